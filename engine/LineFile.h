@@ -1,0 +1,108 @@
+#pragma once
+// What a line is, for the whole system. CLineFile is a read handle on one file that reads lines
+// from any byte position; every reader, the search, the copy and the view's single-line lookups
+// go through ReadLine, so a line has the same text and extent wherever it appears.
+// Line ends: CR CR LF, CR LF, a lone CR, a lone LF. Text: 0x20..0x7E as themselves, every other
+// byte but CR and LF as a middle dot (U+00B7). No length limit. The handle never locks the file:
+// the writer may append, truncate, rename or delete it at any time.
+// One thread at a time. Reads go through a read-ahead window, which changes nothing of what
+// Tell, Seek and ReadLine report.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace File {
+
+using TPosition = int64_t;  // a byte offset from the first byte of a file
+
+class CLineFile {
+public:
+    // The window grows from a small first read to windowCapacity while reading stays
+    // sequential; tests pass tiny capacities so that every window edge is hit.
+    explicit CLineFile(std::size_t windowCapacity = kDefaultWindowCapacity);
+    ~CLineFile();
+    CLineFile(const CLineFile&) = delete;
+    CLineFile& operator=(const CLineFile&) = delete;
+
+    // Opens an existing regular file for reading; fails for anything else (directories, FIFOs,
+    // sockets, devices), without ever blocking.
+    bool Open(const std::wstring& path);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    TPosition Tell() const { return filePos_; }
+    // origin 0: from the start, 1: from the current position, 2: from the end. Any other origin
+    // throws std::invalid_argument("Ellende"). Returns the new position.
+    TPosition Seek(TPosition distance, int origin);
+    // The file's size now, or -1 when it cannot be asked.
+    TPosition Size() const;
+
+    // Reads one line from the current position and leaves the position after its end of line.
+    // False when nothing was left to read. With wholeLine, it also receives the complete line
+    // that contains the starting position.
+    bool ReadLine(std::wstring& text, std::wstring* wholeLine = nullptr);
+    // The bytes [start, end) decoded as Windows-1252, cut at the first NUL; empty when fewer
+    // bytes could be read.
+    std::wstring ReadRange(TPosition start, TPosition end);
+
+    static std::wstring ReadLineFromFile(const std::wstring& path, TPosition position);
+    static std::wstring ReadRangeFromFile(const std::wstring& path, TPosition start, TPosition end);
+
+    static constexpr std::size_t kDefaultWindowCapacity = 256 * 1024;
+
+private:
+    // Makes the window hold filePos_ (and what follows, as far as the file goes); false at the
+    // end of the file or on a read error.
+    bool FillWindowAt(TPosition pos);
+    // The byte at pos, or -1 past the end of the file.
+    int ByteAt(TPosition pos);
+    // Where the line that starts at pos ends (just after its end of line), without decoding it.
+    TPosition LineEndFrom(TPosition pos);
+    std::wstring WholeLineAround(TPosition lineStart, const std::wstring& text);
+
+    int fd_ = -1;
+    TPosition filePos_ = 0;              // the logical position: Tell() and the next ReadLine
+    std::vector<char> window_;           // bytes [windowStart_, windowStart_ + windowLength_)
+    TPosition windowStart_ = 0;
+    std::size_t windowLength_ = 0;
+    std::size_t windowCapacity_;
+    std::size_t nextReadSize_;           // grows while reads stay sequential
+};
+
+// One line on the view's screen. text is trimmed of trailing spaces; start and end still cover
+// them. dirty: the view must repaint the line.
+struct CLine {
+    std::wstring text;
+    TPosition start = 0;
+    TPosition end = 0;
+    bool dirty = true;
+};
+
+// The view's screen lines, index 0 at the top, in file order. Owns its lines. Indexes outside the
+// array and position queries on an empty array throw std::invalid_argument.
+class CLineArray {
+public:
+    CLineArray() = default;
+    ~CLineArray();
+    CLineArray(const CLineArray&) = delete;
+    CLineArray& operator=(const CLineArray&) = delete;
+
+    void InsertLineAtTop(std::wstring text, TPosition start, TPosition end);
+    void AddLine(std::wstring text, TPosition start, TPosition end);
+    void RemoveAll();
+    void RemoveLine(int index);
+    void RemoveLines(int index, int count);
+    TPosition FirstLineStart() const;
+    TPosition LastLineEnd() const;
+
+    int GetCount() const { return static_cast<int>(lines_.size()); }
+    bool IsEmpty() const { return lines_.empty(); }
+    CLine* GetAt(int index) const;
+    CLine* operator[](int index) const { return GetAt(index); }
+
+private:
+    std::vector<CLine*> lines_;
+};
+
+}  // namespace File

@@ -1,0 +1,49 @@
+#pragma once
+// Reads a file line by line from a byte position to its end on a pool worker ("File::ReadForward")
+// and hands each line with its extent to a client. There is no line count: the client cancels when
+// it has enough. Protocol: every callback comes on the worker with the framework lock held; the
+// client cancels by setting `cancelled` under that lock and dropping its handle; the task frees
+// the request itself, after OnEnd or at its next look at the flag. Clients never free requests.
+
+#include "LineFile.h"
+
+#include <string>
+
+namespace File::ReadForward {
+
+class IReadForward {
+public:
+    // One line, in file order; start equals the previous line's end.
+    virtual void OnLine(const std::wstring& text, TPosition start, TPosition end) = 0;
+    // The end of the file was reached (or the task could not open it). The client drops its
+    // handle here.
+    virtual void OnEnd() = 0;
+
+protected:
+    ~IReadForward() = default;
+};
+
+struct TRequest {
+    std::wstring path;
+    IReadForward* client = nullptr;  // not owned
+    TPosition position = 0;          // distance from origin
+    int origin = 0;                  // 0 start, 1 current (same as 0), 2 end
+    bool cancelled = false;          // written and read under the framework lock only
+};
+
+// False, with no callback ever after, when origin 2 and position 0, when the file cannot be
+// opened, when origin 0 and position >= size, or origin 2 and position > size. Takes the framework
+// lock itself. A position inside a line starts at the next line.
+bool Start(const std::wstring& path, IReadForward* client, TPosition position, int origin,
+           TRequest** requestHandle);
+
+// Client side, framework lock held: stops the reading and clears the handle.
+inline void Cancel(TRequest*& requestHandle)
+{
+    if (requestHandle) {
+        requestHandle->cancelled = true;
+        requestHandle = nullptr;
+    }
+}
+
+}  // namespace File::ReadForward

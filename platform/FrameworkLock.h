@@ -1,0 +1,74 @@
+#pragma once
+// The framework lock: one process-wide recursive lock under which the GUI thread and every
+// worker touch shared state (view lines, cancel flags, task records). Workers hold it around
+// each callback into a client; clients set cancel flags while holding it. The outermost hold
+// time is measured and summed; nothing in the viewer reads the total but tests and diagnostics.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace Qel::Ng::Synchronization {
+
+class MeasuredCriticalSection {
+public:
+    // Blocks without limit; the time-out is accepted for compatibility and ignored.
+    void Lock(unsigned timeoutMs = 0xFFFFFFFFu);
+    void Unlock();
+    bool IsHeldByCurrentThread() const;
+    // For a thread that holds the lock: releases every level it holds and returns how many, so
+    // that it can wait for another thread that needs the lock; RelockAll takes them back.
+    int UnlockAll();
+    void RelockAll(int depth);
+    // Sum of all outermost hold times so far.
+    std::chrono::nanoseconds TotalHeldTime() const;
+
+private:
+    std::recursive_mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;  // guarded by mutex_
+    std::chrono::steady_clock::time_point outermostSince_;
+    std::atomic<int64_t> totalHeldNs_{0};
+};
+
+// The platform's synchronisation singleton that owns the framework lock.
+class CSynchronization {
+public:
+    static CSynchronization& Instance();
+    MeasuredCriticalSection& FrameworkLock() { return frameworkLock_; }
+
+private:
+    MeasuredCriticalSection frameworkLock_;
+};
+
+}  // namespace Qel::Ng::Synchronization
+
+// Shorthands used everywhere in the viewer.
+inline Qel::Ng::Synchronization::MeasuredCriticalSection& FrameworkLock()
+{
+    return Qel::Ng::Synchronization::CSynchronization::Instance().FrameworkLock();
+}
+
+// Scoped hold of the framework lock.
+class CFrameworkLockGuard {
+public:
+    CFrameworkLockGuard() { FrameworkLock().Lock(); }
+    ~CFrameworkLockGuard() { FrameworkLock().Unlock(); }
+    CFrameworkLockGuard(const CFrameworkLockGuard&) = delete;
+    CFrameworkLockGuard& operator=(const CFrameworkLockGuard&) = delete;
+};
+
+// Scoped release of every level of the framework lock that this thread holds (used while
+// waiting for a thread that may need the lock to finish); the levels are taken back after.
+class CFrameworkLockRelease {
+public:
+    CFrameworkLockRelease() : depth_(FrameworkLock().UnlockAll()) {}
+    ~CFrameworkLockRelease() { FrameworkLock().RelockAll(depth_); }
+    CFrameworkLockRelease(const CFrameworkLockRelease&) = delete;
+    CFrameworkLockRelease& operator=(const CFrameworkLockRelease&) = delete;
+
+private:
+    const int depth_;
+};

@@ -1,0 +1,165 @@
+#include "WorkerThreadPool.h"
+
+#include "FrameworkLock.h"
+
+#include <cstdarg>
+#include <cwchar>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+std::wstring FormatName(const wchar_t* format, va_list args)
+{
+    if (!format)
+        return {};
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        va_list copy;
+        va_copy(copy, args);
+        const int n = std::vswprintf(buffer.data(), buffer.size(), format, copy);
+        va_end(copy);
+        if (n >= 0)
+            return std::wstring(buffer.data(), static_cast<std::size_t>(n));
+        if (buffer.size() >= 65536)
+            return format;  // unformattable: keep the format itself as the name
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+}  // namespace
+
+CWorkerThreadPool& CWorkerThreadPool::Instance()
+{
+    static CWorkerThreadPool* pool = new CWorkerThreadPool;  // lives until process exit
+    return *pool;
+}
+
+CWorkerThreadPool::~CWorkerThreadPool()
+{
+    Shutdown();
+}
+
+void CWorkerThreadPool::StartThread(TaskFunction function, void* argument, const wchar_t* nameFormat, ...)
+{
+    va_list args;
+    va_start(args, nameFormat);
+    std::wstring name = FormatName(nameFormat, args);
+    va_end(args);
+
+    std::lock_guard lock(poolLock_);
+    if (!idleWorkers_.empty()) {
+        TWorker* worker = idleWorkers_.front();
+        idleWorkers_.pop_front();
+        worker->function = function;
+        worker->argument = argument;
+        worker->name = std::move(name);
+        worker->wakeSignalled = true;
+        worker->wakeOrStop.notify_one();
+        return;
+    }
+
+    auto* worker = new TWorker;
+    worker->pool = this;
+    worker->function = function;
+    worker->argument = argument;
+    worker->name = std::move(name);
+    worker->wakeSignalled = true;  // the new thread finds its first task waiting
+    try {
+        worker->thread = std::thread(&CWorkerThreadPool::WorkerLoop, worker);
+    } catch (const std::system_error&) {
+        delete worker;
+        return;
+    }
+    allWorkers_.push_back(worker);
+}
+
+void CWorkerThreadPool::WorkerLoop(TWorker* worker)
+{
+    CWorkerThreadPool* pool = worker->pool;
+    std::unique_lock lock(pool->poolLock_);
+    for (;;) {
+        // The wake event is looked at first: a task handed over before a stop still runs.
+        worker->wakeOrStop.wait(lock, [&] { return worker->wakeSignalled || pool->stopSignalled_; });
+        if (!worker->wakeSignalled)
+            return;
+        worker->wakeSignalled = false;
+        TaskFunction function = worker->function;
+        void* argument = worker->argument;
+        lock.unlock();
+
+        function(argument);
+
+        // Pass through the framework lock once, so that a task's last callback has fully
+        // returned to its caller's view of the world before the worker counts as idle.
+        FrameworkLock().Lock();
+        FrameworkLock().Unlock();
+
+        lock.lock();
+        pool->idleWorkers_.push_back(worker);
+    }
+}
+
+void CWorkerThreadPool::Activate()
+{
+    std::lock_guard lock(poolLock_);
+    running_ = true;
+    stopSignalled_ = false;
+}
+
+void CWorkerThreadPool::Shutdown()
+{
+    CFrameworkLockGuard frameworkLock;
+    {
+        std::lock_guard lock(poolLock_);
+        if (!running_)
+            return;
+        stopSignalled_ = true;
+        for (TWorker* worker : allWorkers_)
+            worker->wakeOrStop.notify_all();
+    }
+    for (;;) {
+        TWorker* worker = nullptr;
+        {
+            std::lock_guard lock(poolLock_);
+            if (allWorkers_.empty())
+                break;
+            worker = allWorkers_.front();
+            allWorkers_.pop_front();
+        }
+        if (worker->thread.joinable()) {
+            if (worker->thread.get_id() == std::this_thread::get_id()) {
+                // A task that shuts its own pool down cannot wait for itself; its thread ends
+                // on its own when the task returns, so its record must outlive this call.
+                worker->thread.detach();
+                continue;
+            } else {
+                // The worker may need the framework lock to finish its task.
+                CFrameworkLockRelease release;
+                worker->thread.join();
+            }
+        }
+        delete worker;
+    }
+    std::lock_guard lock(poolLock_);
+    idleWorkers_.clear();
+    running_ = false;
+}
+
+bool CWorkerThreadPool::IsRunning() const
+{
+    std::lock_guard lock(poolLock_);
+    return running_;
+}
+
+std::size_t CWorkerThreadPool::ThreadCount() const
+{
+    std::lock_guard lock(poolLock_);
+    return allWorkers_.size();
+}
+
+std::size_t CWorkerThreadPool::IdleCount() const
+{
+    std::lock_guard lock(poolLock_);
+    return idleWorkers_.size();
+}

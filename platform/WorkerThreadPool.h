@@ -1,0 +1,59 @@
+#pragma once
+// The process-wide pool of named worker threads. A task is a plain function with one untyped
+// argument that the task owns. Threads are never ended while the pool runs: a finished worker
+// parks as idle and the oldest idle worker takes the next task, so a new thread is made only when
+// every worker is busy. Shutdown ends them all, waiting for running tasks with the framework
+// lock given up, so a task that needs the lock to finish can finish.
+// Lock order: framework lock before the pool's own lock; a worker never holds both.
+
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CWorkerThreadPool {
+public:
+    using TaskFunction = void (*)(void*);
+
+    // The one pool of the process (created on first use, inactive until Activate).
+    static CWorkerThreadPool& Instance();
+
+    CWorkerThreadPool() = default;
+    ~CWorkerThreadPool();
+    CWorkerThreadPool(const CWorkerThreadPool&) = delete;
+    CWorkerThreadPool& operator=(const CWorkerThreadPool&) = delete;
+
+    // Runs function(argument) on a worker; the name is formatted printf-style (wide). If no thread
+    // can be made, the task is dropped silently.
+    void StartThread(TaskFunction function, void* argument, const wchar_t* nameFormat, ...);
+
+    void Activate();
+    // Ends every worker; waits for running tasks. Does nothing unless active.
+    void Shutdown();
+
+    bool IsRunning() const;
+    std::size_t ThreadCount() const;
+    std::size_t IdleCount() const;
+
+private:
+    struct TWorker {
+        CWorkerThreadPool* pool = nullptr;
+        std::thread thread;
+        TaskFunction function = nullptr;
+        void* argument = nullptr;
+        std::wstring name;  // for diagnostics only
+        // The worker's wake event: set once per task handed over; guarded by pool->poolLock_.
+        bool wakeSignalled = false;
+        std::condition_variable wakeOrStop;
+    };
+
+    static void WorkerLoop(TWorker* worker);
+
+    mutable std::mutex poolLock_;
+    std::list<TWorker*> allWorkers_;   // insertion order; owns the records
+    std::list<TWorker*> idleWorkers_;  // FIFO; a subset of allWorkers_
+    bool running_ = false;             // guarded by poolLock_
+    bool stopSignalled_ = false;       // the pool's stop event (manual reset); guarded by poolLock_
+};
