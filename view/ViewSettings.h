@@ -1,0 +1,16 @@
+#pragma once
+// Integer settings by section and name, per user: the view reads "Settings" values and the two
+// wheel values (section "Control Panel\Desktop", names "WheelScrollLines" and "WheelScrollChars",
+// where the platform's own wheel settings may answer) and writes the ones its commands change.
+// The shell implements it over its settings file; tests over a map or a real temporary file.
+
+#include <string>
+
+class IViewSettings {
+public:
+    virtual ~IViewSettings() = default;
+
+    // The stored value, or defaultValue when it is absent or not a number.
+    virtual int GetInt(const std::wstring& section, const std::wstring& name, int defaultValue) = 0;
+    virtual void SetInt(const std::wstring& section, const std::wstring& name, int value) = 0;
+};
