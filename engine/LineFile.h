@@ -42,6 +42,9 @@ public:
     // False when nothing was left to read. With wholeLine, it also receives the complete line
     // that contains the starting position.
     bool ReadLine(std::wstring& text, std::wstring* wholeLine = nullptr);
+    // Moves past one line exactly as ReadLine would, without decoding it (a line of many
+    // megabytes costs no text). False when nothing was left to read.
+    bool SkipLine();
     // The bytes [start, end) decoded as Windows-1252, cut at the first NUL; empty when fewer
     // bytes could be read.
     std::wstring ReadRange(TPosition start, TPosition end);
@@ -57,8 +60,11 @@ private:
     bool FillWindowAt(TPosition pos);
     // The byte at pos, or -1 past the end of the file.
     int ByteAt(TPosition pos);
-    // Where the line that starts at pos ends (just after its end of line), without decoding it.
-    TPosition LineEndFrom(TPosition pos);
+    // Where the line that starts at pos ends (just after its end of line, or at the end of the
+    // file), without decoding it; text, when given, receives the decoded line.
+    TPosition ScanLine(TPosition pos, std::wstring* text);
+    // Length of the end of line whose first byte (CR or LF) is at pos: 1, 2 or 3.
+    int EndOfLineLength(TPosition pos);
     std::wstring WholeLineAround(TPosition lineStart, const std::wstring& text);
 
     int fd_ = -1;

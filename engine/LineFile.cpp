@@ -1,0 +1,380 @@
+#include "LineFile.h"
+
+#include "AnsiCodePage.h"
+#include "PathString.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace File {
+
+namespace {
+
+constexpr std::size_t kFirstReadSize = 16 * 1024;
+constexpr wchar_t kMiddleDot = 0x00B7;
+
+// Index of the first CR or LF in [p, p + n), or n.
+std::size_t FindEndOfLineByte(const unsigned char* p, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n')
+            return i;
+    return n;
+}
+
+// Appends the line bytes [p, p + n) as text: printable ASCII as itself, anything else a middle dot.
+void AppendDecoded(std::wstring& text, const unsigned char* p, std::size_t n)
+{
+    const std::size_t old = text.size();
+    text.resize(old + n);
+    wchar_t* out = text.data() + old;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        out[i] = (c >= 0x20 && c <= 0x7E) ? static_cast<wchar_t>(c) : kMiddleDot;
+    }
+}
+
+// Reads up to size bytes at pos; returns how many were read (a read error ends the count).
+std::size_t ReadAt(int fd, TPosition pos, char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+CLineFile::CLineFile(std::size_t windowCapacity)
+    : windowCapacity_(std::max<std::size_t>(windowCapacity, 1)),
+      nextReadSize_(std::min(kFirstReadSize, windowCapacity_))
+{
+}
+
+CLineFile::~CLineFile()
+{
+    Close();
+}
+
+bool CLineFile::Open(const std::wstring& path)
+{
+    Close();
+    // O_NONBLOCK: opening a FIFO must never wait for a writer. Only regular files are kept.
+    const int fd = ::open(Qel::Ng::PathToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    filePos_ = 0;
+    windowStart_ = 0;
+    windowLength_ = 0;
+    nextReadSize_ = std::min(kFirstReadSize, windowCapacity_);
+    return true;
+}
+
+void CLineFile::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    windowLength_ = 0;
+}
+
+TPosition CLineFile::Size() const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return -1;
+    return static_cast<TPosition>(st.st_size);
+}
+
+TPosition CLineFile::Seek(TPosition distance, int origin)
+{
+    TPosition base = 0;
+    switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = filePos_; break;
+    case 2: base = Size(); break;
+    default: throw std::invalid_argument("Ellende");
+    }
+    if (base < 0 || base + distance < 0)
+        return filePos_;  // like the system call: an impossible position leaves the handle where it was
+    filePos_ = base + distance;
+    return filePos_;
+}
+
+bool CLineFile::FillWindowAt(TPosition pos)
+{
+    if (fd_ < 0)
+        return false;
+    const TPosition windowEnd = windowStart_ + static_cast<TPosition>(windowLength_);
+    if (windowLength_ > 0 && pos >= windowStart_ && pos < windowEnd)
+        return true;
+
+    if (window_.size() < windowCapacity_)
+        window_.resize(windowCapacity_);
+
+    TPosition readStart = pos;
+    std::size_t readSize;
+    const bool forwardRun = windowLength_ > 0 && pos == windowEnd;
+    const bool backwardRun = windowLength_ > 0 && pos < windowStart_ &&
+                             windowStart_ - pos < static_cast<TPosition>(windowCapacity_ / 2);
+    if (forwardRun || backwardRun) {
+        nextReadSize_ = std::min(nextReadSize_ * 2, windowCapacity_);
+    } else {
+        nextReadSize_ = std::min(kFirstReadSize, windowCapacity_);
+    }
+    readSize = nextReadSize_;
+    if (backwardRun) {
+        // Reading backwards block by block: take the bytes before the old window, and a little of
+        // its start, since the last line of the next block ends there.
+        const std::size_t overlap = std::min<std::size_t>(4096, windowCapacity_ / 4);
+        const TPosition wantedEnd = windowStart_ + static_cast<TPosition>(overlap);
+        readStart = std::max<TPosition>(0, std::min(pos, wantedEnd - static_cast<TPosition>(readSize)));
+        readSize = std::min(windowCapacity_, static_cast<std::size_t>(wantedEnd - readStart));
+        if (readStart + static_cast<TPosition>(readSize) <= pos)
+            readSize = std::min(windowCapacity_, static_cast<std::size_t>(pos - readStart) + 1);
+    }
+
+    windowStart_ = readStart;
+    windowLength_ = ReadAt(fd_, readStart, window_.data(), readSize);
+    return windowLength_ > 0 && pos < windowStart_ + static_cast<TPosition>(windowLength_);
+}
+
+int CLineFile::ByteAt(TPosition pos)
+{
+    if (!FillWindowAt(pos))
+        return -1;
+    return static_cast<unsigned char>(window_[static_cast<std::size_t>(pos - windowStart_)]);
+}
+
+int CLineFile::EndOfLineLength(TPosition pos)
+{
+    if (ByteAt(pos) == '\n')
+        return 1;
+    // A CR: the bytes after it decide, also when they lie in the next window.
+    const int next = ByteAt(pos + 1);
+    if (next == '\n')
+        return 2;
+    if (next == '\r' && ByteAt(pos + 2) == '\n')
+        return 3;
+    return 1;
+}
+
+TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text)
+{
+    for (;;) {
+        if (!FillWindowAt(pos))
+            return pos;  // end of file (or a read error, taken as the end) without an end of line
+        const auto* p = reinterpret_cast<const unsigned char*>(window_.data()) + (pos - windowStart_);
+        const std::size_t available = windowLength_ - static_cast<std::size_t>(pos - windowStart_);
+        const std::size_t eol = FindEndOfLineByte(p, available);
+        if (text)
+            AppendDecoded(*text, p, eol);
+        pos += static_cast<TPosition>(eol);
+        if (eol < available)
+            return pos + EndOfLineLength(pos);
+    }
+}
+
+bool CLineFile::ReadLine(std::wstring& text, std::wstring* wholeLine)
+{
+    text.clear();
+    const TPosition start = filePos_;
+    const TPosition end = ScanLine(start, &text);
+    filePos_ = end;
+    if (end == start)
+        return false;  // nothing was left to read
+    if (wholeLine)
+        *wholeLine = WholeLineAround(start, text);
+    return true;
+}
+
+bool CLineFile::SkipLine()
+{
+    const TPosition start = filePos_;
+    filePos_ = ScanLine(start, nullptr);
+    return filePos_ != start;
+}
+
+// The complete line that contains lineStart: from just after the nearest end of line that ends at
+// or before lineStart, up to its own end of line. Scanning backwards for end-of-line bytes gives
+// the same line as re-reading from every byte before lineStart, at linear cost.
+std::wstring CLineFile::WholeLineAround(TPosition lineStart, const std::wstring& text)
+{
+    const TPosition after = filePos_;
+    TPosition from = 0;
+    std::vector<unsigned char> chunk(std::min<std::size_t>(64 * 1024, windowCapacity_ + 64));
+    TPosition chunkEnd = lineStart;
+    bool found = false;
+    while (!found && chunkEnd > 0) {
+        const TPosition chunkStart = std::max<TPosition>(0, chunkEnd - static_cast<TPosition>(chunk.size()));
+        const std::size_t n = ReadAt(fd_, chunkStart, reinterpret_cast<char*>(chunk.data()),
+                                     static_cast<std::size_t>(chunkEnd - chunkStart));
+        if (n < static_cast<std::size_t>(chunkEnd - chunkStart))
+            break;  // a read error: take the file's start as the line's start
+        for (TPosition q = chunkEnd - 1; q >= chunkStart; --q) {
+            const unsigned char c = chunk[static_cast<std::size_t>(q - chunkStart)];
+            if ((c == '\r' || c == '\n') && q + EndOfLineLength(q) <= lineStart) {
+                from = q + 1;
+                found = true;
+                break;
+            }
+        }
+        chunkEnd = chunkStart;
+    }
+    std::wstring whole;
+    if (from == lineStart) {
+        whole = text;
+    } else {
+        ScanLine(from, &whole);
+    }
+    filePos_ = after;
+    return whole;
+}
+
+std::wstring CLineFile::ReadRange(TPosition start, TPosition end)
+{
+    const TPosition count = end - start;
+    if (fd_ < 0 || start < 0 || count <= 0 || count > 0x7FFFFFFF)
+        return {};
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    const std::size_t n = ReadAt(fd_, start, bytes.data(), bytes.size());
+    filePos_ = start + static_cast<TPosition>(n);
+    if (n < bytes.size())
+        return {};
+    std::wstring text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        if (c == '\0')
+            break;
+        text += AnsiToWide(static_cast<unsigned char>(c));
+    }
+    return text;
+}
+
+std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position)
+{
+    CLineFile file;
+    if (!file.Open(path))
+        return {};
+    file.Seek(position, 0);
+    std::wstring text;
+    file.ReadLine(text);
+    return text;
+}
+
+std::wstring CLineFile::ReadRangeFromFile(const std::wstring& path, TPosition start, TPosition end)
+{
+    CLineFile file;
+    if (!file.Open(path))
+        return {};
+    return file.ReadRange(start, end);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::wstring TrimTrailingWhiteSpace(std::wstring text)
+{
+    std::size_t n = text.size();
+    while (n > 0 && std::iswspace(static_cast<wint_t>(text[n - 1])))
+        --n;
+    text.resize(n);
+    return text;
+}
+
+}  // namespace
+
+CLineArray::~CLineArray()
+{
+    RemoveAll();
+}
+
+void CLineArray::InsertLineAtTop(std::wstring text, TPosition start, TPosition end)
+{
+    lines_.insert(lines_.begin(), new CLine{TrimTrailingWhiteSpace(std::move(text)), start, end, true});
+}
+
+void CLineArray::AddLine(std::wstring text, TPosition start, TPosition end)
+{
+    lines_.push_back(new CLine{TrimTrailingWhiteSpace(std::move(text)), start, end, true});
+}
+
+void CLineArray::RemoveAll()
+{
+    for (CLine* line : lines_)
+        delete line;
+    lines_.clear();
+}
+
+void CLineArray::RemoveLine(int index)
+{
+    if (index < 0 || index >= GetCount())
+        throw std::invalid_argument("CLineArray::RemoveLine: index out of range");
+    delete lines_[static_cast<std::size_t>(index)];
+    lines_.erase(lines_.begin() + index);
+}
+
+void CLineArray::RemoveLines(int index, int count)
+{
+    if (count < 0 || index < 0 || index + count > GetCount())
+        throw std::invalid_argument("CLineArray::RemoveLines: range out of the array");
+    for (int i = 0; i < count; ++i)
+        RemoveLine(index);
+}
+
+TPosition CLineArray::FirstLineStart() const
+{
+    if (lines_.empty())
+        throw std::invalid_argument("CLineArray::FirstLineStart: no lines");
+    return lines_.front()->start;
+}
+
+TPosition CLineArray::LastLineEnd() const
+{
+    if (lines_.empty())
+        throw std::invalid_argument("CLineArray::LastLineEnd: no lines");
+    return lines_.back()->end;
+}
+
+CLine* CLineArray::GetAt(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        throw std::invalid_argument("CLineArray::GetAt: index out of range");
+    return lines_[static_cast<std::size_t>(index)];
+}
+
+}  // namespace File

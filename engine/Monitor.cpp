@@ -1,0 +1,91 @@
+#include "Monitor.h"
+
+#include "FrameworkLock.h"
+#include "PathString.h"
+#include "WorkerThreadPool.h"
+
+#include <chrono>
+#include <sys/stat.h>
+
+namespace File {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+
+// A failing query counts as a missing file.
+bool QuerySize(const std::string& path, TPosition& size)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    size = static_cast<TPosition>(st.st_size);
+    return true;
+}
+
+void MonitorTask(void* argument)
+{
+    auto* monitor = static_cast<TMonitor*>(argument);
+    const std::string path = Qel::Ng::PathToBytes(monitor->path);
+
+    TPosition size = 0;
+    bool exists = QuerySize(path, size);
+    {
+        CFrameworkLockGuard lock;
+        monitor->exists = exists;
+        monitor->size = exists ? size : 0;
+    }
+    monitor->stopEvent.Wait(kPollInterval);
+
+    while (!monitor->stop.load()) {
+        TPosition newSize = 0;
+        exists = QuerySize(path, newSize);
+        {
+            CFrameworkLockGuard lock;
+            if (!exists) {
+                if (monitor->exists && !monitor->stop.load())
+                    monitor->client->OnFileChanged(monitor, monitor->context);
+                monitor->exists = false;
+                monitor->size = 0;
+            } else {
+                const TPosition oldSize = monitor->size;
+                if (newSize > oldSize && !monitor->stop.load())
+                    monitor->client->OnFileGrown(monitor, monitor->context, oldSize, newSize);
+                else if (newSize < oldSize && !monitor->stop.load())
+                    monitor->client->OnFileChanged(monitor, monitor->context);
+                monitor->exists = true;
+                monitor->size = newSize;
+            }
+        }
+        monitor->stopEvent.Wait(kPollInterval);
+    }
+    // Freed under the framework lock: a client stopping the monitor holds it while it signals
+    // stopEvent, so the record cannot vanish under its hands.
+    CFrameworkLockGuard lock;
+    delete monitor;
+}
+
+}  // namespace
+
+void StartMonitor(const std::wstring& path, IMonitor* client, void* context, TMonitor** monitorHandle)
+{
+    auto* monitor = new TMonitor;
+    monitor->path = path;
+    monitor->client = client;
+    monitor->context = context;
+    if (monitorHandle)
+        *monitorHandle = monitor;
+    CWorkerThreadPool::Instance().StartThread(&MonitorTask, monitor, L"CMonitor");
+}
+
+void StopMonitor(TMonitor*& monitorHandle)
+{
+    if (!monitorHandle)
+        return;
+    CFrameworkLockGuard lock;
+    monitorHandle->stop.store(true);
+    monitorHandle->stopEvent.Set();
+    monitorHandle = nullptr;
+}
+
+}  // namespace File

@@ -1,0 +1,162 @@
+#include "ReadBackward.h"
+
+#include "FrameworkLock.h"
+#include "WorkerThreadPool.h"
+
+#include <vector>
+
+namespace File::ReadBackward::_Private {
+
+// The backward reading task: block by block towards the start of the file, each block split into
+// lines with the forward rules and handed out nearest line first.
+class CReadBackward {
+public:
+    struct TLine {
+        std::wstring text;
+        TPosition start = 0;
+        TPosition end = 0;
+    };
+
+    // The lines of one block while they are handed out. Keeps its records between blocks so that
+    // their text buffers are reused instead of allocated per line.
+    class CLineArray {
+    public:
+        TLine& AddLine() {
+            if (count_ == lines_.size())
+                lines_.emplace_back();
+            return lines_[count_++];
+        }
+        void RemoveLast() { --count_; }
+        void RemoveAll() { count_ = 0; }
+        std::size_t GetCount() const { return count_; }
+        const TLine& operator[](std::size_t index) const { return lines_[index]; }
+
+    private:
+        std::vector<TLine> lines_;
+        std::size_t count_ = 0;  // lines_[0, count_) hold this block's lines
+    };
+
+    static void Task(void* argument);
+
+private:
+    explicit CReadBackward(TRequest* request) : request_(request) {}
+    void Run();
+    bool ReadPreviousBlock();
+
+    static constexpr TPosition kFirstChunkSize = 8000;
+    // 8000 doubled 18 times; a single line longer than this is not supported.
+    static constexpr TPosition kLargestChunkSize = 2097152000;
+
+    TRequest* request_;
+    CLineFile file_;
+    CLineArray lines_;
+};
+
+void CReadBackward::Task(void* argument)
+{
+    CReadBackward reader(static_cast<TRequest*>(argument));
+    reader.Run();
+}
+
+void CReadBackward::Run()
+{
+    TRequest* request = request_;
+    if (file_.Open(request->path)) {
+        file_.Seek(request->position, request->origin);
+        while (ReadPreviousBlock()) {
+            for (std::size_t i = lines_.GetCount(); i-- > 0;) {
+                const TLine& line = lines_[i];
+                CFrameworkLockGuard lock;
+                if (request->cancelled) {
+                    delete request;
+                    return;
+                }
+                request->client->OnLine(request->context, line.text, line.start, line.end);
+                if (request->cancelled) {
+                    delete request;
+                    return;
+                }
+            }
+        }
+    }
+    CFrameworkLockGuard lock;
+    if (!request->cancelled)
+        request->client->OnEnd(request->context);
+    delete request;
+}
+
+// Fills lines_ with the lines of the block that ends at the current position E, and leaves the
+// position at the block's first line start, where the next block ends.
+bool CReadBackward::ReadPreviousBlock()
+{
+    lines_.RemoveAll();
+    const TPosition blockEnd = file_.Tell();
+    if (blockEnd <= 0)
+        return false;
+
+    TPosition chunk = kFirstChunkSize;
+    TPosition firstLineStart = 0;
+    for (;;) {
+        TPosition blockStart = 0;
+        if (blockEnd >= chunk) {
+            blockStart = blockEnd - chunk;
+        } else {
+            chunk = blockEnd;
+        }
+        file_.Seek(blockStart, 0);
+        // The first bytes of a block that does not start the file belong to a line that starts
+        // before it.
+        if (blockStart != 0)
+            file_.SkipLine();
+        firstLineStart = blockStart != 0 ? file_.Tell() : 0;
+        if (firstLineStart < blockEnd)
+            break;
+        if (chunk >= kLargestChunkSize)
+            return false;  // a line longer than the largest chunk: taken as the start of the file
+        file_.Seek(blockEnd, 0);
+        chunk = std::min(chunk * 2, kLargestChunkSize);
+    }
+
+    file_.Seek(firstLineStart, 0);
+    for (;;) {
+        const TPosition start = file_.Tell();
+        TLine& line = lines_.AddLine();
+        if (!file_.ReadLine(line.text)) {
+            lines_.RemoveLast();  // the file ended (or shrank) before the block's end
+            break;
+        }
+        line.start = start;
+        line.end = file_.Tell();
+        if (line.end >= blockEnd)
+            break;
+    }
+    file_.Seek(firstLineStart, 0);
+    return lines_.GetCount() > 0;
+}
+
+}  // namespace File::ReadBackward::_Private
+
+namespace File::ReadBackward {
+
+bool Start(const std::wstring& path, IReadBackward* client, void* context, TPosition position,
+           int origin, TRequest** requestHandle)
+{
+    if (origin == 0 && position == 0)
+        return false;
+    {
+        CLineFile file;
+        if (!file.Open(path))
+            return false;
+        const TPosition size = file.Size();
+        if ((origin == 0 || origin == 2) && position > size)
+            return false;
+    }
+    auto* request = new TRequest{path, client, context, position, origin, false};
+    if (requestHandle)
+        *requestHandle = request;
+    CWorkerThreadPool::Instance().StartThread(&_Private::CReadBackward::Task, request,
+                                              L"File::ReadBackward");
+    return true;
+}
+
+}  // namespace File::ReadBackward

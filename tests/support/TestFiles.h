@@ -1,0 +1,82 @@
+#pragma once
+// Real files for tests: a private temporary folder that is removed with the object, and helpers
+// to write, append and truncate files in it, and to wait for a condition set on another thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace TestSupport {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ulka-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void AppendFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::wstring Wide(const std::filesystem::path& path)
+{
+    return path.wstring();
+}
+
+// Waits up to the time-out for a predicate that other threads make true under `mutex`, woken
+// through `cv`. Generous time-outs: the machine may be loaded.
+template <class Predicate>
+bool WaitFor(std::mutex& mutex, std::condition_variable& cv, Predicate predicate,
+             std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, timeout, predicate);
+}
+
+// Polls a condition (for states without a signal) until it holds or the time-out passes.
+inline bool PollUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace TestSupport
