@@ -1,0 +1,1053 @@
+#include "UlkaView.h"
+
+#include "FrameworkLock.h"
+#include "PathString.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+
+#ifndef ULKA_VERSION_MAJOR
+#define ULKA_VERSION_MAJOR 0
+#define ULKA_VERSION_MINOR 0
+#define ULKA_VERSION_PATCH 0
+#endif
+
+bool g_bShowFilePositions = false;
+bool g_bKeepSearchResultsCentered = false;
+
+using File::TPosition;
+
+namespace {
+
+CUlkaView* g_pView = nullptr;
+
+constexpr int kChunkLength = 500;
+constexpr int kFollowRepaintMs = 100;
+constexpr TColor kRejectedTextColor = Rgb(192, 192, 192);
+constexpr TColor kPositionTextColor = Rgb(0, 0, 0);
+
+// The last repaint while following a full screen; one for the process, like the tick it stands for.
+std::chrono::steady_clock::time_point g_lastFollowRepaint;
+bool g_bFollowRepaintTaken = false;
+
+const wchar_t* const kFontFamilies[] = {L"Lucida Console", L"DejaVu Sans Mono"};
+
+TFont MakeFont(int height)
+{
+    return TFont{{std::begin(kFontFamilies), std::end(kFontFamilies)}, height};
+}
+
+// Left and Mid with the usual clamping: negative indexes and counts count as 0, counts beyond the
+// end stop at the end.
+std::wstring Mid(const std::wstring& text, int64_t index, int64_t count = INT64_MAX)
+{
+    index = std::clamp<int64_t>(index, 0, int64_t(text.size()));
+    count = std::clamp<int64_t>(count, 0, int64_t(text.size()) - index);
+    return text.substr(size_t(index), size_t(count));
+}
+
+std::wstring Left(const std::wstring& text, int64_t count) { return Mid(text, 0, count); }
+
+bool FileExists(const std::wstring& path)
+{
+    struct stat st {};
+    return ::stat(Qel::Ng::PathToBytes(path).c_str(), &st) == 0;
+}
+
+std::wstring FormatPosition(TPosition position)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%" PRIu64, uint64_t(position));
+    return std::wstring(buffer, buffer + std::char_traits<char>::length(buffer));
+}
+
+std::wstring DefaultVersionText()
+{
+    wchar_t buffer[64];
+    std::swprintf(buffer, 64, L"%hu.%.2hu build %.3hu", (unsigned short)ULKA_VERSION_MAJOR,
+                  (unsigned short)ULKA_VERSION_MINOR, (unsigned short)ULKA_VERSION_PATCH);
+    return buffer;
+}
+
+}  // namespace
+
+// ============================================================================ construction
+
+CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
+    : m_Window(window),
+      m_Settings(settings),
+      m_Font(MakeFont(kDefaultFontHeight)),
+      m_dwGuiThreadId(std::this_thread::get_id()),
+      m_strDisplayName(L"Ulka Viewer"),
+      m_strVersionText(DefaultVersionText())
+{
+    static const TColor kMarkColors[] = {0x00FF99, 0xFFCC99, 0x3366FF, 0x99FFCC,
+                                         0xCC99FF, 0x00CCFF, 0x33FFFF};
+    for (TColor color : kMarkColors)
+        m_ColorPairs.push_back(TColorPair{0, color});
+
+    CFrameworkLockGuard lock;
+    g_pView = this;
+    g_bShowFilePositions = m_Settings.GetInt(L"Settings", L"ShowFilePosition", 0) != 0;
+    g_bKeepSearchResultsCentered = m_Settings.GetInt(L"Settings", L"KeepSearchResultsCentered", 0) != 0;
+    m_szClient = m_Window.GetClientSize();
+    // Measured here, on the GUI thread, so that callbacks on workers find the metrics cached.
+    GetLineHeight();
+    GetCharWidth();
+}
+
+CUlkaView::~CUlkaView()
+{
+    CFrameworkLockGuard lock;
+    StopAll();
+    if (g_pView == this)
+        g_pView = nullptr;
+}
+
+CUlkaView* CUlkaView::Instance() { return g_pView; }
+
+void CUlkaView::SetApplicationInfo(std::wstring displayName, std::wstring versionText)
+{
+    CFrameworkLockGuard lock;
+    m_strDisplayName = std::move(displayName);
+    m_strVersionText = std::move(versionText);
+}
+
+void CUlkaView::OnCreate(const TStartup& startup)
+{
+    CFrameworkLockGuard lock;
+    m_szClient = m_Window.GetClientSize();
+    UpdateTitle();
+    if (!startup.fileToOpen.empty())
+        OpenFile(startup.fileToOpen);
+    for (const std::wstring& argument : startup.arguments) {
+        if (argument == L"-doliveupdate") {
+            m_Window.StartTimer(eTimerLiveUpdate, 200);
+        } else if (argument.compare(0, 14, L"-networktrace:") == 0 && argument.size() >= 14) {
+            const int port = int(std::wcstol(argument.c_str() + 14, nullptr, 10));
+            if (onNetworkTrace)
+                onNetworkTrace(port);
+        }
+    }
+    m_strStartupSearch = startup.searchText;
+    m_Window.StartTimer(eTimerTitle, 1000);
+    m_Window.StartTimer(eTimerStartupSearch, 200);
+}
+
+// ============================================================================ GUI-thread hand-over
+
+void CUlkaView::OnGuiThread(std::function<void()> call)
+{
+    if (IsGuiThread()) {
+        call();
+        return;
+    }
+    std::weak_ptr<int> alive = m_pAlive;
+    m_Window.PostToGuiThread([alive, call = std::move(call)] {
+        CFrameworkLockGuard lock;
+        if (alive.lock())
+            call();
+    });
+}
+
+void CUlkaView::Repaint()
+{
+    OnGuiThread([this] { m_Window.InvalidateAll(); });
+}
+
+void CUlkaView::ScrollWindowBy(int dx, int dy)
+{
+    OnGuiThread([this, dx, dy] { m_Window.ScrollContents(dx, dy); });
+}
+
+void CUlkaView::GiveFocus()
+{
+    OnGuiThread([this] { m_Window.SetFocus(); });
+}
+
+void CUlkaView::SetScrollPosition(EScrollBar bar, int pos)
+{
+    OnGuiThread([this, bar, pos] { m_Window.SetScrollPos(bar, pos); });
+}
+
+void CUlkaView::AddToRecentFiles(const std::wstring& path)
+{
+    OnGuiThread([this, path] { m_Window.AddRecentFile(path); });
+}
+
+void CUlkaView::InvalidateDirtyLines()
+{
+    CFrameworkLockGuard lock;
+    if (!IsGuiThread()) {
+        OnGuiThread([this] { InvalidateDirtyLines(); });
+        return;
+    }
+    for (int i = 0; i < m_Lines.GetCount(); ++i) {
+        File::CLine* line = m_Lines[i];
+        if (!line->dirty)
+            continue;
+        TRect rect = GetLineRect(i);
+        rect.top -= 4;
+        rect.bottom += 4;
+        m_Window.InvalidateRect(rect);
+        line->dirty = false;
+    }
+}
+
+void CUlkaView::UpdateTitle()
+{
+    CFrameworkLockGuard lock;
+    if (!IsGuiThread()) {
+        OnGuiThread([this] { UpdateTitle(); });
+        return;
+    }
+    std::wstring title;
+    if (!m_strFileName.empty())
+        title = m_strFileName + L" - " + m_strDisplayName + L" " + m_strVersionText;
+    else
+        title = m_strDisplayName + L" " + m_strVersionText;
+    if (titleSuffix)
+        title += titleSuffix();
+    m_Window.SetTitle(title);
+}
+
+void CUlkaView::EnsureColumnVisible(int column)
+{
+    CFrameworkLockGuard lock;
+    if (!IsGuiThread()) {
+        OnGuiThread([this, column] { EnsureColumnVisible(column); });
+        return;
+    }
+    const int w = GetCharWidth();
+    const int first = HorizontalPosition() / w;
+    const int visible = (m_szClient.cx - m_nMarginWidth - 8) / w;
+    int64_t pos;
+    if (column < first)
+        pos = int64_t(w) * (int64_t(column) - visible + 5);
+    else if (column > first + visible)
+        pos = int64_t(w) * (int64_t(column) - 5);
+    else
+        return;
+    m_Window.SetScrollPos(EScrollBar::eHorizontal, int(std::clamp<int64_t>(pos, 0, INT_MAX)));
+    m_Window.InvalidateAll();
+}
+
+// ============================================================================ geometry
+
+int CUlkaView::GetLineHeight() const
+{
+    if (m_nLineHeight == 0)
+        m_nLineHeight = std::max(1, m_Window.MeasureText(m_Font, L"yL").cy);
+    return m_nLineHeight;
+}
+
+int CUlkaView::GetCharWidth() const
+{
+    if (m_nCharWidth == 0)
+        m_nCharWidth = std::max(1, m_Window.MeasureText(m_Font, L"yL").cx / 2);
+    return m_nCharWidth;
+}
+
+int CUlkaView::GetScreenLines() const
+{
+    const int height = std::max(0, m_szClient.cy);
+    const int rowHeight = GetLineHeight();
+    return std::max(1, (height + rowHeight - 1) / rowHeight);
+}
+
+TRect CUlkaView::GetLineRect(int index) const
+{
+    const int rowHeight = GetLineHeight();
+    const int count = m_Lines.GetCount();
+    TRect rect;
+    rect.left = 0;
+    rect.right = m_szClient.cx;
+    rect.bottom = m_szClient.cy - rowHeight * (count - 1 - index) - rowHeight * m_nRowsToFill;
+    rect.top = rect.bottom - rowHeight;
+    return rect;
+}
+
+int CUlkaView::FindLineIndex(TPosition position) const
+{
+    for (int i = 0; i < m_Lines.GetCount(); ++i) {
+        const File::CLine* line = m_Lines[i];
+        if (line->start <= position && position < line->end)
+            return i;
+    }
+    return -1;
+}
+
+TPosition CUlkaView::KnownFileSize() const
+{
+    return m_pMonitor ? m_pMonitor->size : 0;
+}
+
+bool CUlkaView::AcceptLine(const std::wstring&) const { return true; }
+
+// ============================================================================ reads
+
+bool CUlkaView::StartBackwardRead(TPosition position, int origin, void* context)
+{
+    File::ReadBackward::Cancel(m_pReadBackward);
+    return File::ReadBackward::Start(m_strFileName, this, context, position, origin, &m_pReadBackward);
+}
+
+bool CUlkaView::StartForwardRead(TPosition position)
+{
+    File::ReadForward::Cancel(m_pReadForward);
+    return File::ReadForward::Start(m_strFileName, this, position, 0, &m_pReadForward);
+}
+
+void CUlkaView::StopReading()
+{
+    CFrameworkLockGuard lock;
+    File::ReadBackward::Cancel(m_pReadBackward);
+    File::ReadForward::Cancel(m_pReadForward);
+}
+
+void CUlkaView::StopMonitor()
+{
+    if (m_pMonitor)
+        File::StopMonitor(m_pMonitor);
+}
+
+void CUlkaView::StopAll()
+{
+    CFrameworkLockGuard lock;
+    StopReading();
+    StopMonitor();
+    // The search's stop joins here once searching exists.
+}
+
+void CUlkaView::OpenFile(const std::wstring& path)
+{
+    CFrameworkLockGuard lock;
+    m_bFollow = true;
+    m_bFollowFile = true;
+    StopReading();
+    StopMonitor();
+    m_strFileName = path;
+    StartBackwardRead(0, 2);
+    File::StartMonitor(path, this, nullptr, &m_pMonitor);
+    m_Lines.RemoveAll();
+    if (FileExists(path))
+        AddToRecentFiles(path);
+    m_nLongestLine = 0;
+    m_iSelectionStart = m_iSelectionEnd = -1;
+    UpdateTitle();
+    Repaint();
+    GiveFocus();
+}
+
+// ============================================================================ vertical movement
+
+bool CUlkaView::CanScrollUp() const
+{
+    if (m_Lines.IsEmpty())
+        return false;
+    const int top = GetLineRect(0).top;
+    if (!m_pReadBackward && top >= 0)
+        return false;
+    return m_Lines.FirstLineStart() != 0 || top < 0;
+}
+
+bool CUlkaView::CanScrollDown() const
+{
+    return m_Lines.GetCount() > 2 && m_nRowsToFill <= 0 && m_Lines.LastLineEnd() != KnownFileSize();
+}
+
+void CUlkaView::LineUp()
+{
+    CFrameworkLockGuard lock;
+    if (!CanScrollUp())
+        return;
+    if (m_nRowsToFill != 0)
+        --m_nRowsToFill;
+    else
+        m_Lines.RemoveLine(m_Lines.GetCount() - 1);
+    m_bFollow = false;
+    ScrollWindowBy(0, GetLineHeight());
+    if (!m_pReadBackward && !m_Lines.IsEmpty())
+        StartBackwardRead(m_Lines.FirstLineStart(), 0);
+}
+
+void CUlkaView::LineDown()
+{
+    CFrameworkLockGuard lock;
+    if (!CanScrollDown())
+        return;
+    if (GetLineRect(0).top < 0)
+        m_Lines.RemoveLine(0);
+    if (!StartForwardRead(m_Lines.LastLineEnd()))
+        return;
+    ScrollWindowBy(0, -GetLineHeight());
+    ++m_nRowsToFill;
+}
+
+void CUlkaView::PageUp()
+{
+    CFrameworkLockGuard lock;
+    if (!CanScrollUp())
+        return;
+    StopReading();
+    if (StartBackwardRead(m_Lines.FirstLineStart(), 0))
+        m_Lines.RemoveLines(1, m_Lines.GetCount() - 1);
+    m_nRowsToFill = 0;
+    m_bFollow = false;
+    Repaint();
+}
+
+void CUlkaView::PageDown()
+{
+    CFrameworkLockGuard lock;
+    if (!CanScrollDown())
+        return;
+    StopReading();
+    StartForwardRead(m_Lines[m_Lines.GetCount() - 1]->start);
+    m_nRowsToFill = GetScreenLines();
+    m_Lines.RemoveAll();
+    Repaint();
+}
+
+void CUlkaView::GoToTop()
+{
+    CFrameworkLockGuard lock;
+    if (!m_Lines.IsEmpty() && m_Lines.FirstLineStart() == 0)
+        return;
+    StopReading();
+    m_Lines.RemoveAll();
+    StartForwardRead(0);
+    m_nRowsToFill = GetScreenLines() - 1;
+    m_bFollow = false;
+    Repaint();
+}
+
+void CUlkaView::GoToEnd()
+{
+    CFrameworkLockGuard lock;
+    const bool endShown = m_pMonitor && !m_Lines.IsEmpty() && m_Lines.LastLineEnd() == m_pMonitor->size;
+    if (!m_bFollow) {
+        m_bFollow = true;
+        if (endShown)
+            return;
+        StopReading();
+        m_Lines.RemoveAll();
+        StartBackwardRead(0, 2);
+        Repaint();
+    } else if (m_pMonitor && !m_Lines.IsEmpty() && !endShown) {
+        StopReading();
+        m_Lines.RemoveAll();
+        StartBackwardRead(0, 2);
+    }
+}
+
+void CUlkaView::GoToFraction(double fraction)
+{
+    CFrameworkLockGuard lock;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    StopReading();
+    const TPosition position = TPosition(double(KnownFileSize()) * fraction);
+    m_Lines.RemoveAll();
+    Repaint();
+    StartBackwardRead(position, 0);
+    StartForwardRead(position);
+    m_bFollow = false;
+    m_nRowsToFill = int(GetScreenLines() * (1.0 - fraction));
+}
+
+void CUlkaView::ShowPosition(TPosition position)
+{
+    CFrameworkLockGuard lock;
+    const int index = FindLineIndex(position);
+    if (index >= 0) {
+        EnsureColumnVisible(int(std::min<TPosition>(position - m_Lines[index]->start, INT_MAX)));
+        if (g_bKeepSearchResultsCentered) {
+            const int half = GetScreenLines() / 2;
+            if (half < index) {
+                StopReading();
+                for (int n = index - half; n > 0; --n)
+                    LineDown();
+            } else if (index < half) {
+                StopReading();
+                for (int n = half - index; n > 0; --n)
+                    LineUp();
+            }
+        }
+        return;
+    }
+    StopReading();
+    const int screen = GetScreenLines();
+    if (g_bKeepSearchResultsCentered)
+        m_nRowsToFill = screen - screen * 50 / 100;
+    else if (m_Lines.IsEmpty() || position <= m_Lines.FirstLineStart())
+        m_nRowsToFill = screen * 10 / 100;
+    else
+        m_nRowsToFill = screen - screen * 10 / 100;
+    m_Lines.RemoveAll();
+    m_iFindPosition = position;
+    StartBackwardRead(position, 0, &m_iFindPosition);
+    StartForwardRead(position);
+}
+
+void CUlkaView::ApplyFilters(bool)
+{
+    CFrameworkLockGuard lock;
+    Repaint();
+}
+
+void CUlkaView::FitLines()
+{
+    CFrameworkLockGuard lock;
+    const int screen = GetScreenLines();
+    if (m_Lines.GetCount() + m_nRowsToFill > screen) {
+        File::ReadBackward::Cancel(m_pReadBackward);
+        while (m_Lines.GetCount() + m_nRowsToFill > screen && m_Lines.GetCount() + m_nRowsToFill != 1) {
+            if (m_Lines.GetCount() == 1 || (m_Lines.IsEmpty() && m_nRowsToFill > 0))
+                --m_nRowsToFill;
+            else
+                m_Lines.RemoveLine(0);
+        }
+    } else if (m_Lines.GetCount() + m_nRowsToFill < screen && !m_pReadBackward && !m_Lines.IsEmpty()) {
+        StartBackwardRead(m_Lines.FirstLineStart(), 0);
+    }
+}
+
+// ============================================================================ reader callbacks
+
+void CUlkaView::OnLine(void* context, const std::wstring& text, TPosition start, TPosition end)
+{
+    m_nLongestLine = std::max<int64_t>(m_nLongestLine, std::min<size_t>(text.size(), INT_MAX));
+    if (FiltersEnabled() && filterMode != eBlur && !AcceptLine(text))
+        return;
+    if (context) {
+        const TPosition wanted = *static_cast<const TPosition*>(context);
+        if (start <= wanted && wanted < end)
+            EnsureColumnVisible(int(std::min<TPosition>(wanted - start, INT_MAX)));
+    }
+    m_Lines.InsertLineAtTop(text, start, end);
+    if (GetLineRect(0).top <= 0)
+        File::ReadBackward::Cancel(m_pReadBackward);
+    InvalidateDirtyLines();
+}
+
+void CUlkaView::OnEnd(void*)
+{
+    m_pReadBackward = nullptr;
+    Repaint();
+}
+
+void CUlkaView::OnLine(const std::wstring& text, TPosition start, TPosition end)
+{
+    m_nLongestLine = std::max<int64_t>(m_nLongestLine, std::min<size_t>(text.size(), INT_MAX));
+    if (FiltersEnabled() && filterMode != eBlur && !AcceptLine(text))
+        return;
+    if (m_nRowsToFill >= 1) {
+        m_Lines.AddLine(text, start, end);
+        --m_nRowsToFill;
+        if (!m_bFollow && m_nRowsToFill == 0)
+            File::ReadForward::Cancel(m_pReadForward);
+        InvalidateDirtyLines();
+        return;
+    }
+    if (!m_bFollow)
+        return;
+    if (!m_Lines.IsEmpty() && GetLineRect(0).top <= 0)
+        m_Lines.RemoveLine(0);
+    m_Lines.AddLine(text, start, end);
+    const auto now = std::chrono::steady_clock::now();
+    if (!g_bFollowRepaintTaken) {
+        g_bFollowRepaintTaken = true;
+        g_lastFollowRepaint = now;
+    }
+    if (now - g_lastFollowRepaint > std::chrono::milliseconds(kFollowRepaintMs)) {
+        Repaint();
+        g_lastFollowRepaint = now;
+    }
+}
+
+void CUlkaView::OnEnd()
+{
+    m_pReadForward = nullptr;
+    Repaint();
+}
+
+void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition)
+{
+    if (!m_bFollow && m_nRowsToFill <= 0)
+        return;
+    if (!m_Lines.IsEmpty())
+        StartForwardRead(m_Lines.LastLineEnd());
+    if (!m_pReadBackward && m_Lines.IsEmpty())
+        StartBackwardRead(0, 2);
+}
+
+void CUlkaView::OnFileChanged(File::TMonitor*, void*)
+{
+    // Until following a moved file exists, a file that shrank or vanished is shown from its end
+    // again; a vanished one fills in when it comes back (OnFileGrown with no line held).
+    StopReading();
+    m_Lines.RemoveAll();
+    m_bFollow = true;
+    StartBackwardRead(0, 2);
+    Repaint();
+}
+
+// ============================================================================ keyboard, wheel, bars
+
+bool CUlkaView::OnKeyDown(EKey key, bool ctrl, TArrowKeys held)
+{
+    CFrameworkLockGuard lock;
+    switch (key) {
+    case EKey::ePageUp:
+        if (!ctrl)
+            PageUp();
+        return true;
+    case EKey::ePageDown:
+        if (!ctrl)
+            PageDown();
+        return true;
+    case EKey::eHome:
+        GoToTop();
+        if (ctrl)
+            ScrollToLeftEdge();
+        return true;
+    case EKey::eEnd:
+        GoToEnd();
+        return true;
+    case EKey::eLeft:
+    case EKey::eUp:
+    case EKey::eRight:
+    case EKey::eDown:
+        if (ctrl) {
+            if (key == EKey::eLeft)
+                ScrollToLeftEdge();
+            else if (key == EKey::eRight)
+                ScrollToRightEdge();
+            return true;
+        }
+        if (held.down)
+            LineDown();
+        if (held.up)
+            LineUp();
+        if (held.left)
+            ScrollLeft();
+        if (held.right)
+            ScrollRight();
+        return true;
+    }
+    return false;
+}
+
+void CUlkaView::OnMouseWheel(int delta, bool ctrl, bool shift)
+{
+    CFrameworkLockGuard lock;
+    if (ctrl) {
+        if (delta < 0)
+            ZoomOut();
+        else
+            ZoomIn();
+        return;
+    }
+    int64_t steps = std::abs(int64_t(delta)) / 120;
+    const int multiplier = m_Settings.GetInt(L"Control Panel\\Desktop",
+                                             shift ? L"WheelScrollChars" : L"WheelScrollLines", 1);
+    if (multiplier > 0)
+        steps *= multiplier;
+    for (; steps > 0; --steps) {
+        if (shift)
+            delta < 0 ? ScrollRight() : ScrollLeft();
+        else
+            delta < 0 ? LineDown() : LineUp();
+    }
+}
+
+void CUlkaView::OnVScroll(EScrollAction action, int trackPos)
+{
+    CFrameworkLockGuard lock;
+    switch (action) {
+    case EScrollAction::eLineUp: LineUp(); break;
+    case EScrollAction::eLineDown: LineDown(); break;
+    case EScrollAction::ePageUp: PageUp(); break;
+    case EScrollAction::ePageDown: PageDown(); break;
+    case EScrollAction::eTop: GoToTop(); break;
+    case EScrollAction::eBottom: GoToEnd(); break;
+    case EScrollAction::eThumbTrack:
+        if (trackPos <= 0)
+            GoToTop();
+        else if (trackPos >= kScrollRange)
+            GoToEnd();
+        else
+            GoToFraction(trackPos / double(kScrollRange));
+        break;
+    case EScrollAction::eThumbPosition:
+    case EScrollAction::eEndScroll:
+        break;
+    }
+}
+
+void CUlkaView::OnHScroll(EScrollAction action, int trackPos)
+{
+    CFrameworkLockGuard lock;
+    const TScrollInfo info = m_Window.GetScrollInfo(EScrollBar::eHorizontal);
+    switch (action) {
+    case EScrollAction::eLineUp: ScrollLeft(); return;
+    case EScrollAction::eLineDown: ScrollRight(); return;
+    case EScrollAction::eTop: ScrollToLeftEdge(); return;
+    case EScrollAction::eBottom: ScrollToRightEdge(); return;
+    case EScrollAction::ePageUp:
+        m_Window.SetScrollPos(EScrollBar::eHorizontal, info.pos - info.page);
+        break;
+    case EScrollAction::ePageDown:
+        m_Window.SetScrollPos(EScrollBar::eHorizontal, info.pos + info.page);
+        break;
+    case EScrollAction::eThumbTrack:
+        m_Window.SetScrollPos(EScrollBar::eHorizontal, trackPos);
+        break;
+    case EScrollAction::eThumbPosition:
+    case EScrollAction::eEndScroll:
+        return;
+    }
+    m_Window.InvalidateAll();
+}
+
+int CUlkaView::HorizontalPosition() const
+{
+    return m_Window.GetScrollInfo(EScrollBar::eHorizontal).pos;
+}
+
+int CUlkaView::HorizontalMaximum() const
+{
+    // Clamped so that a line of hundreds of millions of characters cannot overflow the range.
+    return int(std::min<int64_t>(int64_t(m_nLongestLine) * GetCharWidth() + 8, INT_MAX));
+}
+
+int CUlkaView::StepWidth() const
+{
+    return m_nCharWidth > 0 ? m_nCharWidth : 20;
+}
+
+void CUlkaView::ScrollLeft()
+{
+    CFrameworkLockGuard lock;
+    const int pos = HorizontalPosition();
+    if (pos == 0)
+        return;
+    SetScrollPosition(EScrollBar::eHorizontal, std::max(0, pos - StepWidth()));
+    Repaint();
+}
+
+void CUlkaView::ScrollRight()
+{
+    CFrameworkLockGuard lock;
+    const TScrollInfo info = m_Window.GetScrollInfo(EScrollBar::eHorizontal);
+    if (info.pos >= info.max)
+        return;
+    SetScrollPosition(EScrollBar::eHorizontal, int(std::min<int64_t>(int64_t(info.pos) + StepWidth(), INT_MAX)));
+    Repaint();
+}
+
+void CUlkaView::ScrollToLeftEdge()
+{
+    CFrameworkLockGuard lock;
+    SetScrollPosition(EScrollBar::eHorizontal, 0);
+    Repaint();
+}
+
+void CUlkaView::ScrollToRightEdge()
+{
+    CFrameworkLockGuard lock;
+    SetScrollPosition(EScrollBar::eHorizontal, m_Window.GetScrollInfo(EScrollBar::eHorizontal).max);
+    Repaint();
+}
+
+void CUlkaView::UpdateScrollBars()
+{
+    CFrameworkLockGuard lock;
+    if (!m_Lines.IsEmpty()) {
+        m_Window.SetScrollRange(EScrollBar::eVertical, 0, kScrollRange, 0);
+        const double size = double(KnownFileSize());
+        const double before = double(m_Lines.FirstLineStart()) / size;
+        const double after = (size - double(m_Lines.LastLineEnd())) / size;
+        int position = 0;
+        if (size > 0 && after + before != 0)
+            position = int(std::clamp(kScrollRange * before / (after + before), 0.0, double(kScrollRange)));
+        SetScrollPosition(EScrollBar::eVertical, position);
+    }
+    m_Window.SetScrollRange(EScrollBar::eHorizontal, 0, HorizontalMaximum(),
+                            std::max(0, m_szClient.cx - m_nMarginWidth));
+}
+
+void CUlkaView::SetFontHeight(int height)
+{
+    m_nFontHeight = height;
+    m_Font = MakeFont(height);
+    m_nLineHeight = 0;
+    m_nCharWidth = 0;
+    GetLineHeight();
+    GetCharWidth();
+    FitLines();
+    Repaint();
+}
+
+void CUlkaView::ZoomIn()
+{
+    CFrameworkLockGuard lock;
+    if (m_nFontHeight > INT_MIN + 1)
+        SetFontHeight(m_nFontHeight - 1);
+}
+
+void CUlkaView::ZoomOut()
+{
+    CFrameworkLockGuard lock;
+    if (m_nFontHeight < -1)
+        SetFontHeight(m_nFontHeight + 1);
+}
+
+// ============================================================================ window events
+
+void CUlkaView::OnSize()
+{
+    CFrameworkLockGuard lock;
+    m_szClient = m_Window.GetClientSize();
+    FitLines();
+}
+
+void CUlkaView::OnTimer(int id)
+{
+    CFrameworkLockGuard lock;
+    switch (id) {
+    case eTimerTitle:
+        UpdateTitle();
+        break;
+    case eTimerAutoUp:
+        for (int n = 0; n < m_nAutoScrollStepsV; ++n)
+            LineUp();
+        break;
+    case eTimerAutoDown:
+        for (int n = 0; n < m_nAutoScrollStepsV; ++n)
+            LineDown();
+        break;
+    case eTimerAutoLeft:
+        for (int n = 0; n < m_nAutoScrollStepsH; ++n)
+            ScrollLeft();
+        break;
+    case eTimerAutoRight:
+        for (int n = 0; n < m_nAutoScrollStepsH; ++n)
+            ScrollRight();
+        break;
+    case eTimerStartupSearch:
+        m_Window.StopTimer(id);
+        if (!m_strStartupSearch.empty() && onStartupSearch)
+            onStartupSearch(m_strStartupSearch);
+        break;
+    case eTimerLiveUpdate:
+        m_Window.StopTimer(id);
+        OnGuiThread([this] {
+            if (onLiveUpdateCheck)
+                onLiveUpdateCheck();
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+void CUlkaView::OnCommand(int id)
+{
+    CFrameworkLockGuard lock;
+    if (id != kCommandShowFilePositions)
+        return;
+    g_bShowFilePositions = !g_bShowFilePositions;
+    m_Settings.SetInt(L"Settings", L"ShowFilePosition", g_bShowFilePositions ? 1 : 0);
+    m_Settings.SetInt(L"Settings", L"KeepSearchResultsCentered", g_bKeepSearchResultsCentered ? 1 : 0);
+    if (!g_bShowFilePositions)
+        m_nMarginWidth = kDefaultMarginWidth;
+    Repaint();
+}
+
+bool CUlkaView::IsCommandChecked(int id) const
+{
+    CFrameworkLockGuard lock;
+    return id == kCommandShowFilePositions && g_bShowFilePositions;
+}
+
+void CUlkaView::SetSelection(TPosition start, TPosition end, bool wholeLines)
+{
+    CFrameworkLockGuard lock;
+    m_iSelectionStart = start;
+    m_iSelectionEnd = end;
+    m_bWholeLines = wholeLines;
+}
+
+// ============================================================================ painting
+
+void CUlkaView::OnPaint(IDrawing& drawing)
+{
+    CFrameworkLockGuard lock;
+    PaintScreen(drawing);
+}
+
+TSize CUlkaView::DrawLongText(IDrawing& drawing, const std::wstring& text, const TRect& rect,
+                              bool calculateOnly)
+{
+    if (calculateOnly)
+        return drawing.MeasureText(text);
+    const int clientLeft = 0;
+    const int clientRight = m_szClient.cx;
+    const int charWidth = GetCharWidth();
+    int64_t x = rect.left;
+    for (size_t k = 0; k < text.size(); k += kChunkLength) {
+        const std::wstring chunk = text.substr(k, kChunkLength);
+        // Chunks far left of the window are only stepped over: the font is fixed-pitch, so their
+        // width is known without asking the font for each of them.
+        const int64_t estimate = int64_t(chunk.size()) * charWidth;
+        if (x + 2 * estimate < clientLeft) {
+            x += estimate;
+            continue;
+        }
+        const int width = drawing.MeasureText(chunk).cx;
+        const int64_t left = x;
+        const int64_t right = x + width;
+        const bool leftInside = left >= clientLeft && left < clientRight;
+        const bool rightInside = right > clientLeft && right <= clientRight;
+        const bool covers = left <= clientLeft && right >= clientRight;
+        if (leftInside || rightInside || covers)
+            drawing.DrawText(chunk, TRect{int(left), rect.top, int(right), rect.bottom});
+        x = right;
+        if (x > rect.right)
+            break;
+    }
+    return TSize{int(std::clamp<int64_t>(x - rect.left, 0, INT_MAX)), rect.Height()};
+}
+
+void CUlkaView::MarkLine(IDrawing&, const File::CLine&, int, int, int)
+{
+    // The highlight marks are drawn here once highlighting exists.
+}
+
+void CUlkaView::PaintScreen(IDrawing& drawing)
+{
+    drawing.SelectFont(m_Font);
+    const TRect client{0, 0, m_szClient.cx, m_szClient.cy};
+    const int rowHeight = GetLineHeight();
+    drawing.FillRect(TRect{client.left, client.top, m_nMarginWidth, client.bottom},
+                     drawing.SystemColor(ESysColor::eScrollBar));
+    drawing.FillRect(TRect{m_nMarginWidth, client.top, client.right, client.bottom},
+                     drawing.SystemColor(ESysColor::eWindow));
+
+    if (g_bShowFilePositions) {
+        TRect positionRect{4, 0, m_nMarginWidth, client.bottom - m_nRowsToFill * rowHeight};
+        positionRect.top = positionRect.bottom - rowHeight;
+        int widest = 0;
+        drawing.SetTextColor(kPositionTextColor);
+        for (int i = m_Lines.GetCount() - 1; i >= 0; --i) {
+            const std::wstring text = FormatPosition(m_Lines[i]->start);
+            widest = std::max(widest, drawing.MeasureText(text).cx + 8);
+            drawing.DrawText(text, positionRect);
+            positionRect.top -= rowHeight;
+            positionRect.bottom -= rowHeight;
+        }
+        if (widest != m_nMarginWidth) {
+            m_nMarginWidth = widest;
+            m_Window.InvalidateAll();
+            return;
+        }
+    }
+
+    const TRect textArea{m_nMarginWidth, client.top, client.right, client.bottom};
+    drawing.SetClip(textArea);
+    TRect textRect;
+    textRect.left = m_nMarginWidth - HorizontalPosition() + 4;
+    textRect.right = client.right;
+    textRect.bottom = client.bottom - m_nRowsToFill * rowHeight;
+    textRect.top = textRect.bottom - rowHeight;
+
+    if (!m_Highlights.empty()) {
+        TRect rect = textRect;
+        for (int i = m_Lines.GetCount() - 1; i >= 0; --i) {
+            MarkLine(drawing, *m_Lines[i], rect.left, rect.top, rect.bottom);
+            rect.top -= rowHeight;
+            rect.bottom -= rowHeight;
+        }
+    }
+
+    TRect rect = textRect;
+    for (int i = m_Lines.GetCount() - 1; i >= 0; --i) {
+        PaintLine(drawing, *m_Lines[i], rect, client);
+        rect.top -= rowHeight;
+        rect.bottom -= rowHeight;
+    }
+
+    UpdateScrollBars();
+    drawing.ClearClip();
+}
+
+void CUlkaView::PaintLine(IDrawing& drawing, const File::CLine& line, const TRect& textRect,
+                          const TRect& client)
+{
+    const TColor normal = (FiltersEnabled() && !AcceptLine(line.text))
+                              ? kRejectedTextColor
+                              : drawing.SystemColor(ESysColor::eWindowText);
+    drawing.SetTextColor(normal);
+    if (m_iSelectionStart == -1 || m_iSelectionEnd == -1) {
+        DrawLongText(drawing, line.text, textRect, false);
+        return;
+    }
+    const TPosition lo = std::min(m_iSelectionStart, m_iSelectionEnd);
+    const TPosition hi = std::max(m_iSelectionStart, m_iSelectionEnd);
+    const TPosition s = line.start;
+    const TPosition e = line.end;
+    const TColor highlight = drawing.SystemColor(ESysColor::eHighlight);
+    const TColor highlightText = drawing.SystemColor(ESysColor::eHighlightText);
+
+    if (m_bWholeLines) {
+        if (lo <= s && s < hi) {
+            drawing.FillRect(TRect{textRect.left - 4, textRect.top, client.right, textRect.bottom}, highlight);
+            drawing.SetTextColor(highlightText);
+            DrawLongText(drawing, line.text, textRect, false);
+            drawing.SetTextColor(normal);
+        } else {
+            DrawLongText(drawing, line.text, textRect, false);
+        }
+        return;
+    }
+
+    // Segments one after the other, each starting where the measured previous one ended.
+    int64_t x = textRect.left;
+    auto segment = [&](const std::wstring& text, bool selected) {
+        if (text.empty())
+            return;
+        const int width = DrawLongText(drawing, text, textRect, true).cx;
+        const TRect at{int(x), textRect.top, textRect.right, textRect.bottom};
+        if (selected) {
+            drawing.FillRect(TRect{int(x), textRect.top, int(x + width), textRect.bottom}, highlight);
+            drawing.SetTextColor(highlightText);
+            DrawLongText(drawing, text, at, false);
+            drawing.SetTextColor(normal);
+        } else {
+            DrawLongText(drawing, text, at, false);
+        }
+        x += width;
+    };
+    const std::wstring& text = line.text;
+    if (s <= lo && hi <= e) {
+        segment(Left(text, lo - s), false);
+        segment(Mid(text, lo - s, hi - lo), true);
+        segment(Mid(text, hi - s), false);
+    } else if (s <= lo && hi > e) {
+        segment(Left(text, lo - s), false);
+        segment(Mid(text, lo - s), true);
+    } else if (s > lo && hi <= e) {
+        segment(Left(text, hi - s), true);
+        segment(Mid(text, hi - s), false);
+    } else {
+        segment(text, true);
+    }
+}

@@ -1,0 +1,240 @@
+#pragma once
+// The text view's logic: holds the lines of one screen (never more), composes them from byte
+// positions through the backward and forward readers, follows the file through its monitor,
+// and paints through IDrawing. Free of any toolkit: the widget forwards its events to the On*
+// entry points and carries out what the view asks through IViewWindow.
+// Every public operation takes the framework lock itself. Reader and monitor callbacks come on
+// workers under that lock; whatever touches the window is then handed to the GUI thread as a
+// queued call, never waited for. The owner calls StopAll (or destroys the view) before the
+// window goes away; queued calls that arrive after the view's destruction are dropped.
+
+#include "Drawing.h"
+#include "Geometry.h"
+#include "LineFile.h"
+#include "Monitor.h"
+#include "ReadBackward.h"
+#include "ReadForward.h"
+#include "ViewSettings.h"
+#include "ViewWindow.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Process-wide display flags, persisted under "Settings" ("ShowFilePosition",
+// "KeepSearchResultsCentered"); read and written under the framework lock.
+extern bool g_bShowFilePositions;
+extern bool g_bKeepSearchResultsCentered;
+
+class CUlkaView : public File::ReadBackward::IReadBackward,
+                  public File::ReadForward::IReadForward,
+                  public File::IMonitor {
+public:
+    struct TColorPair {
+        TColor first = 0;   // unused by the marking
+        TColor second = 0;  // fill colour of a highlight mark
+    };
+
+    enum EFilterMode { eHide = 0, eBlur = 1, eBlock = 2 };
+
+    // Keys the view acts on; the widget maps the toolkit's key codes onto them.
+    enum class EKey { ePageUp, ePageDown, eHome, eEnd, eLeft, eUp, eRight, eDown };
+    // The arrow keys held down when a key went down (each held one acts).
+    struct TArrowKeys {
+        bool down = false;
+        bool up = false;
+        bool left = false;
+        bool right = false;
+    };
+    // Scroll bar actions; for the horizontal bar eLineUp/eLineDown mean left/right and
+    // eTop/eBottom the left/right edge.
+    enum class EScrollAction { eLineUp, eLineDown, ePageUp, ePageDown, eTop, eBottom, eThumbTrack,
+                               eThumbPosition, eEndScroll };
+
+    // What the start-up hands to the view's creation.
+    struct TStartup {
+        std::wstring fileToOpen;               // empty: none
+        std::vector<std::wstring> arguments;   // the command line, already split
+        std::wstring searchText;               // the "search" option's value; empty: none
+    };
+
+    enum ETimer { eTimerTitle = 2, eTimerAutoUp = 3, eTimerAutoDown = 4, eTimerAutoLeft = 5,
+                  eTimerAutoRight = 6, eTimerStartupSearch = 7, eTimerLiveUpdate = 8 };
+    static constexpr int kCommandShowFilePositions = 32846;
+    static constexpr int kDefaultFontHeight = -11;
+    static constexpr int kDefaultMarginWidth = 20;
+    static constexpr int kScrollRange = 10000;
+
+    // Construct on the GUI thread: it becomes the view's GUI thread. Reads the display flags from
+    // settings and measures the font through the window. Both references must outlive the view.
+    CUlkaView(IViewWindow& window, IViewSettings& settings);
+    ~CUlkaView();
+    CUlkaView(const CUlkaView&) = delete;
+    CUlkaView& operator=(const CUlkaView&) = delete;
+
+    // The one view of the process (null when none exists).
+    static CUlkaView* Instance();
+
+    // ---- Window events (GUI thread) ----
+    void OnCreate(const TStartup& startup);
+    void OnSize();                       // after the client size changed: re-reads it and refits
+    void OnPaint(IDrawing& drawing);     // PaintScreen
+    void OnTimer(int id);
+    // False for keys the view leaves to the default handling.
+    bool OnKeyDown(EKey key, bool ctrl, TArrowKeys held);
+    void OnMouseWheel(int delta, bool ctrl, bool shift);
+    void OnVScroll(EScrollAction action, int trackPos);
+    void OnHScroll(EScrollAction action, int trackPos);
+    void OnCommand(int id);
+    bool IsCommandChecked(int id) const;
+
+    // ---- Operations ----
+    void OpenFile(const std::wstring& path);
+    void StopReading();
+    void StopAll();
+    void LineUp();
+    void LineDown();
+    void PageUp();
+    void PageDown();
+    void GoToTop();
+    void GoToEnd();
+    void GoToFraction(double fraction);
+    void ShowPosition(File::TPosition position);
+    // Arrives with the filters; until then there is nothing to re-compose: repaints only.
+    void ApplyFilters(bool enabled);
+    void FitLines();
+    void EnsureColumnVisible(int column);
+    void UpdateTitle();
+    void InvalidateDirtyLines();
+    void UpdateScrollBars();
+    void ScrollLeft();
+    void ScrollRight();
+    void ScrollToLeftEdge();
+    void ScrollToRightEdge();
+    void ZoomIn();
+    void ZoomOut();
+    bool CanScrollUp() const;
+    bool CanScrollDown() const;
+    int FindLineIndex(File::TPosition position) const;
+
+    // ---- Geometry (client pixels, bottom-anchored rows) ----
+    int GetLineHeight() const;
+    int GetCharWidth() const;
+    int GetScreenLines() const;
+    TRect GetLineRect(int index) const;
+
+    // Draws text from rect.left, in chunks of 500 characters of which only those inside the
+    // client width are drawn; stops past rect.right. calculateOnly: measure the whole text.
+    TSize DrawLongText(IDrawing& drawing, const std::wstring& text, const TRect& rect,
+                       bool calculateOnly);
+
+    // ---- State, for the widget, other commands and tests (framework lock held by caller) ----
+    const std::wstring& FileName() const { return m_strFileName; }
+    const File::CLineArray& Lines() const { return m_Lines; }
+    int RowsToFill() const { return m_nRowsToFill; }
+    bool IsFollowing() const { return m_bFollow; }
+    bool IsReadingBackward() const { return m_pReadBackward != nullptr; }
+    bool IsReadingForward() const { return m_pReadForward != nullptr; }
+    // The monitor's last known file size; 0 without a monitor.
+    File::TPosition KnownFileSize() const;
+    int MarginWidth() const { return m_nMarginWidth; }
+    int FontHeight() const { return m_nFontHeight; }
+    int LongestLine() const { return m_nLongestLine; }
+    const TFont& Font() const { return m_Font; }
+    // A selection (byte positions in either order, -1 none); the mouse handling sets it later.
+    void SetSelection(File::TPosition start, File::TPosition end, bool wholeLines);
+    void SetApplicationInfo(std::wstring displayName, std::wstring versionText);
+
+    // Highlights (lower-cased texts) and their colours; the marking arrives with highlighting.
+    std::vector<std::wstring> m_Highlights;
+    std::vector<TColorPair> m_ColorPairs;
+    int filterMode = eHide;
+
+    // Hooks for the parts built around the view (called on the GUI thread, lock held).
+    std::function<void()> onLiveUpdateCheck;                       // timer 8
+    std::function<void(const std::wstring&)> onStartupSearch;      // timer 7
+    std::function<void(int port)> onNetworkTrace;                  // "-networktrace:<port>"
+    std::function<std::wstring()> titleSuffix;                     // network trace state
+
+    // Auto-scroll step counts of the mouse selection (timers 3 to 6).
+    int m_nAutoScrollStepsV = 1;
+    int m_nAutoScrollStepsH = 1;
+
+private:
+    // IReadBackward
+    void OnLine(void* context, const std::wstring& text, File::TPosition start,
+                File::TPosition end) override;
+    void OnEnd(void* context) override;
+    // IReadForward
+    void OnLine(const std::wstring& text, File::TPosition start, File::TPosition end) override;
+    void OnEnd() override;
+    // IMonitor
+    void OnFileGrown(File::TMonitor* monitor, void* context, File::TPosition oldSize,
+                     File::TPosition newSize) override;
+    void OnFileChanged(File::TMonitor* monitor, void* context) override;
+
+    bool IsGuiThread() const { return std::this_thread::get_id() == m_dwGuiThreadId; }
+    // Runs call now on the GUI thread, otherwise queues it there (under the framework lock, and
+    // only while this view still exists).
+    void OnGuiThread(std::function<void()> call);
+    void Repaint();
+    void ScrollWindowBy(int dx, int dy);
+    void GiveFocus();
+    void SetScrollPosition(EScrollBar bar, int pos);
+    void AddToRecentFiles(const std::wstring& path);
+
+    bool StartBackwardRead(File::TPosition position, int origin, void* context = nullptr);
+    bool StartForwardRead(File::TPosition position);
+    void StopMonitor();
+    void SetFontHeight(int height);
+    int HorizontalPosition() const;
+    int HorizontalMaximum() const;
+    int StepWidth() const;
+    // The filter test; everything passes until the filters exist.
+    bool FiltersEnabled() const { return false; }
+    bool AcceptLine(const std::wstring& text) const;
+
+    void PaintScreen(IDrawing& drawing);
+    void PaintLine(IDrawing& drawing, const File::CLine& line, const TRect& textRect,
+                   const TRect& client);
+    // Draws one line's highlight marks; arrives with highlighting.
+    void MarkLine(IDrawing& drawing, const File::CLine& line, int x0, int top, int bottom);
+
+    IViewWindow& m_Window;
+    IViewSettings& m_Settings;
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);  // queued calls check it
+
+    std::wstring m_strFileName;
+    File::CLineArray m_Lines;
+    int m_nRowsToFill = 0;         // empty rows below the last held line
+    bool m_bFollow = false;
+    bool m_bFollowFile = true;
+    File::ReadBackward::TRequest* m_pReadBackward = nullptr;
+    File::ReadForward::TRequest* m_pReadForward = nullptr;
+    File::TMonitor* m_pMonitor = nullptr;
+    File::TPosition m_iFindPosition = 0;  // its address is the backward reader's context
+    TFont m_Font;
+    int m_nFontHeight = kDefaultFontHeight;
+    mutable int m_nLineHeight = 0;  // 0: not measured
+    mutable int m_nCharWidth = 0;   // 0: not measured
+    int m_nMarginWidth = kDefaultMarginWidth;
+    int m_nLongestLine = 0;
+    std::thread::id m_dwGuiThreadId;
+    TSize m_szClient;  // cached on the GUI thread, so that callbacks on workers can lay out rows
+
+public:
+    File::TPosition m_iSelectionStart = -1;
+    File::TPosition m_iSelectionEnd = -1;
+    File::TPosition m_iSelectingStart = -1;
+    File::TPosition m_iSelectingEnd = -1;
+    bool m_bWholeLines = false;
+    bool m_bMultiLine = false;
+
+private:
+    std::wstring m_strDisplayName;
+    std::wstring m_strVersionText;
+    std::wstring m_strStartupSearch;  // the "search" option, started by timer 7
+};
