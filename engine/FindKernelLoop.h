@@ -1,0 +1,147 @@
+// The vector loops of the block scan, written once over a small set of vector operations. Each
+// kernel source defines the struct V (its vector type, width and operations) and then includes
+// this file, so every instruction set gets its own private copy, compiled for that set alone.
+// Not a header to include anywhere else.
+
+#include "FindKernel.h"
+
+namespace File::FindKernel {
+namespace {
+
+// The block byte x as the anchor sees it: (x | orMask) == byte, or, for a blank anchor, any byte
+// that the forward rule turns into a space.
+template <bool Blank>
+inline V::T MatchAnchor(V::T x, V::T byte, V::T orMask)
+{
+    V::T m = V::CmpEq(V::Or(x, orMask), byte);
+    if constexpr (Blank) {
+        // Signed compare: 0x80..0xFF are negative, so "below 0x20" takes them in as well.
+        const V::T outside = V::Or(V::CmpGt(V::Set1(0x20), x), V::CmpEq(x, V::Set1(0x7F)));
+        const V::T lineEnd = V::Or(V::CmpEq(x, V::Set1('\r')), V::CmpEq(x, V::Set1('\n')));
+        m = V::Or(m, V::AndNot(lineEnd, outside));
+    }
+    return m;
+}
+
+inline bool Verify(const TNeedle& needle, const uint8_t* at)
+{
+    for (std::size_t j = 0; j < needle.length; ++j) {
+        if (needle.fold[at[j]] != needle.bytes[j])
+            return false;
+    }
+    return true;
+}
+
+template <bool Blank1, bool Blank2>
+struct TScan {
+    const TNeedle& needle;
+    const uint8_t* block;
+    const V::T byte1 = V::Set1(needle.first.byte);
+    const V::T or1 = V::Set1(needle.first.orMask);
+    const V::T byte2 = V::Set1(needle.second.byte);
+    const V::T or2 = V::Set1(needle.second.orMask);
+
+    // Bit j set: both anchors agree with a match starting at i + j.
+    uint64_t Candidates(std::size_t i) const
+    {
+        const V::T a = MatchAnchor<Blank1>(V::Load(block + needle.first.offset + i), byte1, or1);
+        const V::T b = MatchAnchor<Blank2>(V::Load(block + needle.second.offset + i), byte2, or2);
+        return V::MoveMask(V::And(a, b));
+    }
+
+    static uint64_t Below(std::size_t count, std::size_t i)
+    {
+        return count - i >= 64 ? ~uint64_t(0) : (uint64_t(1) << (count - i)) - 1;
+    }
+
+    std::size_t FirstIn(uint64_t mask, std::size_t i) const
+    {
+        for (; mask; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            if (Verify(needle, block + at))
+                return at;
+        }
+        return kNotFound;
+    }
+
+    std::size_t LastIn(uint64_t mask, std::size_t i) const
+    {
+        while (mask) {
+            const int bit = 63 - __builtin_clzll(mask);
+            if (Verify(needle, block + i + static_cast<std::size_t>(bit)))
+                return i + static_cast<std::size_t>(bit);
+            mask &= ~(uint64_t(1) << bit);
+        }
+        return kNotFound;
+    }
+
+    // count: the number of possible match starts, [0, count).
+    std::size_t First(std::size_t count) const
+    {
+        constexpr std::size_t W = V::kWidth;
+        std::size_t i = 0;
+        for (; i + 2 * W <= count; i += 2 * W) {
+            const uint64_t low = Candidates(i);
+            const uint64_t high = Candidates(i + W);
+            if ((low | high) == 0)
+                continue;
+            std::size_t at = FirstIn(low, i);
+            if (at == kNotFound)
+                at = FirstIn(high, i + W);
+            if (at != kNotFound)
+                return at;
+        }
+        for (; i < count; i += W) {
+            const std::size_t at = FirstIn(Candidates(i) & Below(count, i), i);
+            if (at != kNotFound)
+                return at;
+        }
+        return kNotFound;
+    }
+
+    std::size_t Last(std::size_t count) const
+    {
+        constexpr std::size_t W = V::kWidth;
+        std::size_t i = (count - 1) / W * W;  // the topmost, possibly partial, chunk
+        std::size_t at = LastIn(Candidates(i) & Below(count, i), i);
+        if (at != kNotFound)
+            return at;
+        for (; i >= 2 * W; i -= 2 * W) {
+            const uint64_t high = Candidates(i - W);
+            const uint64_t low = Candidates(i - 2 * W);
+            if ((low | high) == 0)
+                continue;
+            at = LastIn(high, i - W);
+            if (at == kNotFound)
+                at = LastIn(low, i - 2 * W);
+            if (at != kNotFound)
+                return at;
+        }
+        if (i == W)
+            return LastIn(Candidates(0), 0);
+        return kNotFound;
+    }
+};
+
+template <bool Forward, bool Blank1, bool Blank2>
+std::size_t Run(const TNeedle& needle, const uint8_t* block, std::size_t n)
+{
+    if (n < needle.length)
+        return kNotFound;
+    const TScan<Blank1, Blank2> scan{needle, block};
+    const std::size_t count = n - needle.length + 1;
+    return Forward ? scan.First(count) : scan.Last(count);
+}
+
+template <bool Forward>
+std::size_t Dispatch(const TNeedle& needle, const uint8_t* block, std::size_t n)
+{
+    if (needle.first.blank)
+        return needle.second.blank ? Run<Forward, true, true>(needle, block, n)
+                                   : Run<Forward, true, false>(needle, block, n);
+    return needle.second.blank ? Run<Forward, false, true>(needle, block, n)
+                               : Run<Forward, false, false>(needle, block, n);
+}
+
+}  // namespace
+}  // namespace File::FindKernel

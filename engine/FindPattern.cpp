@@ -1,0 +1,150 @@
+#include "FindPattern.h"
+
+#include "AnsiCodePage.h"
+
+#include <array>
+
+namespace File {
+
+namespace {
+
+using FindKernel::TSearchFunction;
+
+constexpr bool IsUpper(unsigned b) { return b >= 'A' && b <= 'Z'; }
+constexpr bool IsLower(unsigned b) { return b >= 'a' && b <= 'z'; }
+constexpr bool IsKeptForward(unsigned b) { return b == '\r' || b == '\n' || (b >= 0x20 && b <= 0x7E); }
+
+constexpr std::array<uint8_t, 256> MakeFold(bool forward)
+{
+    std::array<uint8_t, 256> fold{};
+    for (unsigned b = 0; b < 256; ++b) {
+        if (IsUpper(b))
+            fold[b] = static_cast<uint8_t>(b | 0x20);
+        else if (forward && !IsKeptForward(b))
+            fold[b] = ' ';
+        else
+            fold[b] = static_cast<uint8_t>(b);
+    }
+    return fold;
+}
+
+constexpr std::array<uint8_t, 256> kForwardFold = MakeFold(true);
+constexpr std::array<uint8_t, 256> kBackwardFold = MakeFold(false);
+
+// A rough idea of how often a folded byte occurs in trace files: the two rarest bytes of the
+// pattern are the anchors, so that few candidates need a full comparison. Only speed depends
+// on it.
+int Commonness(uint8_t b)
+{
+    static constexpr char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";  // most common first
+    if (b == ' ')
+        return 255;
+    if (b >= '0' && b <= '9')
+        return 190;
+    if (b == ':' || b == '.')
+        return 180;
+    if (IsLower(b)) {
+        for (int i = 0; kLetters[i]; ++i) {
+            if (kLetters[i] == b)
+                return 200 - 7 * i;
+        }
+    }
+    switch (b) {
+    case '-': case '/': case '_': case '=': case ',': case '[': case ']': case '(': case ')':
+        return 120;
+    case '\r': case '\n':
+        return 100;
+    default:
+        return b >= 0x20 && b <= 0x7E ? 60 : 10;
+    }
+}
+
+struct TKernels {
+    TSearchFunction first;
+    TSearchFunction last;
+};
+
+TKernels ChooseKernels()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return {FindKernel::FindFirstAvx2, FindKernel::FindLastAvx2};
+    return {FindKernel::FindFirstSse2, FindKernel::FindLastSse2};
+#else
+    return {FindKernel::FindFirstScalar, FindKernel::FindLastScalar};
+#endif
+}
+
+FindKernel::TAnchor MakeAnchor(const std::basic_string<uint8_t>& bytes, std::size_t offset, bool forward)
+{
+    FindKernel::TAnchor anchor;
+    anchor.offset = offset;
+    anchor.byte = bytes[offset];
+    anchor.orMask = IsLower(anchor.byte) ? 0x20 : 0x00;
+    anchor.blank = forward && anchor.byte == ' ';
+    return anchor;
+}
+
+}  // namespace
+
+CFindPattern::CFindPattern(const std::wstring& text, EDirection direction)
+    : direction_(direction)
+{
+    const bool forward = direction == EDirection::eForward;
+    const std::string ansi = WideToAnsi(text);
+    bytes_.reserve(ansi.size());
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        uint8_t b = static_cast<uint8_t>(ansi[i]);
+        // The code page writes '?' for a character it lacks; such a text must not match a '?'.
+        if (b == '?' && text[i] != L'?')
+            canMatch_ = false;
+        if (IsUpper(b))
+            b |= 0x20;
+        if (forward && !IsKeptForward(b))
+            canMatch_ = false;  // the block never holds such a byte after folding
+        bytes_ += b;
+    }
+
+    needle_.bytes = bytes_.data();
+    needle_.length = bytes_.size();
+    needle_.fold = forward ? kForwardFold.data() : kBackwardFold.data();
+    if (bytes_.empty())
+        return;
+    std::size_t rarest = 0;
+    for (std::size_t i = 1; i < bytes_.size(); ++i) {
+        if (Commonness(bytes_[i]) < Commonness(bytes_[rarest]))
+            rarest = i;
+    }
+    std::size_t second = rarest == 0 && bytes_.size() > 1 ? 1 : 0;
+    for (std::size_t i = 0; i < bytes_.size(); ++i) {
+        if (i != rarest && Commonness(bytes_[i]) < Commonness(bytes_[second]))
+            second = i;
+    }
+    needle_.first = MakeAnchor(bytes_, rarest, forward);
+    needle_.second = MakeAnchor(bytes_, second, forward);
+}
+
+std::size_t CFindPattern::Search(const unsigned char* block, std::size_t n) const
+{
+    static const TKernels kernels = ChooseKernels();
+    return Run(kernels.first, kernels.last, block, n);
+}
+
+std::size_t CFindPattern::SearchScalar(const unsigned char* block, std::size_t n) const
+{
+    return Run(FindKernel::FindFirstScalar, FindKernel::FindLastScalar, block, n);
+}
+
+std::size_t CFindPattern::Run(TSearchFunction forward, TSearchFunction backward, const unsigned char* block,
+                              std::size_t n) const
+{
+    if (!canMatch_)
+        return npos;
+    const bool isForward = direction_ == EDirection::eForward;
+    if (bytes_.empty())
+        return isForward ? 0 : n;
+    return isForward ? forward(needle_, block, n) : backward(needle_, block, n);
+}
+
+}  // namespace File

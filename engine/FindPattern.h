@@ -1,0 +1,46 @@
+#pragma once
+// The search text prepared for one direction, and the search of one block by that direction's
+// rules: letters A to Z fold to lower case in both; forward, every byte but CR, LF and 0x20..0x7E
+// reads as a space (so a pattern byte outside them never matches); backward, bytes compare as
+// they are. Forward finds the first occurrence in a block, backward the last one.
+
+#include "FindKernel.h"
+
+#include <cstddef>
+#include <string>
+
+namespace File {
+
+class CFindPattern {
+public:
+    enum class EDirection { eForward, eBackward };
+
+    CFindPattern(const std::wstring& text, EDirection direction);
+    CFindPattern(const CFindPattern&) = delete;  // the needle points into bytes_
+    CFindPattern& operator=(const CFindPattern&) = delete;
+
+    // L: the length of the text in characters (one byte each in the code page).
+    std::size_t Length() const { return bytes_.size(); }
+    bool CanMatch() const { return canMatch_; }
+
+    // Offset of the first (forward) or last (backward) occurrence in block[0, n), or npos. An empty
+    // pattern occurs at 0 (forward) or at n (backward). The block must be readable for kPadding
+    // bytes past n.
+    std::size_t Search(const unsigned char* block, std::size_t n) const;
+    // The same, one position at a time.
+    std::size_t SearchScalar(const unsigned char* block, std::size_t n) const;
+
+    static constexpr std::size_t npos = FindKernel::kNotFound;
+    static constexpr std::size_t kPadding = FindKernel::kFindBlockPadding;
+
+private:
+    std::size_t Run(FindKernel::TSearchFunction forward, FindKernel::TSearchFunction backward,
+                    const unsigned char* block, std::size_t n) const;
+
+    EDirection direction_;
+    std::basic_string<uint8_t> bytes_;  // folded like the block bytes they must equal
+    bool canMatch_ = true;              // false: a byte no block byte can fold to
+    FindKernel::TNeedle needle_;        // points into bytes_
+};
+
+}  // namespace File

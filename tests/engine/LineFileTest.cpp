@@ -1,0 +1,290 @@
+// What a line is: extents and texts for every end-of-line form, at every window size, and the
+// handle's behaviour on files that are not plain readable files.
+
+#include "LineFile.h"
+#include "PathString.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+using File::CLineFile;
+using File::TPosition;
+using TestSupport::TempDir;
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+
+namespace {
+
+struct ExpectedLine {
+    std::wstring text;
+    TPosition start;
+    TPosition end;
+    bool operator==(const ExpectedLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExpectedLine& line)
+{
+    std::string narrow;
+    for (wchar_t c : line.text)
+        narrow += c == 0xB7 ? '.' : static_cast<char>(c);
+    return out << "{\"" << narrow << "\"," << line.start << "," << line.end << "}";
+}
+
+std::vector<ExpectedLine> ReadAll(const std::wstring& path, std::size_t windowCapacity)
+{
+    CLineFile file(windowCapacity);
+    EXPECT_TRUE(file.Open(path));
+    std::vector<ExpectedLine> lines;
+    std::wstring text;
+    for (TPosition start = file.Tell(); file.ReadLine(text); start = file.Tell())
+        lines.push_back({text, start, file.Tell()});
+    EXPECT_FALSE(file.ReadLine(text)) << "a finished file stays finished";
+    return lines;
+}
+
+const std::wstring dot(1, 0xB7);
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::vector<ExpectedLine> lines;
+};
+
+const std::vector<LineCase> kLineCases = {
+    {"abc\\r\\ndef", "abc\r\ndef", {{L"abc", 0, 5}, {L"def", 5, 8}}},
+    {"a\\r\\r\\nb", "a\r\r\nb", {{L"a", 0, 4}, {L"b", 4, 5}}},
+    {"a\\r\\rb", "a\r\rb", {{L"a", 0, 2}, {L"", 2, 3}, {L"b", 3, 4}}},
+    {"a\\n\\rb", "a\n\rb", {{L"a", 0, 2}, {L"", 2, 3}, {L"b", 3, 4}}},
+    {"\\n", "\n", {{L"", 0, 1}}},
+    {"last\\n", "last\n", {{L"last", 0, 5}}},
+    {"empty file", "", {}},
+    {"a\\r at the end", "a\r", {{L"a", 0, 2}}},
+    {"a\\r\\r at the end", "a\r\r", {{L"a", 0, 2}, {L"", 2, 3}}},
+    {"\\r\\r\\r\\n", "\r\r\r\n", {{L"", 0, 1}, {L"", 1, 4}}},
+    {"\\n\\n", "\n\n", {{L"", 0, 1}, {L"", 1, 2}}},
+    {"trailing blanks kept", "a  \nb", {{L"a  ", 0, 4}, {L"b", 4, 5}}},
+    {"TAB NUL DEL e-acute", std::string("\t\0\x7f\xc3\xa9\n", 6), {{dot + dot + dot + dot + dot, 0, 6}}},
+    {"UTF-16 AB", std::string("A\0B\0", 4), {{L"A" + dot + L"B" + dot, 0, 4}}},
+};
+
+class LineEnds : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LineEnds, EveryFormGivesTheSameLinesAtEveryWindowSize)
+{
+    TempDir dir;
+    for (const LineCase& c : kLineCases) {
+        const auto path = dir / "lines";
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(ReadAll(Wide(path), GetParam()), c.lines) << c.name;
+    }
+}
+
+// Capacities 1 to 4 put every byte, and every pair and triple of an end of line, on a window edge.
+INSTANTIATE_TEST_SUITE_P(Windows, LineEnds, ::testing::Values(1, 2, 3, 4, 1000, CLineFile::kDefaultWindowCapacity));
+
+TEST(LineFile, EndOfLineSplitAtTheThousandthByte)
+{
+    TempDir dir;
+    const auto path = dir / "split";
+    for (const char* eol : {"\r\n", "\r\r\n"}) {
+        for (int shift = 0; shift < 3; ++shift) {
+            const std::string head(999 - shift, 'x');
+            WriteFile(path, head + eol + "next");
+            const TPosition eolEnd = static_cast<TPosition>(head.size() + std::strlen(eol));
+            const auto lines = ReadAll(Wide(path), 1000);
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[0].end, eolEnd);
+            EXPECT_EQ(lines[1], (ExpectedLine{L"next", eolEnd, eolEnd + 4}));
+        }
+    }
+}
+
+TEST(LineFile, LongLinesHaveNoLimit)
+{
+    TempDir dir;
+    const auto path = dir / "long";
+    const std::string longLine(5000, 'q');
+    WriteFile(path, longLine);
+    const auto lines = ReadAll(Wide(path), 1000);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, std::wstring(5000, L'q'));
+    EXPECT_EQ(lines[0].end, 5000);
+}
+
+TEST(LineFile, SeekAndTellWithEveryOrigin)
+{
+    TempDir dir;
+    const auto path = dir / "seek";
+    WriteFile(path, "one\ntwo\nthree\n");
+    CLineFile file(4);
+    ASSERT_TRUE(file.Open(Wide(path)));
+    std::wstring text;
+    EXPECT_EQ(file.Seek(4, 0), 4);
+    ASSERT_TRUE(file.ReadLine(text));
+    EXPECT_EQ(text, L"two");
+    EXPECT_EQ(file.Tell(), 8);
+    EXPECT_EQ(file.Seek(-4, 1), 4);
+    EXPECT_EQ(file.Seek(-6, 2), 8);
+    ASSERT_TRUE(file.ReadLine(text));
+    EXPECT_EQ(text, L"three");
+    // A skipped line ends where a read one ends.
+    file.Seek(0, 0);
+    ASSERT_TRUE(file.SkipLine());
+    EXPECT_EQ(file.Tell(), 4);
+    try {
+        file.Seek(0, 3);
+        FAIL() << "an unknown origin must throw";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Ellende");
+    }
+}
+
+TEST(LineFile, WholeLineIsTheLineAroundTheStart)
+{
+    TempDir dir;
+    const auto path = dir / "whole";
+    WriteFile(path, "first line\r\nsecond\nthird");
+    struct Case {
+        TPosition from;
+        std::wstring text;
+        std::wstring whole;
+    };
+    const Case cases[] = {
+        {3, L"st line", L"first line"},  // the first line includes the file's first byte
+        {0, L"first line", L"first line"},
+        {12, L"second", L"second"},      // a line start: the whole line is the text
+        {11, L"", L"first line"},        // between CR and LF: the CR LF ends the line before
+        {15, L"ond", L"second"},
+        {22, L"rd", L"third"},
+    };
+    for (std::size_t capacity : {std::size_t{2}, CLineFile::kDefaultWindowCapacity}) {
+        CLineFile file(capacity);
+        ASSERT_TRUE(file.Open(Wide(path)));
+        for (const Case& c : cases) {
+            file.Seek(c.from, 0);
+            std::wstring text, whole;
+            ASSERT_TRUE(file.ReadLine(text, &whole)) << c.from;
+            EXPECT_EQ(text, c.text) << c.from;
+            EXPECT_EQ(whole, c.whole) << c.from;
+        }
+        // The position after the call is after the line read, not after the whole line.
+        file.Seek(15, 0);
+        std::wstring text, whole;
+        file.ReadLine(text, &whole);
+        EXPECT_EQ(file.Tell(), 19);
+    }
+}
+
+TEST(LineFile, ReadRangeDecodesWindows1252AndStopsAtNul)
+{
+    TempDir dir;
+    const auto path = dir / "range";
+    WriteFile(path, std::string("a\x80\xe9\r\nb\0c", 8));
+    CLineFile file;
+    ASSERT_TRUE(file.Open(Wide(path)));
+    EXPECT_EQ(file.ReadRange(0, 5), std::wstring(L"a\u20ac\u00e9\r\n"));
+    EXPECT_EQ(file.ReadRange(5, 8), L"b");
+    EXPECT_EQ(file.ReadRange(5, 9), L"") << "fewer bytes than asked for give nothing";
+    EXPECT_EQ(CLineFile::ReadRangeFromFile(Wide(path), 0, 1), L"a");
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 1), dot + dot);
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(dir / "missing"), 0), L"");
+    EXPECT_EQ(CLineFile::ReadRangeFromFile(Wide(dir / "missing"), 0, 1), L"");
+}
+
+TEST(LineFile, OnlyPlainFilesOpenAndNothingBlocks)
+{
+    TempDir dir;
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto socketPath = dir / "socket";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+    CLineFile file;
+    EXPECT_FALSE(file.Open(Wide(dir / "missing")));
+    EXPECT_FALSE(file.Open(Wide(dir.Path())));
+    EXPECT_FALSE(file.Open(Wide(fifo)));  // would block forever without a writer if opened plainly
+    EXPECT_FALSE(file.Open(Wide(socketPath)));
+    EXPECT_FALSE(file.Open(L"/dev/null"));
+    EXPECT_FALSE(file.IsOpen());
+    ::close(sock);
+
+    if (::geteuid() != 0) {  // root reads anything
+        const auto locked = dir / "locked";
+        WriteFile(locked, "secret\n");
+        ::chmod(locked.c_str(), 0);
+        EXPECT_FALSE(file.Open(Wide(locked)));
+    }
+}
+
+TEST(LineFile, NamesThatAreNotUtf8StillOpen)
+{
+    TempDir dir;
+    const std::string rawName = std::string("caf\xe9[1] x.trc");  // Latin-1 bytes, a blank, brackets
+    const auto path = dir.Path() / rawName;
+    WriteFile(path, "hello\n");
+    std::wstring widePath = Qel::Ng::PathFromBytes(dir.Path().string() + "/" + rawName);
+    CLineFile file;
+    ASSERT_TRUE(file.Open(widePath));
+    std::wstring text;
+    ASSERT_TRUE(file.ReadLine(text));
+    EXPECT_EQ(text, L"hello");
+}
+
+TEST(LineFile, PositionsBeyondFourGigabytes)
+{
+    TempDir dir;
+    const auto path = dir / "sparse";
+    const TPosition at = (TPosition{9} << 29) + 3;  // 4.5 GiB and a bit
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const char tail[] = "\nbeyond\nend";
+        ASSERT_EQ(::pwrite(fd, tail, sizeof(tail) - 1, at), static_cast<ssize_t>(sizeof(tail) - 1));
+        ::close(fd);
+    }
+    CLineFile file;
+    ASSERT_TRUE(file.Open(Wide(path)));
+    EXPECT_EQ(file.Size(), at + 11);
+    EXPECT_EQ(file.Seek(at + 1, 0), at + 1);
+    std::wstring text;
+    ASSERT_TRUE(file.ReadLine(text));
+    EXPECT_EQ(text, L"beyond");
+    EXPECT_EQ(file.Tell(), at + 8);
+    EXPECT_EQ(file.Seek(-3, 2), at + 8);
+}
+
+TEST(LineArray, TrimsTextButKeepsExtentsAndRejectsBadIndexes)
+{
+    File::CLineArray lines;
+    EXPECT_THROW(lines.FirstLineStart(), std::invalid_argument);
+    EXPECT_THROW(lines.LastLineEnd(), std::invalid_argument);
+    lines.AddLine(L"b   ", 10, 20);
+    lines.InsertLineAtTop(L"a", 0, 10);
+    lines.AddLine(L"c", 20, 25);
+    ASSERT_EQ(lines.GetCount(), 3);
+    EXPECT_EQ(lines[1]->text, L"b");
+    EXPECT_EQ(lines[1]->end, 20);
+    EXPECT_TRUE(lines[1]->dirty);
+    EXPECT_EQ(lines.FirstLineStart(), 0);
+    EXPECT_EQ(lines.LastLineEnd(), 25);
+    EXPECT_THROW(lines.GetAt(3), std::invalid_argument);
+    EXPECT_THROW(lines.RemoveLine(-1), std::invalid_argument);
+    EXPECT_THROW(lines.RemoveLines(2, 2), std::invalid_argument);
+    lines.RemoveLines(0, 2);
+    EXPECT_EQ(lines[0]->text, L"c");
+    lines.RemoveAll();
+    EXPECT_TRUE(lines.IsEmpty());
+}
+
+}  // namespace

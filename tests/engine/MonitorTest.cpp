@@ -1,0 +1,164 @@
+// The file monitor by its reports: growth with the previous size, shrinking, disappearance once,
+// reappearance as growth from 0, and no report after a stop (also a stop from inside a report).
+
+#include "Monitor.h"
+#include "ReaderClients.h"
+#include "FrameworkLock.h"
+#include "TestFiles.h"
+#include "WorkerThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace TestSupport;
+using File::TPosition;
+
+namespace {
+
+struct Report {
+    char kind;  // 'g' grown, 'c' changed
+    TPosition oldSize;
+    TPosition newSize;
+    bool operator==(const Report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& r)
+{
+    return out << r.kind << "(" << r.oldSize << "," << r.newSize << ")";
+}
+
+class RecordingMonitor : public File::IMonitor {
+public:
+    void OnFileGrown(File::TMonitor* monitor, void* context, TPosition oldSize, TPosition newSize) override
+    {
+        Record(monitor, context, {'g', oldSize, newSize});
+    }
+    void OnFileChanged(File::TMonitor* monitor, void* context) override
+    {
+        Record(monitor, context, {'c', 0, 0});
+    }
+    bool WaitForReports(std::size_t count)
+    {
+        return WaitFor(mutex_, cv_, [&] { return reports.size() >= count; });
+    }
+    std::vector<Report> Reports()
+    {
+        std::lock_guard lock(mutex_);
+        return reports;
+    }
+
+    File::TMonitor* handle = nullptr;
+    bool stopInsideNextReport = false;
+    std::vector<Report> reports;
+    void* context = nullptr;
+
+private:
+    void Record(File::TMonitor* monitor, void* callContext, Report report)
+    {
+        EXPECT_TRUE(FrameworkLock().IsHeldByCurrentThread());
+        EXPECT_EQ(monitor, handle);
+        std::lock_guard lock(mutex_);
+        context = callContext;
+        reports.push_back(report);
+        if (stopInsideNextReport)
+            File::StopMonitor(handle);
+        cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+class Monitor : public ::testing::Test {
+protected:
+    void SetUp() override { CWorkerThreadPool::Instance().Activate(); }
+    void StartOn(const std::filesystem::path& path)
+    {
+        CFrameworkLockGuard lock;
+        File::StartMonitor(Wide(path), &client, &client, &client.handle);
+    }
+    void Stop()
+    {
+        CFrameworkLockGuard lock;
+        File::StopMonitor(client.handle);
+    }
+    // A size query every 50 ms: waiting a few rounds lets the monitor see the current state.
+    static void LetTheMonitorLook() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+
+    TempDir dir;
+    RecordingMonitor client;
+};
+
+TEST_F(Monitor, GrowthShrinkingDisappearanceAndReturn)
+{
+    const auto path = dir / "watched.log";
+    WriteFile(path, "12345");
+    StartOn(path);
+    LetTheMonitorLook();
+    EXPECT_TRUE(client.Reports().empty()) << "the first look reports nothing";
+
+    AppendFile(path, "678");
+    ASSERT_TRUE(client.WaitForReports(1));
+    std::filesystem::resize_file(path, 0);
+    ASSERT_TRUE(client.WaitForReports(2));
+    AppendFile(path, "ab");
+    ASSERT_TRUE(client.WaitForReports(3));
+    std::filesystem::remove(path);
+    ASSERT_TRUE(client.WaitForReports(4));
+    LetTheMonitorLook();
+    WriteFile(path, "again");
+    ASSERT_TRUE(client.WaitForReports(5));
+    LetTheMonitorLook();
+    Stop();
+
+    const std::vector<Report> expected = {{'g', 5, 8}, {'c', 0, 0}, {'g', 0, 2}, {'c', 0, 0}, {'g', 0, 5}};
+    EXPECT_EQ(client.Reports(), expected) << "a vanished file is reported once";
+    EXPECT_EQ(client.context, &client);
+}
+
+TEST_F(Monitor, AMissingFileIsWaitedFor)
+{
+    const auto path = dir / "later.trc";
+    StartOn(path);
+    LetTheMonitorLook();
+    WriteFile(path, "");
+    LetTheMonitorLook();
+    EXPECT_TRUE(client.Reports().empty()) << "an empty file appearing is no growth";
+    WriteFile(path, "now");
+    ASSERT_TRUE(client.WaitForReports(1));
+    Stop();
+    EXPECT_EQ(client.Reports()[0], (Report{'g', 0, 3}));
+}
+
+TEST_F(Monitor, ReplacedByALargerFileWithinOnePeriodIsGrowth)
+{
+    const auto path = dir / "rotated.trc";
+    WriteFile(path, "old");
+    StartOn(path);
+    LetTheMonitorLook();
+    // One atomic step, as a writer that rotates by renaming a finished file into place.
+    WriteFile(dir / "next.trc", "new and longer");
+    std::filesystem::rename(dir / "next.trc", path);
+    ASSERT_TRUE(client.WaitForReports(1));
+    Stop();
+    EXPECT_EQ(client.Reports()[0].kind, 'g');
+}
+
+TEST_F(Monitor, NoReportAfterStopAlsoFromInsideAReport)
+{
+    const auto path = dir / "stopped.log";
+    WriteFile(path, "x");
+    client.stopInsideNextReport = true;
+    StartOn(path);
+    LetTheMonitorLook();
+    AppendFile(path, "y");
+    ASSERT_TRUE(client.WaitForReports(1));
+    for (int i = 0; i < 5; ++i) {
+        AppendFile(path, "z");
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    ASSERT_TRUE(WaitForIdlePool());
+    EXPECT_EQ(client.Reports().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#pragma once
+// Recording clients of the forward and backward readers: they keep every line delivered, can
+// cancel after a given number of lines (from inside OnLine, as the view does), and let a test
+// wait for the end of a reading.
+
+#include "ReadBackward.h"
+#include "ReadForward.h"
+#include "FrameworkLock.h"
+#include "TestFiles.h"
+#include "WorkerThreadPool.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace TestSupport {
+
+struct DeliveredLine {
+    std::wstring text;
+    File::TPosition start;
+    File::TPosition end;
+    bool operator==(const DeliveredLine&) const = default;
+};
+
+// Waits until every worker of the pool is parked, so a test can tell that a task ended.
+inline bool WaitForIdlePool()
+{
+    auto& pool = CWorkerThreadPool::Instance();
+    return PollUntil([&] { return pool.IdleCount() == pool.ThreadCount(); });
+}
+
+class ForwardClient : public File::ReadForward::IReadForward {
+public:
+    explicit ForwardClient(int cancelAfter = -1) : cancelAfter_(cancelAfter) {}
+
+    bool Start(const std::wstring& path, File::TPosition position, int origin)
+    {
+        return File::ReadForward::Start(path, this, position, origin, &handle);
+    }
+    void OnLine(const std::wstring& text, File::TPosition start, File::TPosition end) override
+    {
+        std::lock_guard lock(mutex_);
+        lines.push_back({text, start, end});
+        if (static_cast<int>(lines.size()) == cancelAfter_)
+            File::ReadForward::Cancel(handle);
+        cv_.notify_all();
+    }
+    void OnEnd() override
+    {
+        std::lock_guard lock(mutex_);
+        ++ends;
+        handle = nullptr;
+        cv_.notify_all();
+    }
+    bool WaitForEnd() { return WaitFor(mutex_, cv_, [this] { return ends > 0; }); }
+    bool WaitForLines(std::size_t count) { return WaitFor(mutex_, cv_, [&] { return lines.size() >= count; }); }
+
+    std::vector<DeliveredLine> lines;
+    int ends = 0;
+    File::ReadForward::TRequest* handle = nullptr;
+
+private:
+    int cancelAfter_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+class BackwardClient : public File::ReadBackward::IReadBackward {
+public:
+    explicit BackwardClient(int cancelAfter = -1) : cancelAfter_(cancelAfter) {}
+
+    bool Start(const std::wstring& path, File::TPosition position, int origin, void* context = nullptr)
+    {
+        CFrameworkLockGuard lock;  // callers of the backward Start hold the lock
+        return File::ReadBackward::Start(path, this, context, position, origin, &handle);
+    }
+    void OnLine(void* context, const std::wstring& text, File::TPosition start, File::TPosition end) override
+    {
+        std::lock_guard lock(mutex_);
+        contexts.push_back(context);
+        lines.push_back({text, start, end});
+        if (static_cast<int>(lines.size()) == cancelAfter_)
+            File::ReadBackward::Cancel(handle);
+        cv_.notify_all();
+    }
+    void OnEnd(void* context) override
+    {
+        std::lock_guard lock(mutex_);
+        contexts.push_back(context);
+        ++ends;
+        handle = nullptr;
+        cv_.notify_all();
+    }
+    bool WaitForEnd() { return WaitFor(mutex_, cv_, [this] { return ends > 0; }); }
+    bool WaitForLines(std::size_t count) { return WaitFor(mutex_, cv_, [&] { return lines.size() >= count; }); }
+
+    std::vector<DeliveredLine> lines;
+    std::vector<void*> contexts;
+    int ends = 0;
+    File::ReadBackward::TRequest* handle = nullptr;
+
+private:
+    int cancelAfter_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+}  // namespace TestSupport
