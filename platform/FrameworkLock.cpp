@@ -50,8 +50,10 @@ std::chrono::nanoseconds MeasuredCriticalSection::TotalHeldTime() const
 
 CSynchronization& CSynchronization::Instance()
 {
-    static CSynchronization instance;
-    return instance;
+    // Never destroyed: workers and the timer thread may still pass through the lock while the
+    // process exits.
+    static CSynchronization* instance = new CSynchronization;
+    return *instance;
 }
 
 }  // namespace Qel::Ng::Synchronization

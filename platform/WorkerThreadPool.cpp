@@ -1,33 +1,11 @@
 #include "WorkerThreadPool.h"
 
 #include "FrameworkLock.h"
+#include "WideFormat.h"
 
 #include <cstdarg>
-#include <cwchar>
 #include <system_error>
-#include <vector>
 
-namespace {
-
-std::wstring FormatName(const wchar_t* format, va_list args)
-{
-    if (!format)
-        return {};
-    std::vector<wchar_t> buffer(256);
-    for (;;) {
-        va_list copy;
-        va_copy(copy, args);
-        const int n = std::vswprintf(buffer.data(), buffer.size(), format, copy);
-        va_end(copy);
-        if (n >= 0)
-            return std::wstring(buffer.data(), static_cast<std::size_t>(n));
-        if (buffer.size() >= 65536)
-            return format;  // unformattable: keep the format itself as the name
-        buffer.resize(buffer.size() * 4);
-    }
-}
-
-}  // namespace
 
 CWorkerThreadPool& CWorkerThreadPool::Instance()
 {
@@ -37,6 +15,11 @@ CWorkerThreadPool& CWorkerThreadPool::Instance()
 
 CWorkerThreadPool::~CWorkerThreadPool()
 {
+    // Workers wait on this object's members, so they end with it even if it was never active.
+    {
+        std::lock_guard lock(poolLock_);
+        running_ = true;
+    }
     Shutdown();
 }
 
@@ -44,7 +27,9 @@ void CWorkerThreadPool::StartThread(TaskFunction function, void* argument, const
 {
     va_list args;
     va_start(args, nameFormat);
-    std::wstring name = FormatName(nameFormat, args);
+    std::wstring name;
+    if (!Qel::Ng::FormatWide(name, nameFormat, args) && nameFormat)
+        name = nameFormat;  // unformattable: the format itself still tells what the task is
     va_end(args);
 
     std::lock_guard lock(poolLock_);
@@ -96,6 +81,10 @@ void CWorkerThreadPool::WorkerLoop(TWorker* worker)
         FrameworkLock().Unlock();
 
         lock.lock();
+        // After a stop the worker ends instead of parking: nobody would ever wake it, and a
+        // task handed to it would be lost.
+        if (pool->stopSignalled_)
+            return;
         pool->idleWorkers_.push_back(worker);
     }
 }
@@ -117,6 +106,9 @@ void CWorkerThreadPool::Shutdown()
         stopSignalled_ = true;
         for (TWorker* worker : allWorkers_)
             worker->wakeOrStop.notify_all();
+        // Parked workers end now; a task started meanwhile gets a thread of its own, which the
+        // loop below also waits for, instead of a worker that is about to vanish.
+        idleWorkers_.clear();
     }
     for (;;) {
         TWorker* worker = nullptr;
