@@ -1,10 +1,10 @@
 #pragma once
-// The platform timer service: one-shot and repeating timers with millisecond periods, each for
-// a callback object and a caller's value. Expiries run on the service's own thread while it holds
-// the framework lock, so a callback sees shared state as the GUI thread does. StopTimer takes the
-// framework lock too: when it returns, no expiry of that timer runs or will run, also when it is
-// called from inside that timer's own expiry or by a thread that already holds the lock.
+// The platform timer service: one-shot and repeating millisecond timers for a callback object and
+// a caller's value. Expiries run on the service's own thread holding the framework lock. StopTimer
+// takes that lock too, so once it returns no expiry of the timer runs or will run, also when it is
+// called from that timer's own expiry or by a thread that already holds the lock.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -12,7 +12,6 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
-#include <chrono>
 
 namespace Qel::Ng::TimersV2 {
 
