@@ -2,7 +2,9 @@
 
 #include "AnsiCodePage.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace File {
 
@@ -28,13 +30,16 @@ constexpr std::array<uint8_t, 256> MakeFold(bool forward)
     return fold;
 }
 
+// Beyond this length the anchored scan can turn quadratic on periodic patterns.
+constexpr std::size_t kLongPattern = 32;
+
 constexpr std::array<uint8_t, 256> kForwardFold = MakeFold(true);
 constexpr std::array<uint8_t, 256> kBackwardFold = MakeFold(false);
 
 // A rough idea of how often a folded byte occurs in trace files: the two rarest bytes of the
 // pattern are the anchors, so that few candidates need a full comparison. Only speed depends
 // on it.
-int Commonness(uint8_t b)
+int CommonnessOf(uint8_t b)
 {
     static constexpr char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";  // most common first
     if (b == ' ')
@@ -57,6 +62,17 @@ int Commonness(uint8_t b)
     default:
         return b >= 0x20 && b <= 0x7E ? 60 : 10;
     }
+}
+
+int Commonness(uint8_t b)
+{
+    static const std::array<int, 256> table = [] {
+        std::array<int, 256> values{};
+        for (unsigned b = 0; b < 256; ++b)
+            values[b] = CommonnessOf(static_cast<uint8_t>(b));
+        return values;
+    }();
+    return table[b];
 }
 
 struct TKernels {
@@ -106,6 +122,7 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction)
         bytes_ += b;
     }
 
+    reversed_.assign(bytes_.rbegin(), bytes_.rend());
     needle_.bytes = bytes_.data();
     needle_.length = bytes_.size();
     needle_.fold = forward ? kForwardFold.data() : kBackwardFold.data();
@@ -144,7 +161,26 @@ std::size_t CFindPattern::Run(TSearchFunction forward, TSearchFunction backward,
     const bool isForward = direction_ == EDirection::eForward;
     if (bytes_.empty())
         return isForward ? 0 : n;
+    if (bytes_.size() > kLongPattern)
+        return SearchLong(block, n);
     return isForward ? forward(needle_, block, n) : backward(needle_, block, n);
+}
+
+std::size_t CFindPattern::SearchLong(const unsigned char* block, std::size_t n) const
+{
+    const bool isForward = direction_ == EDirection::eForward;
+    const uint8_t* fold = needle_.fold;
+    scratch_.resize(n);
+    if (isForward)
+        std::transform(block, block + n, scratch_.begin(), [fold](uint8_t b) { return fold[b]; });
+    else
+        std::transform(block, block + n, scratch_.rbegin(), [fold](uint8_t b) { return fold[b]; });
+    const std::basic_string<uint8_t>& pattern = isForward ? bytes_ : reversed_;
+    const void* hit = ::memmem(scratch_.data(), n, pattern.data(), pattern.size());
+    if (!hit)
+        return npos;
+    const std::size_t k = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - scratch_.data());
+    return isForward ? k : n - k - pattern.size();
 }
 
 }  // namespace File

@@ -22,6 +22,8 @@ public:
     // L: the length of the text in characters (one byte each in the code page).
     std::size_t Length() const { return bytes_.size(); }
     bool CanMatch() const { return canMatch_; }
+    // What the kernels are given (valid while the pattern lives; meaningless unless CanMatch).
+    const FindKernel::TNeedle& Needle() const { return needle_; }
 
     // Offset of the first (forward) or last (backward) occurrence in block[0, n), or npos. An empty
     // pattern occurs at 0 (forward) or at n (backward). The block must be readable for kPadding
@@ -36,11 +38,17 @@ public:
 private:
     std::size_t Run(FindKernel::TSearchFunction forward, FindKernel::TSearchFunction backward,
                     const unsigned char* block, std::size_t n) const;
+    // Anchors only pay for short patterns: a long periodic one (a selection of repeated lines)
+    // would make every candidate a long comparison. Long patterns use a linear-time search over a
+    // folded copy of the block, reversed for the backward direction.
+    std::size_t SearchLong(const unsigned char* block, std::size_t n) const;
 
     EDirection direction_;
     std::basic_string<uint8_t> bytes_;  // folded like the block bytes they must equal
     bool canMatch_ = true;              // false: a byte no block byte can fold to
+    std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for long backward patterns
     FindKernel::TNeedle needle_;        // points into bytes_
+    mutable std::basic_string<uint8_t> scratch_;  // the folded block of a long pattern's search
 };
 
 }  // namespace File

@@ -1,0 +1,127 @@
+// The block comparison of the search: the folding rules of each direction, and every vector kernel
+// against the one-position-at-a-time reference on blocks full of case, blank and boundary traps.
+#include "FindKernel.h"
+#include "FindPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using File::CFindPattern;
+using namespace std::string_literals;
+using Direction = CFindPattern::EDirection;
+
+namespace {
+
+std::size_t SearchIn(const std::wstring& text, Direction direction, const std::string& bytes)
+{
+    std::vector<unsigned char> block(bytes.begin(), bytes.end());
+    block.resize(bytes.size() + CFindPattern::kPadding, 0xEE);
+    const CFindPattern pattern(text, direction);
+    const std::size_t vector = pattern.Search(block.data(), bytes.size());
+    EXPECT_EQ(vector, pattern.SearchScalar(block.data(), bytes.size()));
+    return vector;
+}
+
+constexpr std::size_t npos = CFindPattern::npos;
+
+struct TRule {
+    const char* name;
+    std::wstring text;
+    std::string block;
+    std::size_t forward;
+    std::size_t backward;
+};
+
+TEST(FindPattern, FoldingAndByteRulesOfEachDirection)
+{
+    const TRule rules[] = {
+        {"error finds ERROR", L"error", "an ERROR here", 3, 3},
+        {"ERROR finds error", L"ERROR", "an error here", 3, 3},
+        {"only A..Z fold: e-acute stays", L"\u00c9", "\xe9", npos, npos},
+        {"a b finds a TAB b forward only", L"a b", "a\tb", 0, npos},
+        {"space matches NUL forward only", L"x y", "x\0y"s, 0, npos},
+        {"space matches DEL and high bytes forward only", L"y x", "y\x7fx y\xffx"s, 0, npos},
+        {"CR and LF are not blanks", L"a b", "a\rb a\nb", npos, npos},
+        {"non-ASCII text never matches forward", L"\u00e9", "\xe9", npos, 0},
+        {"a character the code page lacks never matches '?'", L"a\u4e2db", "a?b", npos, npos},
+        {"'?' itself matches", L"a?b", "a?b", 0, 0},
+        {"first forward, last backward", L"ab", "ab-AB-ab", 0, 6},
+        {"overlapping occurrences", L"aa", "aaa", 0, 1},
+        {"NUL does not hide the rest", L"tail", "\0\0head\0tail"s, 7, 7},
+        {"empty text: at the start forward, at the end backward", L"", "abc", 0, 3},
+        {"longer than the block", L"abcd", "abc", npos, npos},
+        {"bracket is not a letter", L"[", "{", npos, npos},
+    };
+    for (const TRule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        EXPECT_EQ(SearchIn(rule.text, Direction::eForward, rule.block), rule.forward);
+        EXPECT_EQ(SearchIn(rule.text, Direction::eBackward, rule.block), rule.backward);
+    }
+}
+
+// Random blocks of a small alphabet with both cases, blanks of every kind and line ends, so that
+// anchors hit often and partial matches abound; lengths cross every vector width and tail.
+TEST(FindPattern, VectorKernelsAgreeWithReference)
+{
+    using namespace File::FindKernel;
+    struct TKernel {
+        const char* name;
+        TSearchFunction first, last;
+    };
+    std::vector<TKernel> kernels;
+#if defined(__x86_64__) || defined(__i386__)
+    kernels.push_back({"sse2", FindFirstSse2, FindLastSse2});
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back({"avx2", FindFirstAvx2, FindLastAvx2});
+#endif
+    const std::string alphabet("aAbB  \t\0\x7f\xb7\r\n?[{", 15);
+    std::mt19937 random(12345);
+    auto pick = [&](std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); };
+
+    for (int round = 0; round < 4000; ++round) {
+        std::string bytes(pick(300), '\0');
+        for (char& c : bytes)
+            c = alphabet[pick(alphabet.size())];
+        std::wstring text(1 + pick(6), L'a');
+        for (wchar_t& c : text)
+            c = static_cast<unsigned char>(alphabet[pick(alphabet.size())]);
+        std::vector<unsigned char> block(bytes.begin(), bytes.end());
+        block.resize(bytes.size() + kFindBlockPadding, static_cast<unsigned char>(alphabet[pick(alphabet.size())]));
+
+        for (Direction direction : {Direction::eForward, Direction::eBackward}) {
+            const CFindPattern pattern(text, direction);
+            const std::size_t expected = pattern.SearchScalar(block.data(), bytes.size());
+            ASSERT_EQ(pattern.Search(block.data(), bytes.size()), expected) << "round " << round;
+        }
+        // The kernels themselves, with a needle whose anchors may be blanks.
+        for (const TKernel& kernel : kernels) {
+            for (Direction direction : {Direction::eForward, Direction::eBackward}) {
+                const CFindPattern pattern(text, direction);
+                if (!pattern.CanMatch())
+                    continue;
+                // Every pair of anchors must give the same answer, blank ones included.
+                File::FindKernel::TNeedle needle = pattern.Needle();
+                const uint8_t* folded = needle.bytes;
+                const std::size_t length = needle.length;
+                for (std::size_t a1 = 0; a1 < length; a1 += 2) {
+                    const std::size_t a2 = length - 1 - a1 / 2;
+                    for (TAnchor* anchor : {&needle.first, &needle.second}) {
+                        anchor->offset = anchor == &needle.first ? a1 : a2;
+                        anchor->byte = folded[anchor->offset];
+                        anchor->orMask = anchor->byte >= 'a' && anchor->byte <= 'z' ? 0x20 : 0;
+                        anchor->blank = direction == Direction::eForward && anchor->byte == ' ';
+                    }
+                    const bool forward = direction == Direction::eForward;
+                    const std::size_t expected = pattern.SearchScalar(block.data(), bytes.size());
+                    const std::size_t got = (forward ? kernel.first : kernel.last)(needle, block.data(), bytes.size());
+                    ASSERT_EQ(got, expected) << kernel.name << " round " << round << " anchors " << a1 << "," << a2;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The search task on real files: where a match is reported, when the search ends without one, the
+// progress it reports, the trace series, files that change under it, and stop.
+#include "Find.h"
+#include "FrameworkLock.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using File::TPosition;
+using TestSupport::TempDir;
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr TPosition kBlock = 512000;
+
+struct TProgress {
+    std::wstring path;
+    int percent;
+};
+
+// Records one search's callbacks; the optional hooks run inside a callback, on the task's
+// thread with the framework lock held, as a view's handler would.
+class CRecordingClient : public File::IFind {
+public:
+    void OnNotFound(File::TFind* find, void* context) override { End(find, context, false, L"", -1, -1); }
+    void OnFound(File::TFind* find, void* context, const std::wstring& path, TPosition start, TPosition end) override
+    {
+        End(find, context, true, path, start, end);
+    }
+    void OnProgress(File::TFind* find, void* context, const std::wstring& path, int percent) override
+    {
+        std::lock_guard lock(mutex_);
+        Check(find, context);
+        progress.push_back({path, percent});
+        if (onProgress)
+            onProgress(percent);
+        cv_.notify_all();
+    }
+
+    bool WaitForEnd()
+    {
+        return TestSupport::WaitFor(mutex_, cv_, [&] { return ends > 0; });
+    }
+    bool WaitForProgress()
+    {
+        return TestSupport::WaitFor(mutex_, cv_, [&] { return !progress.empty(); });
+    }
+
+    void Forward(const std::filesystem::path& path, const std::wstring& text, TPosition position, bool acrossFiles = false)
+    {
+        CFrameworkLockGuard lock;
+        File::FindForward(Wide(path), text, position, acrossFiles, this, &context_, &handle);
+    }
+    void Backward(const std::filesystem::path& path, const std::wstring& text, TPosition position, bool acrossFiles = false)
+    {
+        CFrameworkLockGuard lock;
+        File::FindBackward(Wide(path), text, position, acrossFiles, this, &context_, &handle);
+    }
+
+    File::TFind* handle = nullptr;
+    std::function<void(int)> onProgress;
+    int ends = 0;
+    bool found = false;
+    std::wstring foundPath;
+    TPosition start = -1, end = -1;
+    std::vector<TProgress> progress;
+    bool afterEnd = false;  // a callback came after the end or for a stranger
+
+private:
+    void Check(File::TFind* find, void* context)
+    {
+        if (ends > 0 || find != handle || context != &context_)
+            afterEnd = true;
+        EXPECT_TRUE(FrameworkLock().IsHeldByCurrentThread());
+    }
+    void End(File::TFind* find, void* context, bool isFound, const std::wstring& path, TPosition s, TPosition e)
+    {
+        std::lock_guard lock(mutex_);
+        Check(find, context);
+        ++ends;
+        found = isFound;
+        foundPath = path;
+        start = s;
+        end = e;
+        handle = nullptr;
+        cv_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int context_ = 0;
+};
+
+struct TResult {
+    bool found;
+    TPosition start;
+};
+
+TResult ForwardIn(const std::filesystem::path& path, const std::wstring& text, TPosition position)
+{
+    CRecordingClient client;
+    client.Forward(path, text, position);
+    EXPECT_TRUE(client.WaitForEnd());
+    EXPECT_FALSE(client.afterEnd);
+    if (client.found) {
+        EXPECT_EQ(client.foundPath, Wide(path));
+        EXPECT_EQ(client.end - client.start, static_cast<TPosition>(text.size()));
+    }
+    return {client.found, client.start};
+}
+
+TResult BackwardIn(const std::filesystem::path& path, const std::wstring& text, TPosition position)
+{
+    CRecordingClient client;
+    client.Backward(path, text, position);
+    EXPECT_TRUE(client.WaitForEnd());
+    EXPECT_FALSE(client.afterEnd);
+    return {client.found, client.start};
+}
+
+// A file of `size` filler bytes with the given texts written at the given positions.
+std::string Filler(std::size_t size, std::vector<std::pair<TPosition, std::string>> texts = {})
+{
+    std::string bytes(size, '.');
+    for (std::size_t i = 99; i < size; i += 100)
+        bytes[i] = '\n';
+    for (const auto& [at, text] : texts)
+        bytes.replace(static_cast<std::size_t>(at), text.size(), text);
+    return bytes;
+}
+
+TEST(Find, MatchAcrossBlockBoundaryIsFoundInBothDirections)
+{
+    TempDir dir;
+    // Backward blocks end at the file's end; forward blocks start at 0.
+    const TPosition size = 3 * kBlock;
+    const TPosition forwardAt = kBlock - 3;          // crosses the first forward boundary
+    const TPosition backwardAt = size - kBlock - 2;  // crosses the first backward boundary
+    WriteFile(dir / "f.log", Filler(size, {{forwardAt, "NEEDLE"}, {backwardAt, "NEEDLE"}}));
+
+    EXPECT_EQ(ForwardIn(dir / "f.log", L"needle", 0).start, forwardAt);
+    EXPECT_EQ(BackwardIn(dir / "f.log", L"needle", 0).start, backwardAt);
+    // A match that ends exactly at a block boundary, and one that starts exactly at one.
+    WriteFile(dir / "g.log", Filler(size, {{kBlock - 6, "needle"}}));
+    EXPECT_EQ(ForwardIn(dir / "g.log", L"needle", 0).start, kBlock - 6);
+    WriteFile(dir / "h.log", Filler(size, {{size - kBlock, "needle"}}));
+    EXPECT_EQ(BackwardIn(dir / "h.log", L"needle", 0).start, size - kBlock);
+}
+
+TEST(Find, StartPositionsAndWrapAround)
+{
+    TempDir dir;
+    const TPosition size = 2 * kBlock + 777;
+    const TPosition early = 1000, middle = kBlock + 50, late = size - 300;
+    WriteFile(dir / "f.log", Filler(size, {{early, "hit"}, {middle, "hit"}, {late, "hit"}}));
+    const auto file = dir / "f.log";
+
+    struct TCase {
+        const char* name;
+        bool forward;
+        TPosition position;
+        bool found;
+        TPosition start;
+    } cases[] = {
+        {"forward from 0 finds the first", true, 0, true, early},
+        {"forward finds a match at exactly the start position", true, middle, true, middle},
+        {"forward just past a match finds the next", true, middle + 1, true, late},
+        {"forward past the last wraps to the first", true, late + 1, true, early},
+        {"forward from the end of the file ends at once", true, size, false, -1},
+        {"backward from the end (0) finds the last", false, 0, true, late},
+        {"backward finds a match that ends at its start position", false, middle + 3, true, middle},
+        {"backward misses a match that ends after its start position", false, middle + 2, true, early},
+        {"backward before the first wraps to the last", false, early + 2, true, late},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TResult result = c.forward ? ForwardIn(file, L"hit", c.position) : BackwardIn(file, L"hit", c.position);
+        EXPECT_EQ(result.found, c.found);
+        if (c.found) {
+            EXPECT_EQ(result.start, c.start);
+        }
+    }
+}
+
+TEST(Find, WithoutMatchOnePassWithRisingProgressThenNotFound)
+{
+    TempDir dir;
+    const TPosition size = 5 * kBlock + 123;
+    WriteFile(dir / "f.log", Filler(size));
+    const auto file = dir / "f.log";
+
+    for (bool forward : {true, false}) {
+        for (TPosition position : {TPosition(0), size / 2}) {
+            SCOPED_TRACE(std::string(forward ? "forward" : "backward") + " from " + std::to_string(position));
+            CRecordingClient client;
+            if (forward)
+                client.Forward(file, L"absent", position);
+            else
+                client.Backward(file, L"absent", position);
+            ASSERT_TRUE(client.WaitForEnd());
+            EXPECT_FALSE(client.found);
+            EXPECT_FALSE(client.afterEnd);
+            ASSERT_FALSE(client.progress.empty());
+            for (std::size_t i = 0; i < client.progress.size(); ++i) {
+                EXPECT_EQ(client.progress[i].path, Wide(file));
+                EXPECT_NE(client.progress[i].percent, i ? client.progress[i - 1].percent : 0);
+            }
+            // One pass over the file (plus the overlaps), never a second one.
+            EXPECT_GE(client.progress.back().percent, 80);
+            EXPECT_LE(client.progress.back().percent, 100);
+        }
+    }
+}
+
+TEST(Find, BlankAndCaseRulesOnRealFile)
+{
+    TempDir dir;
+    const std::string bytes = "x\0y Tab:A\tB NUL:\0END ERROR"s;
+    WriteFile(dir / "f.log", bytes);
+    const auto file = dir / "f.log";
+    EXPECT_EQ(ForwardIn(file, L"error", 0).start, 21);
+    EXPECT_EQ(BackwardIn(file, L"Error", 0).start, 21);
+    EXPECT_EQ(ForwardIn(file, L"a b", 0).start, 8);
+    EXPECT_FALSE(BackwardIn(file, L"a b", 0).found);
+    EXPECT_EQ(ForwardIn(file, L": end", 0).start, 15);
+    EXPECT_FALSE(ForwardIn(file, L"\u00e9", 0).found);
+}
+
+TEST(Find, NulBytesDoNotHideTheRestOfTheBlock)
+{
+    TempDir dir;
+    std::string bytes(200000, '\0');
+    bytes += "needle";
+    bytes += std::string(200000, '\0');
+    WriteFile(dir / "f.log", bytes);
+    EXPECT_EQ(ForwardIn(dir / "f.log", L"needle", 0).start, 200000);
+    EXPECT_EQ(BackwardIn(dir / "f.log", L"needle", 0).start, 200000);
+}
+
+TEST(Find, TextLongerThanABlockEnds)
+{
+    TempDir dir;
+    std::string longText(kBlock + 100000, 'q');
+    for (std::size_t i = 0; i < longText.size(); i += 97)
+        longText[i] = 'w';
+    std::string bytes = Filler(3 * kBlock) + longText + Filler(kBlock);
+    WriteFile(dir / "f.log", bytes);
+    const std::wstring text(longText.begin(), longText.end());
+    EXPECT_EQ(ForwardIn(dir / "f.log", text, 0).start, 3 * kBlock);
+    EXPECT_EQ(BackwardIn(dir / "f.log", text, 0).start, 3 * kBlock);
+    EXPECT_FALSE(ForwardIn(dir / "f.log", text + L"x", 10).found);
+    EXPECT_FALSE(BackwardIn(dir / "f.log", text + L"x", 10).found);
+}
+
+TEST(Find, SeriesSearchedAcrossFilesInBothDirections)
+{
+    TempDir dir;
+    // On disk with capitals; the series rule lower-cases the names it makes.
+    WriteFile(dir / "Server[2].14.trc", Filler(kBlock + 500, {{100, "early marker"}}));
+    WriteFile(dir / "Server[2].15.trc", Filler(kBlock + 900));
+    WriteFile(dir / "Server[2].16.trc", Filler(2 * kBlock, {{kBlock + 7, "late marker"}}));
+
+    struct TCase {
+        bool forward;
+        const wchar_t* text;
+        const char* file;  // where the hit lies, and what the last progress names
+        TPosition start;
+    } cases[] = {
+        {true, L"LATE MARKER", "Server[2].16.trc", kBlock + 7},
+        {false, L"early marker", "Server[2].14.trc", 100},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        CRecordingClient client;
+        if (c.forward)
+            client.Forward(dir / "Server[2].15.trc", c.text, 10, true);
+        else
+            client.Backward(dir / "Server[2].15.trc", c.text, 10, true);
+        ASSERT_TRUE(client.WaitForEnd());
+        EXPECT_TRUE(client.found);
+        EXPECT_EQ(client.foundPath, Wide(dir / c.file));
+        EXPECT_EQ(client.start, c.start);
+        ASSERT_FALSE(client.progress.empty());
+        EXPECT_EQ(client.progress.back().path, Wide(dir / c.file));
+    }
+
+    // Past the last file of the series the search ends; it does not wrap.
+    CRecordingClient beyond;
+    beyond.Forward(dir / "Server[2].15.trc", L"early marker", 10, true);
+    ASSERT_TRUE(beyond.WaitForEnd());
+    EXPECT_FALSE(beyond.found);
+    EXPECT_FALSE(beyond.afterEnd);
+    // Without acrossFiles the same search wraps and finds nothing in its own file.
+    EXPECT_FALSE(ForwardIn(dir / "Server[2].15.trc", L"late marker", 10).found);
+}
+
+TEST(Find, FileThatChangesDuringTheSearchEndsItAsNotFound)
+{
+    TempDir dir;
+    const auto file = dir / "f.log";
+    struct TCase {
+        const char* name;
+        bool missingAtStart;
+        std::function<void()> change;
+    } cases[] = {
+        {"missing at the start", true, [] {}},
+        {"shrinks", false, [&] { std::filesystem::resize_file(file, kBlock); }},
+        {"vanishes", false, [&] { std::filesystem::remove(file); }},
+    };
+    for (bool forward : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (forward ? " forward" : " backward"));
+            std::filesystem::remove(file);
+            if (!c.missingAtStart)
+                WriteFile(file, Filler(6 * kBlock, {{3 * kBlock, "needle"}}));
+            CRecordingClient client;
+            bool changed = false;
+            // The change comes while the search is inside the file, before it reaches the needle.
+            client.onProgress = [&](int) {
+                if (!changed) {
+                    changed = true;
+                    c.change();
+                }
+            };
+            if (forward)
+                client.Forward(file, L"needle", 0);
+            else
+                client.Backward(file, L"needle", 0);
+            ASSERT_TRUE(client.WaitForEnd());
+            EXPECT_FALSE(client.found);
+            EXPECT_FALSE(client.afterEnd);
+        }
+    }
+}
+
+TEST(Find, NoCallbackAfterStop)
+{
+    TempDir dir;
+    WriteFile(dir / "f.log", Filler(8 * kBlock, {{7 * kBlock, "needle"}}));
+    CRecordingClient stopped;
+    stopped.onProgress = [&](int) { File::StopFind(stopped.handle); };
+    stopped.Forward(dir / "f.log", L"needle", 0);
+    ASSERT_TRUE(stopped.WaitForProgress());
+    // A second search over the same file ends long after the first one looked at its flag.
+    CRecordingClient witness;
+    witness.Forward(dir / "f.log", L"needle", 0);
+    ASSERT_TRUE(witness.WaitForEnd());
+    EXPECT_TRUE(witness.found);
+    CFrameworkLockGuard lock;  // the callbacks' fields are written under it
+    EXPECT_EQ(stopped.ends, 0);
+    EXPECT_EQ(stopped.progress.size(), 1u);
+}
+
+}  // namespace
