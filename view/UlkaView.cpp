@@ -2,6 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "PathString.h"
+#include "ViewFollow.h"
 
 #include <sys/stat.h>
 
@@ -590,13 +591,7 @@ void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition)
 
 void CUlkaView::OnFileChanged(File::TMonitor*, void*)
 {
-    // Until following a moved file exists, a file that shrank or vanished is shown from its end
-    // again; a vanished one fills in when it comes back (OnFileGrown with no line held).
-    StopReading();
-    m_Lines.RemoveAll();
-    m_bFollow = true;
-    StartBackwardRead(0, 2);
-    Repaint();
+    CViewFollow::OnFileChanged(*this);
 }
 
 // ============================================================================ keyboard, wheel, bars

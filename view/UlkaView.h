@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+class IMessageBar;
+
 // Process-wide display flags, persisted under "Settings" ("ShowFilePosition",
 // "KeepSearchResultsCentered"); read and written under the framework lock.
 extern bool g_bShowFilePositions;
@@ -32,6 +34,12 @@ extern bool g_bKeepSearchResultsCentered;
 class CUlkaView : public File::ReadBackward::IReadBackward,
                   public File::ReadForward::IReadForward,
                   public File::IMonitor {
+    // Selection with the mouse, the file commands and following moved files work on the view's
+    // state directly.
+    friend class CViewSelection;
+    friend class CViewSelectionCommands;
+    friend class CViewFollow;
+
 public:
     struct TColorPair {
         TColor first = 0;   // unused by the marking
@@ -158,6 +166,9 @@ public:
     std::function<void(const std::wstring&)> onStartupSearch;      // timer 7
     std::function<void(int port)> onNetworkTrace;                  // "-networktrace:<port>"
     std::function<std::wstring()> titleSuffix;                     // network trace state
+
+    // The main frame's message bar (set by the frame when it creates its bars); may be null.
+    IMessageBar* m_pCaptionBar = nullptr;
 
     // Auto-scroll step counts of the mouse selection (timers 3 to 6).
     int m_nAutoScrollStepsV = 1;

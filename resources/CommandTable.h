@@ -1,0 +1,62 @@
+#pragma once
+// The menu, accelerator, toolbar and string resources of the main window as plain tables, from
+// which the Qt shell builds its menus, shortcuts and toolbar. Texts are UTF-8 and exactly as the
+// user sees them ('&' marks the mnemonic, a tab separates the shown key). No Qt here.
+
+#include "CommandIds.h"
+
+#include <cstddef>
+#include <span>
+
+namespace Ulka::Resources {
+
+// The status-bar prompt and the tooltip of a command ("prompt\ntooltip").
+struct TCommandString {
+    unsigned id;
+    const char* text;
+};
+
+enum class EMenuItem {
+    ePopup,        // opens a submenu with `text`; closed by the next eEndPopup
+    eEndPopup,
+    eSeparator,
+    eCommand,      // `id` with `text`
+    eRecentFiles,  // the recent-file list: one disabled "Recent File" entry while it is empty
+    ePaneList,     // the list of toolbars and panes (command 59392)
+};
+
+struct TMenuItem {
+    EMenuItem kind;
+    unsigned id;
+    const char* text;
+};
+
+// A key in Qt's portable key-sequence text ("Ctrl+Shift+F3").
+struct TAccelerator {
+    const char* key;
+    unsigned id;
+};
+
+std::span<const TMenuItem> MainMenu();
+std::span<const TAccelerator> Accelerators();
+// Toolbar buttons in order; 0 stands for a separator. ID_EDIT_FIND marks the find box's place.
+std::span<const unsigned> ToolbarButtons();
+// Resource path of a toolbar command's 16x16 image (":/icons/open.png"), or nullptr.
+const char* ToolbarImage(unsigned id);
+// The command's "prompt\ntooltip" string, or nullptr.
+const char* CommandString(unsigned id);
+// Resource path of a message-bar bitmap (230, 313, 314), or nullptr.
+const char* MessageBarBitmap(unsigned id);
+
+inline constexpr const char* kApplicationName = "Ulka";           // string 57344
+inline constexpr const char* kRegistryKey = "Qelcorp";
+inline constexpr const char* kDisplayName = "Ulka Viewer";
+inline constexpr const char* kToolbarTitle = "Standard";          // string 124
+inline constexpr const char* kToolbarCustomize = "Customize...";  // string 125
+inline constexpr const char* kEditContextMenu = "Edit";           // string 306
+inline constexpr const char* kAboutCaption = "About Ulka Viewer";
+inline constexpr const char* kAboutVersion = "Version %s";
+inline constexpr const char* kProgramIcon = ":/icons/ulka.png";   // icon 128
+inline constexpr std::size_t kRecentFileCount = 16;
+
+}  // namespace Ulka::Resources

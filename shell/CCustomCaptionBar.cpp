@@ -1,0 +1,105 @@
+#include "CCustomCaptionBar.h"
+
+#include "CommandTable.h"
+#include "GuiThread.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace Ulka::Shell {
+
+namespace {
+
+// An element that is switched off leaves its place empty rather than letting the text move.
+void KeepPlaceWhenHidden(QWidget* w)
+{
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+}
+
+}  // namespace
+
+CCustomCaptionBar::CCustomCaptionBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MessageBar"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 251, 214));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    image_ = new QLabel(this);
+    image_->setFixedSize(20, 20);
+    text_ = new QLabel(this);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    button_ = new QPushButton(tr("Cancel"), this);
+    button_->setObjectName(QStringLiteral("MessageBarButton"));
+    closeBox_ = new QToolButton(this);
+    closeBox_->setObjectName(QStringLiteral("MessageBarClose"));
+    closeBox_->setText(QStringLiteral("\u2715"));
+    closeBox_->setAutoRaise(true);
+    KeepPlaceWhenHidden(button_);
+    KeepPlaceWhenHidden(closeBox_);
+    button_->hide();
+    closeBox_->hide();
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 3, 6, 3);
+    layout->addWidget(image_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(text_, 1);
+    layout->addWidget(button_);
+    layout->addWidget(closeBox_);
+
+    connect(button_, &QPushButton::clicked, this,
+            [this] { emit CommandTriggered(Ulka::Commands::ID_MESSAGE_BAR_CANCEL); });
+    connect(closeBox_, &QToolButton::clicked, this, [this] { ShowBar(false); });
+
+    SetImage(230);
+    SetImage(313);
+    hide();
+}
+
+void CCustomCaptionBar::SetText(const std::wstring& text)
+{
+    RunOnGuiThread(this, [this, copy = QString::fromStdWString(text)] { text_->setText(copy); });
+}
+
+void CCustomCaptionBar::SetImage(unsigned bitmapId)
+{
+    RunOnGuiThread(this, [this, bitmapId] {
+        imageId_ = bitmapId;
+        const char* path = Resources::MessageBarBitmap(bitmapId);
+        image_->setPixmap(path ? QPixmap(QString::fromLatin1(path)) : QPixmap());
+        image_->update();
+    });
+}
+
+void CCustomCaptionBar::ShowCloseBox(bool show)
+{
+    RunOnGuiThread(this, [this, show] {
+        closeBoxShown_ = show;
+        closeBox_->setVisible(show);
+    });
+}
+
+void CCustomCaptionBar::ShowButton(bool show)
+{
+    RunOnGuiThread(this, [this, show] {
+        buttonShown_ = show;
+        button_->setVisible(show);
+    });
+}
+
+void CCustomCaptionBar::ShowBar(bool show)
+{
+    RunOnGuiThread(this, [this, show] { setVisible(show); });
+}
+
+QString CCustomCaptionBar::Text() const { return text_->text(); }
+
+}  // namespace Ulka::Shell

@@ -1,0 +1,50 @@
+#pragma once
+// The message bar under the toolbar: an image, a text, a "Cancel" button (command 220) and a
+// close box. Every request may come from any thread: off the GUI thread it is queued to the bar
+// and the caller returns at once. The bar starts hidden with bitmap 313.
+
+#include "ViewFollowMessageBar.h"
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace Ulka::Shell {
+
+class CCustomCaptionBar : public QWidget, public IMessageBar {
+    Q_OBJECT
+public:
+    explicit CCustomCaptionBar(QWidget* parent = nullptr);
+
+    void SetText(const std::wstring& text) override;
+    // One of the message-bar bitmaps (230 orange, 313 green, 314 red).
+    void SetImage(unsigned bitmapId) override;
+    void ShowCloseBox(bool show) override;
+    void ShowButton(bool show) override;
+    void ShowBar(bool show) override;
+
+    // GUI thread only.
+    QString Text() const;
+    unsigned ImageId() const { return imageId_; }
+    bool IsCloseBoxShown() const { return closeBoxShown_; }
+    bool IsButtonShown() const { return buttonShown_; }
+
+signals:
+    // The button was pressed: the frame routes this command like a menu command.
+    void CommandTriggered(unsigned id);
+
+private:
+    QLabel* image_;
+    QLabel* text_;
+    QPushButton* button_;
+    QToolButton* closeBox_;
+    unsigned imageId_ = 0;
+    bool closeBoxShown_ = false;
+    bool buttonShown_ = false;
+};
+
+}  // namespace Ulka::Shell

@@ -1,0 +1,88 @@
+#include "CProfile.h"
+
+#include "CommandTable.h"
+#include "PathString.h"
+
+#include <QSettings>
+
+namespace Ulka::Shell {
+
+namespace {
+
+QSettings Store()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, Resources::kRegistryKey,
+                     Resources::kApplicationName);
+}
+
+// QSettings takes '/' and '\' as group separators; a registry section keeps its '\' levels.
+QString GroupPath(const QString& section)
+{
+    QString group = section;
+    group.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return group;
+}
+
+}  // namespace
+
+QString CProfile::Key(const QString& section, const QString& name)
+{
+    return GroupPath(section) + QLatin1Char('/') + name;
+}
+
+QString CProfile::FileName() { return Store().fileName(); }
+
+QVariant CProfile::GetValue(const QString& section, const QString& name) { return Store().value(Key(section, name)); }
+
+void CProfile::SetValue(const QString& section, const QString& name, const QVariant& value)
+{
+    Store().setValue(Key(section, name), value);
+}
+
+void CProfile::Remove(const QString& section, const QString& name) { Store().remove(Key(section, name)); }
+
+int CProfile::GetInt(const QString& section, const QString& name, int defaultValue)
+{
+    const QVariant v = GetValue(section, name);
+    if (!v.isValid())
+        return defaultValue;
+    bool ok = false;
+    const int value = v.toString().trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void CProfile::SetInt(const QString& section, const QString& name, int value) { SetValue(section, name, value); }
+
+int CProfile::GetInt(const std::wstring& section, const std::wstring& name, int defaultValue)
+{
+    return GetInt(QString::fromStdWString(section), QString::fromStdWString(name), defaultValue);
+}
+
+void CProfile::SetInt(const std::wstring& section, const std::wstring& name, int value)
+{
+    SetInt(QString::fromStdWString(section), QString::fromStdWString(name), value);
+}
+
+std::optional<QByteArray> CProfile::GetBinary(const QString& section, const QString& name)
+{
+    const QVariant v = GetValue(section, name);
+    if (v.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return v.toByteArray();
+}
+
+void CProfile::SetBinary(const QString& section, const QString& name, const QByteArray& value)
+{
+    SetValue(section, name, value);
+}
+
+QString CProfile::WindowPlacementSection(const std::wstring& path)
+{
+    // The bytes of the name, so that names that are not UTF-8 still get a section of their own.
+    QString flat = QString::fromUtf8(QByteArray::fromStdString(Qel::Ng::PathToBytes(path)));
+    flat.replace(QLatin1Char('/'), QLatin1Char('_'));
+    flat.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QStringLiteral("WindowPlacement\\") + flat;
+}
+
+}  // namespace Ulka::Shell

@@ -1,0 +1,138 @@
+#include "CUlkaApp.h"
+
+#include "CAboutDlg.h"
+#include "CUlkaFrame.h"
+#include "CUlkaViewWnd.h"
+#include "CommandTable.h"
+#include "FrameworkLock.h"
+#include "ApplicationInfo.h"
+#include "PathString.h"
+#include "Qel.h"
+#include "QtPath.h"
+#include "ShellResources.h"
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QIcon>
+
+#include <filesystem>
+
+namespace Ulka::Shell {
+
+namespace R = Ulka::Resources;
+
+CUlkaApp::CUlkaApp(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)), recentFiles_(R::kRecentFileCount)
+{
+}
+
+CUlkaApp::~CUlkaApp()
+{
+    frame_.reset();
+}
+
+std::wstring CUlkaApp::FileFromCommandLine(const std::vector<std::string>& arguments)
+{
+    // Only '-' marks a flag here: '/' starts every absolute path.
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.empty() || argument[0] == '-')
+            continue;
+        std::error_code error;
+        std::filesystem::path path = std::filesystem::absolute(argument, error);
+        if (error)
+            path = argument;
+        return Qel::Ng::PathFromBytes(path.lexically_normal().string());
+    }
+    return {};
+}
+
+CUlkaView::TStartup CUlkaApp::StartupFromCommandLine(const std::vector<std::string>& arguments)
+{
+    CUlkaView::TStartup startup;
+    startup.fileToOpen = FileFromCommandLine(arguments);
+    for (const std::string& argument : arguments)
+        startup.arguments.push_back(Qel::Ng::PathFromBytes(argument));
+    return startup;
+}
+
+bool CUlkaApp::InitInstance()
+{
+    // 1. Reading gigabytes must not slow the machine's real work.
+    ::setpriority(PRIO_PROCESS, 0, 19);
+
+    // 2. The platform; the viewer runs whether or not it started.
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments_)
+        argv.push_back(argument.c_str());
+    Qel::Ng::InitQelFramework(Qel::Ng::TStartOptions::ForViewer(), int(argv.size()), argv.data());
+    platformStarted_ = true;
+
+    // 3. No worker callback reaches the view while it is being built.
+    CFrameworkLockGuard lock;
+
+    // 4.-6. The toolkit, the settings store and the recent-file list.
+    InitShellResources();
+    QApplication::setOrganizationName(QString::fromUtf8(R::kRegistryKey));
+    QApplication::setApplicationName(QString::fromUtf8(R::kApplicationName));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(R::kDisplayName));
+    QApplication::setWindowIcon(QIcon(QString::fromUtf8(R::kProgramIcon)));
+    recentFiles_.Load(profile_);
+
+    // 7. The command line.
+    const CUlkaView::TStartup startup = StartupFromCommandLine(arguments_);
+
+    // 10. The two display options.
+    g_bShowFilePositions = profile_.GetInt(QStringLiteral("Settings"), QStringLiteral("ShowFilePosition"), 0) != 0;
+    g_bKeepSearchResultsCentered =
+        profile_.GetInt(QStringLiteral("Settings"), QStringLiteral("KeepSearchResultsCentered"), 0) != 0;
+
+    // 8., 11. The frame with its view, which opens the command line's file; shown at once.
+    frame_ = std::make_unique<CUlkaFrame>(profile_, recentFiles_, this, startup);
+    connect(frame_.get(), &CUlkaFrame::FileDropped, this, &CUlkaApp::OpenDocumentFile);
+    frame_->show();
+    frame_->repaint();
+    return true;
+}
+
+int CUlkaApp::ExitInstance()
+{
+    if (frame_) {
+        CFrameworkLockGuard lock;
+        frame_->View()->View().StopAll();
+    }
+    if (platformStarted_) {
+        Qel::Ng::ShutdownQelFramework();
+        platformStarted_ = false;
+    }
+    recentFiles_.Save(profile_);
+    return 0;
+}
+
+void CUlkaApp::OpenDocumentFile(const std::wstring& path)
+{
+    if (frame_)
+        frame_->View()->View().OpenFile(path);  // takes the framework lock
+}
+
+bool CUlkaApp::QueryCommand(unsigned id, TCommandState&)
+{
+    return id == Ulka::Commands::ID_APP_ABOUT;
+}
+
+bool CUlkaApp::ExecuteCommand(unsigned id)
+{
+    if (id != Ulka::Commands::ID_APP_ABOUT)
+        return false;
+    QString version;
+    {
+        CFrameworkLockGuard lock;
+        version = QString::fromStdWString(Qel::Ng::GetVersionText());
+    }
+    CAboutDlg about(version, frame_.get());
+    about.exec();
+    return true;
+}
+
+}  // namespace Ulka::Shell

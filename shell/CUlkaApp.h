@@ -1,0 +1,53 @@
+#pragma once
+// The application object: starts the platform, reads settings, the recent-file list and the
+// command line, and creates the main window (InitInstance); at exit shuts the platform down and
+// saves the recent files (ExitInstance). The QApplication is made by the caller beforehand.
+// Handles the About command and opens recent and dropped files.
+
+#include "CProfile.h"
+#include "CRecentFileList.h"
+#include "CommandTarget.h"
+#include "UlkaView.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ulka::Shell {
+
+class CUlkaFrame;
+
+class CUlkaApp : public QObject, public ICommandTarget {
+    Q_OBJECT
+public:
+    // arguments: the command line as the system passed it (argv, program first).
+    explicit CUlkaApp(std::vector<std::string> arguments);
+    ~CUlkaApp() override;
+
+    bool InitInstance();
+    int ExitInstance();
+
+    void OpenDocumentFile(const std::wstring& path);
+
+    // The first argument that is not a flag, as an absolute path (empty: none).
+    static std::wstring FileFromCommandLine(const std::vector<std::string>& arguments);
+    static CUlkaView::TStartup StartupFromCommandLine(const std::vector<std::string>& arguments);
+
+    CUlkaFrame* Frame() const { return frame_.get(); }
+    CProfile& Profile() { return profile_; }
+    CRecentFileList& RecentFiles() { return recentFiles_; }
+
+    bool QueryCommand(unsigned id, TCommandState& state) override;
+    bool ExecuteCommand(unsigned id) override;
+
+private:
+    std::vector<std::string> arguments_;
+    CProfile profile_;
+    CRecentFileList recentFiles_;
+    std::unique_ptr<CUlkaFrame> frame_;
+    bool platformStarted_ = false;
+};
+
+}  // namespace Ulka::Shell

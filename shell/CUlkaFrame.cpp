@@ -1,0 +1,533 @@
+#include "CUlkaFrame.h"
+
+#include "CApplicationLook.h"
+#include "CCustomCaptionBar.h"
+#include "CProfile.h"
+#include "CRecentFileList.h"
+#include "CUlkaViewWnd.h"
+#include "CommandTable.h"
+#include "ApplicationInfo.h"
+#include "FrameworkLock.h"
+#include "QtPath.h"
+#include "ShellResources.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace Ulka::Shell {
+
+using namespace Ulka::Commands;
+namespace R = Ulka::Resources;
+
+namespace {
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// "prompt\ntooltip" of the string table.
+void ApplyCommandString(QAction* action, unsigned id)
+{
+    const char* text = R::CommandString(id);
+    if (!text)
+        return;
+    const QStringList parts = Utf8(text).split(QLatin1Char('\n'));
+    action->setStatusTip(parts.value(0));
+    if (parts.size() > 1)
+        action->setToolTip(parts.value(1));
+}
+
+QString Unmnemonic(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+const int kIdleUpdateMs = 250;
+
+}  // namespace
+
+CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommandTarget* application,
+                       const CUlkaView::TStartup& startup, QWidget* parent)
+    : QMainWindow(parent), profile_(profile), recentFiles_(recentFiles)
+{
+    InitShellResources();
+    setObjectName(QStringLiteral("UlkaFrame"));
+    // 2. the look of every start
+    SetApplicationLook(ID_VIEW_APPLOOK_WINDOWS_7);
+    // 3.-4. menu bar, with the entries this program does not offer taken out
+    BuildMenus();
+    RemoveMenuEntries();
+    BuildAccelerators();
+
+    // 5. the view, the only client
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    messageBar_ = new CCustomCaptionBar(central);  // 9. hidden, with its "Cancel" button
+    view_ = new CUlkaViewWnd(profile_, central);
+    column->addWidget(messageBar_);
+    column->addWidget(view_, 1);
+    setCentralWidget(central);
+    connect(messageBar_, &CCustomCaptionBar::CommandTriggered, this, [this](unsigned id) { RouteCommand(id); });
+
+    // 6.-8. toolbar and status bar
+    BuildToolBar();
+    BuildStatusBar();
+
+    targets_.push_back(view_);
+    targets_.push_back(this);
+    if (application)
+        targets_.push_back(application);
+
+    view_->setTitle = [this](const QString& title) { setWindowTitle(title); };
+    view_->addRecentFile = [this](const std::wstring& path) { recentFiles_.Add(path); };
+    connect(&recentFiles_, &CRecentFileList::Changed, this, [this] { RebuildRecentFileMenu(); });
+    RebuildRecentFileMenu();
+
+    // 11. the view reaches the message bar; 12. files dropped on the window open
+    {
+        CFrameworkLockGuard lock;
+        view_->View().m_pCaptionBar = messageBar_;
+    }
+    setAcceptDrops(true);
+    // 13. icons
+    setWindowIcon(QIcon(Utf8(R::kProgramIcon)));
+
+    // The title shows the display name and the platform's version text; the view's creation
+    // opens the command line's file.
+    {
+        CFrameworkLockGuard lock;
+        view_->View().SetApplicationInfo(Utf8(R::kDisplayName).toStdWString(), Qel::Ng::GetVersionText());
+    }
+    view_->Create(startup);
+    // 14. The periodic update check is started here once it exists.
+    // 15. the placement stored for the command line's file
+    resize(1000, 700);
+    RestorePlacement();
+
+    idleUpdate_ = new QTimer(this);
+    connect(idleUpdate_, &QTimer::timeout, this, &CUlkaFrame::UpdateCommandStates);
+    idleUpdate_->start(kIdleUpdateMs);
+    UpdateCommandStates();
+    view_->setFocus();
+}
+
+CUlkaFrame::~CUlkaFrame()
+{
+    CFrameworkLockGuard lock;
+    view_->View().StopAll();
+    view_->View().m_pCaptionBar = nullptr;
+}
+
+void CUlkaFrame::AddCommandTarget(ICommandTarget* target)
+{
+    // After the view, before the frame and the application.
+    targets_.insert(targets_.begin() + 1, target);
+}
+
+// ---------------------------------------------------------------- building
+
+QAction* CUlkaFrame::MakeAction(unsigned id, const QString& text)
+{
+    QAction* action = actions_.value(id);
+    if (!action) {
+        action = new QAction(text, this);
+        action->setData(id);
+        action->setObjectName(QStringLiteral("command%1").arg(id));
+        if (const char* image = R::ToolbarImage(id))
+            action->setIcon(QIcon(Utf8(image)));
+        ApplyCommandString(action, id);
+        connect(action, &QAction::triggered, this, [this, id] {
+            RouteCommand(id);
+            UpdateCommandStates();
+        });
+        addAction(action);  // its keys work wherever the focus is in the window
+        actions_.insert(id, action);
+    } else if (!text.isEmpty() && action->text().isEmpty()) {
+        action->setText(text);
+    }
+    return action;
+}
+
+void CUlkaFrame::BuildMenus()
+{
+    std::vector<QMenu*> stack;
+    auto* looks = new QActionGroup(this);
+    looks->setExclusive(true);
+    for (const R::TMenuItem& item : R::MainMenu()) {
+        QMenu* current = stack.empty() ? nullptr : stack.back();
+        switch (item.kind) {
+        case R::EMenuItem::ePopup: {
+            QMenu* menu = current ? current->addMenu(Utf8(item.text)) : menuBar()->addMenu(Utf8(item.text));
+            connect(menu, &QMenu::aboutToShow, this, &CUlkaFrame::UpdateCommandStates);
+            stack.push_back(menu);
+            break;
+        }
+        case R::EMenuItem::eEndPopup:
+            stack.pop_back();
+            break;
+        case R::EMenuItem::eSeparator:
+            current->addSeparator();
+            break;
+        case R::EMenuItem::eCommand: {
+            QAction* action = MakeAction(item.id, Utf8(item.text));
+            if (item.id >= ID_VIEW_APPLOOK_FIRST && item.id <= ID_VIEW_APPLOOK_LAST) {
+                action->setCheckable(true);
+                looks->addAction(action);
+            }
+            current->addAction(action);
+            break;
+        }
+        case R::EMenuItem::eRecentFiles:
+            recentMenu_ = current;
+            current->addAction(MakeAction(ID_FILE_MRU_FILE1, Utf8(item.text)));
+            break;
+        case R::EMenuItem::ePaneList:
+            paneMenu_ = current;
+            connect(current, &QMenu::aboutToShow, this, [this] {
+                paneMenu_->clear();
+                paneMenu_->addAction(toolBar_->toggleViewAction());
+                paneMenu_->addSeparator();
+                paneMenu_->addAction(MakeAction(ID_TOOLBAR_CUSTOMIZE, Utf8(R::kToolbarCustomize)));
+            });
+            break;
+        }
+    }
+}
+
+void CUlkaFrame::RemoveMenuEntries()
+{
+    auto findPopup = [this](const QString& part) -> QMenu* {
+        for (QAction* top : menuBar()->actions())
+            if (top->menu() && top->text().contains(part))
+                return top->menu();
+        return nullptr;
+    };
+    auto removeItem = [](QMenu* menu, const QString& part) {
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->text().contains(part)) {
+                menu->removeAction(action);
+                return;
+            }
+    };
+    removeItem(findPopup(QStringLiteral("Tools")), QStringLiteral("Qel log/trace Path settings"));
+    removeItem(findPopup(QStringLiteral("Help")), QStringLiteral("Check for &updates"));
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() && top->text().contains(QStringLiteral("Test"))) {
+            menuBar()->removeAction(top);
+            break;
+        }
+}
+
+void CUlkaFrame::BuildAccelerators()
+{
+    QHash<unsigned, QList<QKeySequence>> keys;
+    for (const R::TAccelerator& accelerator : R::Accelerators())
+        keys[accelerator.id] << QKeySequence(Utf8(accelerator.key));
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        QAction* action = MakeAction(it.key(), QString());
+        action->setShortcuts(it.value());
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+}
+
+void CUlkaFrame::BuildToolBar()
+{
+    toolBar_ = addToolBar(Utf8(R::kToolbarTitle));
+    toolBar_->setObjectName(QStringLiteral("Standard"));
+    toolBar_->setIconSize(QSize(16, 16));
+    toolBar_->setMovable(true);
+    for (unsigned id : R::ToolbarButtons()) {
+        if (id == 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QAction* action = MakeAction(id, QString());
+        if (action->text().isEmpty())
+            action->setText(action->toolTip());
+        toolBar_->addAction(action);
+        if (id == ID_EDIT_FIND)
+            findPlaceholder_ = action;
+    }
+    // The customize button at the bar's end.
+    auto* customize = new QToolButton(toolBar_);
+    customize->setObjectName(QStringLiteral("customizeButton"));
+    customize->setText(QStringLiteral("\u25BE"));
+    customize->setAutoRaise(true);
+    customize->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(customize);
+    menu->addAction(MakeAction(ID_TOOLBAR_CUSTOMIZE, Utf8(R::kToolbarCustomize)));
+    customize->setMenu(menu);
+    toolBar_->addWidget(customize);
+}
+
+void CUlkaFrame::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->showMessage(tr("Ready"));
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+        auto* label = new QLabel(QString::fromLatin1(indicator), bar);
+        label->setObjectName(QString::fromLatin1(indicator));
+        label->setEnabled(false);
+        label->setFrameShape(QFrame::StyledPanel);
+        bar->addPermanentWidget(label);
+    }
+    connect(bar, &QStatusBar::messageChanged, this, [bar](const QString& message) {
+        if (message.isEmpty())
+            bar->showMessage(tr("Ready"));
+    });
+}
+
+void CUlkaFrame::RebuildRecentFileMenu()
+{
+    if (!recentMenu_)
+        return;
+    // The entries sit between the separators that surround the recent-file block.
+    QAction* placeholder = actions_.value(ID_FILE_MRU_FILE1);
+    QList<QAction*> items = recentMenu_->actions();
+    for (QAction* action : items)
+        if (action->property("recentIndex").isValid())
+            recentMenu_->removeAction(action), action->deleteLater();
+    const auto& entries = recentFiles_.Entries();
+    placeholder->setVisible(entries.empty());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(PathToQString(entries[i])), recentMenu_);
+        action->setProperty("recentIndex", int(i));
+        action->setStatusTip(tr("Open this document"));
+        const std::wstring path = entries[i];
+        connect(action, &QAction::triggered, this, [this, path] { emit FileDropped(path); });
+        recentMenu_->insertAction(placeholder, action);
+    }
+}
+
+void CUlkaFrame::SetFindBox(QWidget* findBox)
+{
+    if (!findPlaceholder_ || !findBox)
+        return;
+    toolBar_->insertWidget(findPlaceholder_, findBox);
+    findPlaceholder_->setVisible(false);
+    view_->focusFindBox = [findBox] { findBox->setFocus(Qt::ShortcutFocusReason); };
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CUlkaFrame::RouteCommand(unsigned id)
+{
+    for (ICommandTarget* target : targets_) {
+        TCommandState state;
+        if (target->QueryCommand(id, state))
+            return state.enabled && target->ExecuteCommand(id);
+    }
+    return false;
+}
+
+TCommandState CUlkaFrame::QueryCommandState(unsigned id)
+{
+    for (ICommandTarget* target : targets_) {
+        TCommandState state;
+        if (target->QueryCommand(id, state))
+            return state;
+    }
+    return TCommandState{false, false};
+}
+
+void CUlkaFrame::UpdateCommandStates()
+{
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+        const TCommandState state = QueryCommandState(it.key());
+        QAction* action = it.value();
+        action->setEnabled(state.enabled);
+        if (state.checked && !action->isCheckable())
+            action->setCheckable(true);
+        if (action->isCheckable())
+            action->setChecked(state.checked);
+    }
+}
+
+bool CUlkaFrame::QueryCommand(unsigned id, TCommandState& state)
+{
+    if (id >= ID_VIEW_APPLOOK_FIRST && id <= ID_VIEW_APPLOOK_LAST) {
+        state.checked = id == look_;
+        return true;
+    }
+    switch (id) {
+    case ID_VIEW_STATUS_BAR:
+        state.checked = statusBar()->isVisible();
+        return true;
+    case ID_APP_EXIT:
+    case ID_VIEW_TOOLBARS:
+    case ID_TOOLBAR_CUSTOMIZE:
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE:
+        return true;
+    case ID_FILE_MRU_FILE1:
+        // The "Recent File" entry stands for an empty list.
+        state.enabled = !recentFiles_.Entries().empty();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CUlkaFrame::ExecuteCommand(unsigned id)
+{
+    if (id >= ID_VIEW_APPLOOK_FIRST && id <= ID_VIEW_APPLOOK_LAST) {
+        SetApplicationLook(id);
+        return true;
+    }
+    switch (id) {
+    case ID_VIEW_STATUS_BAR:
+        statusBar()->setVisible(!statusBar()->isVisible());
+        return true;
+    case ID_APP_EXIT:
+        close();
+        return true;
+    case ID_TOOLBAR_CUSTOMIZE:
+        ShowCustomizeDialog();
+        return true;
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE:
+        FocusPane(id == ID_NEXT_PANE);
+        return true;
+    case ID_VIEW_TOOLBARS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CUlkaFrame::SetApplicationLook(unsigned look)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    look_ = look;
+    CApplicationLook::Apply(look);
+    update();
+    profile_.SetInt(QStringLiteral("Workspace"), QStringLiteral("ApplicationLook"), int(look));
+    QApplication::restoreOverrideCursor();
+}
+
+void CUlkaFrame::ShowCustomizeDialog()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Customize"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(tr("Buttons of the toolbar \"%1\":").arg(Utf8(R::kToolbarTitle)), &dialog));
+    for (QAction* action : toolBar_->actions()) {
+        if (action->isSeparator() || !action->data().isValid())
+            continue;
+        // The find command's place holds the find box once there is one.
+        QString name = Unmnemonic(action->toolTip());
+        auto* box = new QCheckBox(name, &dialog);
+        const bool findPlace = action == findPlaceholder_;
+        QWidget* findBox = findPlace ? toolBar_->widgetForAction(action) : nullptr;
+        box->setChecked(findPlace ? true : action->isVisible());
+        if (!findPlace)
+            connect(box, &QCheckBox::toggled, action, &QAction::setVisible);
+        else
+            box->setEnabled(findBox != nullptr);
+        layout->addWidget(box);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+void CUlkaFrame::FocusPane(bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == view_) {
+        if (QWidget* other = next ? view_->nextInFocusChain() : view_->previousInFocusChain())
+            other->setFocus(Qt::TabFocusReason);
+    } else {
+        view_->setFocus(Qt::TabFocusReason);
+    }
+}
+
+// ---------------------------------------------------------------- window events
+
+void CUlkaFrame::StorePlacement()
+{
+    std::wstring file;
+    {
+        CFrameworkLockGuard lock;
+        file = view_->View().FileName();
+    }
+    if (file.empty())
+        return;
+    profile_.SetBinary(CProfile::WindowPlacementSection(file), QStringLiteral("wpl"), saveGeometry());
+}
+
+bool CUlkaFrame::RestorePlacement()
+{
+    std::wstring file;
+    {
+        CFrameworkLockGuard lock;
+        file = view_->View().FileName();
+    }
+    if (file.empty())
+        return false;
+    const auto placement = profile_.GetBinary(CProfile::WindowPlacementSection(file), QStringLiteral("wpl"));
+    if (!placement || !restoreGeometry(*placement))
+        return false;
+    // Shown normally, whatever state the window was left in.
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    return true;
+}
+
+void CUlkaFrame::closeEvent(QCloseEvent* event)
+{
+    {
+        CFrameworkLockGuard lock;
+        view_->View().StopAll();
+    }
+    StorePlacement();
+    idleUpdate_->stop();
+    QMainWindow::closeEvent(event);
+}
+
+void CUlkaFrame::focusInEvent(QFocusEvent* event)
+{
+    QMainWindow::focusInEvent(event);
+    view_->setFocus();
+}
+
+void CUlkaFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CUlkaFrame::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            emit FileDropped(PathFromQString(url.toLocalFile()));
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+}  // namespace Ulka::Shell

@@ -1,0 +1,100 @@
+#pragma once
+// The main window: menu bar, the "Standard" toolbar (with the find box's place), the message
+// bar, the status bar and the text view as its only client. Builds menus, keys and toolbar from
+// the resource tables, routes every command to the view first and keeps every item's enabled
+// and checked state from its handler's update rule. Remembers its placement per open file.
+
+#include "CommandIds.h"
+#include "CommandTarget.h"
+#include "UlkaView.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace Ulka::Shell {
+
+class CCustomCaptionBar;
+class CProfile;
+class CRecentFileList;
+class CUlkaViewWnd;
+
+class CUlkaFrame : public QMainWindow, private ICommandTarget {
+    Q_OBJECT
+public:
+    // Creates the whole window (hidden); the view's creation opens startup.fileToOpen.
+    CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommandTarget* application,
+               const CUlkaView::TStartup& startup, QWidget* parent = nullptr);
+    ~CUlkaFrame() override;
+
+    // Offers id to the targets in order; false when none handles it.
+    bool RouteCommand(unsigned id);
+    // The command's state by its handler's update rule (disabled when nobody handles it).
+    TCommandState QueryCommandState(unsigned id);
+    // Brings every action's enabled and checked state up to date.
+    void UpdateCommandStates();
+    // Later handlers (search, filters, ...) join after the view and before the frame.
+    void AddCommandTarget(ICommandTarget* target);
+
+    // Puts the find box into the toolbar in place of the find command's button.
+    void SetFindBox(QWidget* findBox);
+
+    // Placement of the window for an open file: restored at creation, stored at close.
+    void StorePlacement();
+    bool RestorePlacement();
+
+    QAction* Action(unsigned id) const { return actions_.value(id); }
+    CUlkaViewWnd* View() const { return view_; }
+    CCustomCaptionBar* MessageBar() const { return messageBar_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+    unsigned ApplicationLook() const { return look_; }
+
+signals:
+    // A file dropped on the window; the application opens it.
+    void FileDropped(const std::wstring& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool QueryCommand(unsigned id, TCommandState& state) override;
+    bool ExecuteCommand(unsigned id) override;
+
+    QAction* MakeAction(unsigned id, const QString& text);
+    void BuildMenus();
+    void RemoveMenuEntries();
+    void BuildAccelerators();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void RebuildRecentFileMenu();
+    void SetApplicationLook(unsigned look);
+    void ShowCustomizeDialog();
+    void FocusPane(bool next);
+
+    CProfile& profile_;
+    CRecentFileList& recentFiles_;
+    std::vector<ICommandTarget*> targets_;  // view first, then later handlers, frame, application
+    QHash<unsigned, QAction*> actions_;
+    QMenu* recentMenu_ = nullptr;
+    QMenu* paneMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QAction* findPlaceholder_ = nullptr;
+    CCustomCaptionBar* messageBar_ = nullptr;
+    CUlkaViewWnd* view_ = nullptr;
+    QTimer* idleUpdate_ = nullptr;
+    unsigned look_ = Ulka::Commands::ID_VIEW_APPLOOK_WINDOWS_7;
+};
+
+}  // namespace Ulka::Shell

@@ -1,0 +1,401 @@
+#include "CUlkaViewWnd.h"
+
+#include "CDlgMessageBox.h"
+#include "CQtDrawing.h"
+#include "CommandIds.h"
+#include "FrameworkLock.h"
+#include "GuiThread.h"
+#include "QtPath.h"
+#include "ViewFollow.h"
+#include "ViewSelectionCommands.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace Ulka::Shell {
+
+using namespace Ulka::Commands;
+using EScrollAction = CUlkaView::EScrollAction;
+
+namespace {
+
+TPoint ToPoint(const QPointF& p) { return TPoint{int(p.x()), int(p.y())}; }
+
+bool IsArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down; }
+
+}  // namespace
+
+CUlkaViewWnd::CUlkaViewWnd(IViewSettings& settings, QWidget* parent)
+    : QAbstractScrollArea(parent), settings_(settings)
+{
+    setObjectName(QStringLiteral("UlkaView"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::ArrowCursor);
+    viewport()->setMouseTracking(false);
+    bars_[int(EScrollBar::eVertical)] = TScrollInfo{0, CUlkaView::kScrollRange, 0, 0};
+
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int action) { OnScrollAction(EScrollBar::eVertical, action); });
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int action) { OnScrollAction(EScrollBar::eHorizontal, action); });
+
+    view_ = std::make_unique<CUlkaView>(*this, settings);
+    selection_ = std::make_unique<CViewSelection>(*view_, *this);
+}
+
+CUlkaViewWnd::~CUlkaViewWnd()
+{
+    CFrameworkLockGuard lock;
+    selection_.reset();
+    view_.reset();
+}
+
+void CUlkaViewWnd::Create(const CUlkaView::TStartup& startup)
+{
+    messageBox_ = new CDlgMessageBox(this);
+    view_->OnCreate(startup);
+}
+
+// ---------------------------------------------------------------- IViewWindow
+
+TSize CUlkaViewWnd::GetClientSize()
+{
+    const QSize size = viewport()->size();
+    return TSize{size.width(), size.height()};
+}
+
+void CUlkaViewWnd::InvalidateAll() { viewport()->update(); }
+
+void CUlkaViewWnd::InvalidateRect(const TRect& rect)
+{
+    viewport()->update(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+}
+
+void CUlkaViewWnd::ScrollContents(int dx, int dy) { viewport()->scroll(dx, dy); }
+
+void CUlkaViewWnd::SetScrollRange(EScrollBar bar, int min, int max, int page)
+{
+    TScrollInfo& info = bars_[int(bar)];
+    info.min = min;
+    info.max = std::max(min, max);
+    info.page = std::max(0, page);
+    SetScrollPos(bar, info.pos);
+}
+
+void CUlkaViewWnd::SetScrollPos(EScrollBar bar, int pos)
+{
+    TScrollInfo& info = bars_[int(bar)];
+    // The platform's rule: the position can reach max - page + 1.
+    const int top = info.page > 0 ? std::max(info.min, info.max - info.page + 1) : info.max;
+    info.pos = std::clamp(pos, info.min, top);
+    QScrollBar* qbar = bar == EScrollBar::eVertical ? verticalScrollBar() : horizontalScrollBar();
+    updatingBars_ = true;
+    qbar->setRange(info.min, top);
+    qbar->setPageStep(std::max(1, info.page));
+    if (!qbar->isSliderDown())
+        qbar->setValue(info.pos);
+    updatingBars_ = false;
+}
+
+TScrollInfo CUlkaViewWnd::GetScrollInfo(EScrollBar bar) { return bars_[int(bar)]; }
+
+void CUlkaViewWnd::SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+void CUlkaViewWnd::SetTitle(const std::wstring& title)
+{
+    const QString text = PathToQString(title);
+    if (setTitle)
+        setTitle(text);
+    else
+        window()->setWindowTitle(text);
+}
+
+void CUlkaViewWnd::StartTimer(int id, int periodMs)
+{
+    StopTimer(id);
+    timers_.insert(id, startTimer(periodMs));
+}
+
+void CUlkaViewWnd::StopTimer(int id)
+{
+    auto it = timers_.find(id);
+    if (it == timers_.end())
+        return;
+    killTimer(it.value());
+    timers_.erase(it);
+}
+
+void CUlkaViewWnd::PostToGuiThread(std::function<void()> call) { RunOnGuiThread(this, std::move(call)); }
+
+void CUlkaViewWnd::AddRecentFile(const std::wstring& path)
+{
+    if (addRecentFile)
+        addRecentFile(path);
+}
+
+TSize CUlkaViewWnd::MeasureText(const TFont& font, const std::wstring& text)
+{
+    return CQtDrawing::Measure(CQtDrawing::MakeFont(font), text);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CUlkaViewWnd::QueryCommand(unsigned id, TCommandState& state)
+{
+    switch (id) {
+    case ID_FILE_OPEN:
+        return true;
+    case ID_FILE_DELETE:
+        state.enabled = CViewSelectionCommands::CanDelete(*view_);
+        return true;
+    case ID_EDIT_COPY:
+        state.enabled = CViewSelectionCommands::CanCopy(*view_);
+        return true;
+    case ID_VIEW_FOLLOW:
+        state.checked = CViewFollow::IsFollowing(*view_);
+        return true;
+    case ID_VIEW_FOLLOW_FILE:
+        state.checked = CViewFollow::IsFollowingFile(*view_);
+        return true;
+    case ID_VIEW_SHOW_FILE_POSITIONS:
+        state.checked = view_->IsCommandChecked(int(id));
+        return true;
+    case ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED: {
+        CFrameworkLockGuard lock;
+        state.checked = g_bKeepSearchResultsCentered;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CUlkaViewWnd::ExecuteCommand(unsigned id)
+{
+    switch (id) {
+    case ID_FILE_OPEN:
+        OnOpen();
+        return true;
+    case ID_FILE_DELETE:
+        OnDelete();
+        return true;
+    case ID_EDIT_COPY:
+        // The copy with its progress dialog arrives with copying to the clipboard.
+        return true;
+    case ID_VIEW_FOLLOW:
+        CViewFollow::OnFollowCommand(*view_);
+        return true;
+    case ID_VIEW_FOLLOW_FILE:
+        CViewFollow::OnFollowFileCommand(*view_);
+        return true;
+    case ID_VIEW_SHOW_FILE_POSITIONS:
+        view_->OnCommand(int(id));
+        return true;
+    case ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED: {
+        // Both display options are written whichever of them changed.
+        CFrameworkLockGuard lock;
+        g_bKeepSearchResultsCentered = !g_bKeepSearchResultsCentered;
+        settings_.SetInt(L"Settings", L"ShowFilePosition", g_bShowFilePositions ? 1 : 0);
+        settings_.SetInt(L"Settings", L"KeepSearchResultsCentered", g_bKeepSearchResultsCentered ? 1 : 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CUlkaViewWnd::OnOpen()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        window(), QString(), QString(), tr("Log/Trace (*.log *.trc *.act);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    view_->OpenFile(PathFromQString(path));  // takes the framework lock
+}
+
+void CUlkaViewWnd::OnDelete()
+{
+    if (!CViewSelectionCommands::Delete(*view_))
+        QMessageBox::warning(window(), QApplication::applicationDisplayName(),
+                             tr("Sorry, unable to delete the file"), QMessageBox::Ok);
+}
+
+// ---------------------------------------------------------------- events
+
+bool CUlkaViewWnd::event(QEvent* event)
+{
+    // End belongs to the view while it has the focus, before the frame's Follow accelerator.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool CUlkaViewWnd::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        view_->OnSize();
+        return false;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CUlkaViewWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    CQtDrawing drawing(painter, palette());
+    view_->OnPaint(drawing);
+}
+
+void CUlkaViewWnd::resizeEvent(QResizeEvent* event) { QAbstractScrollArea::resizeEvent(event); }
+
+void CUlkaViewWnd::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (IsArrow(key))
+        heldArrows_.insert(key);
+    if (ctrl && key == Qt::Key_F) {
+        if (focusFindBox)
+            focusFindBox();
+        return;
+    }
+    CUlkaView::EKey viewKey;
+    switch (key) {
+    case Qt::Key_PageUp: viewKey = CUlkaView::EKey::ePageUp; break;
+    case Qt::Key_PageDown: viewKey = CUlkaView::EKey::ePageDown; break;
+    case Qt::Key_Home: viewKey = CUlkaView::EKey::eHome; break;
+    case Qt::Key_End: viewKey = CUlkaView::EKey::eEnd; break;
+    case Qt::Key_Left: viewKey = CUlkaView::EKey::eLeft; break;
+    case Qt::Key_Up: viewKey = CUlkaView::EKey::eUp; break;
+    case Qt::Key_Right: viewKey = CUlkaView::EKey::eRight; break;
+    case Qt::Key_Down: viewKey = CUlkaView::EKey::eDown; break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    CUlkaView::TArrowKeys held;
+    held.down = heldArrows_.count(Qt::Key_Down) > 0;
+    held.up = heldArrows_.count(Qt::Key_Up) > 0;
+    held.left = heldArrows_.count(Qt::Key_Left) > 0;
+    held.right = heldArrows_.count(Qt::Key_Right) > 0;
+    if (!view_->OnKeyDown(viewKey, ctrl, held))
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CUlkaViewWnd::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        heldArrows_.erase(event->key());
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void CUlkaViewWnd::focusOutEvent(QFocusEvent* event)
+{
+    // A key released while another window has the focus never reaches us.
+    heldArrows_.clear();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void CUlkaViewWnd::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    view_->OnMouseWheel(delta.y(), event->modifiers() & Qt::ControlModifier,
+                        event->modifiers() & Qt::ShiftModifier);
+    event->accept();
+}
+
+void CUlkaViewWnd::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    selection_->OnLButtonDown(ToPoint(event->position()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void CUlkaViewWnd::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    if (selection_->OnMouseMove(ToPoint(event->position())) && viewport()->cursor().shape() != Qt::IBeamCursor)
+        viewport()->setCursor(Qt::IBeamCursor);
+}
+
+void CUlkaViewWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    viewport()->setCursor(Qt::ArrowCursor);
+    selection_->OnLButtonUp(ToPoint(event->position()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void CUlkaViewWnd::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseDoubleClickEvent(event);
+    selection_->OnLButtonDblClk(ToPoint(event->position()));
+}
+
+void CUlkaViewWnd::timerEvent(QTimerEvent* event)
+{
+    for (auto it = timers_.cbegin(); it != timers_.cend(); ++it) {
+        if (it.value() == event->timerId()) {
+            view_->OnTimer(it.key());
+            return;
+        }
+    }
+    QAbstractScrollArea::timerEvent(event);
+}
+
+void CUlkaViewWnd::scrollContentsBy(int, int)
+{
+    // The view decides what is shown; a bar's value alone moves nothing.
+}
+
+void CUlkaViewWnd::OnScrollAction(EScrollBar bar, int action)
+{
+    if (updatingBars_)
+        return;
+    QScrollBar* qbar = bar == EScrollBar::eVertical ? verticalScrollBar() : horizontalScrollBar();
+    EScrollAction viewAction;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: viewAction = EScrollAction::eLineUp; break;
+    case QAbstractSlider::SliderSingleStepAdd: viewAction = EScrollAction::eLineDown; break;
+    case QAbstractSlider::SliderPageStepSub: viewAction = EScrollAction::ePageUp; break;
+    case QAbstractSlider::SliderPageStepAdd: viewAction = EScrollAction::ePageDown; break;
+    case QAbstractSlider::SliderToMinimum: viewAction = EScrollAction::eTop; break;
+    case QAbstractSlider::SliderToMaximum: viewAction = EScrollAction::eBottom; break;
+    case QAbstractSlider::SliderMove: viewAction = EScrollAction::eThumbTrack; break;
+    default: return;
+    }
+    const int trackPos = qbar->sliderPosition();
+    if (bar == EScrollBar::eVertical) {
+        view_->OnVScroll(viewAction, trackPos);
+        // The bar shows what the view decided, not where Qt would have stepped it.
+        if (viewAction != EScrollAction::eThumbTrack)
+            qbar->setSliderPosition(bars_[int(bar)].pos);
+    } else {
+        view_->OnHScroll(viewAction, trackPos);
+        qbar->setSliderPosition(bars_[int(bar)].pos);
+    }
+}
+
+}  // namespace Ulka::Shell

@@ -1,0 +1,93 @@
+#pragma once
+// The text view's window: a scroll area whose viewport the view logic paints through QPainter.
+// It translates Qt's keys, wheel, mouse, scroll bars, resizes and timers into calls of
+// CUlkaView, CViewSelection and CViewFollow (which take the framework lock), and carries out
+// what the view asks through IViewWindow. It handles the view's commands for the frame.
+
+#include "CommandTarget.h"
+#include "UlkaView.h"
+#include "ViewSelection.h"
+#include "ViewWindow.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace Ulka::Shell {
+
+class CDlgMessageBox;
+
+class CUlkaViewWnd : public QAbstractScrollArea, public IViewWindow, public ICommandTarget {
+    Q_OBJECT
+public:
+    CUlkaViewWnd(IViewSettings& settings, QWidget* parent = nullptr);
+    ~CUlkaViewWnd() override;
+
+    // The view's creation: message box, title, the command line's file and switches.
+    void Create(const CUlkaView::TStartup& startup);
+
+    CUlkaView& View() { return *view_; }
+    CViewSelection& Selection() { return *selection_; }
+    CDlgMessageBox* MessageBox() const { return messageBox_; }
+
+    // Where the frame's title, the recent-file list and the find box live.
+    std::function<void(const QString&)> setTitle;
+    std::function<void(const std::wstring&)> addRecentFile;
+    std::function<void()> focusFindBox;
+
+    // IViewWindow
+    TSize GetClientSize() override;
+    void InvalidateAll() override;
+    void InvalidateRect(const TRect& rect) override;
+    void ScrollContents(int dx, int dy) override;
+    void SetScrollRange(EScrollBar bar, int min, int max, int page) override;
+    void SetScrollPos(EScrollBar bar, int pos) override;
+    TScrollInfo GetScrollInfo(EScrollBar bar) override;
+    void SetFocus() override;
+    void SetTitle(const std::wstring& title) override;
+    void StartTimer(int id, int periodMs) override;
+    void StopTimer(int id) override;
+    void PostToGuiThread(std::function<void()> call) override;
+    void AddRecentFile(const std::wstring& path) override;
+    TSize MeasureText(const TFont& font, const std::wstring& text) override;
+
+    // ICommandTarget: Open, Delete, Copy, Follow, Follow File and the two display options.
+    bool QueryCommand(unsigned id, TCommandState& state) override;
+    bool ExecuteCommand(unsigned id) override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void OnScrollAction(EScrollBar bar, int action);
+    void OnOpen();
+    void OnDelete();
+
+    IViewSettings& settings_;
+    std::unique_ptr<CUlkaView> view_;
+    std::unique_ptr<CViewSelection> selection_;
+    CDlgMessageBox* messageBox_ = nullptr;
+    TScrollInfo bars_[2];           // as the view set them (the platform's max, not Qt's)
+    QHash<int, int> timers_;        // view timer id -> QObject timer id
+    std::set<int> heldArrows_;      // Qt keys of the arrows held down now
+    bool updatingBars_ = false;     // our own changes of a bar are no user action
+};
+
+}  // namespace Ulka::Shell

@@ -1,0 +1,53 @@
+// The program `ulka`: Ulka Viewer, a viewer for very large, growing log and trace files.
+
+#include "ApplicationInfo.h"
+#include "CUlkaApp.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string VersionLine()
+{
+    const std::wstring version = Qel::Ng::FormatVersionText(Qel::Ng::CApplicationInfo::Instance().Version());
+    return "Ulka Viewer " + std::string(version.begin(), version.end());
+}
+
+const char kUsage[] =
+    "Usage: ulka [FILE]\n"
+    "Shows a log or trace file of any size from its end and follows it while it grows;\n"
+    "a trace file rotated into its backup folder is followed there.\n"
+    "\n"
+    "  FILE        the file to open (it may not exist yet)\n"
+    "  --help      show this text and exit\n"
+    "  --version   show the version and exit\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", VersionLine().c_str());
+            return 0;
+        }
+    }
+    // Qt takes its own options out of argv; the viewer keeps the command line as given.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    QApplication qt(argc, argv);
+    Ulka::Shell::CUlkaApp application(arguments);
+    if (!application.InitInstance())
+        return application.ExitInstance();
+    const int result = qt.exec();
+    const int exitCode = application.ExitInstance();
+    return result != 0 ? result : exitCode;
+}

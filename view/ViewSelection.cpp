@@ -1,0 +1,267 @@
+#include "ViewSelection.h"
+
+#include "FrameworkLock.h"
+#include "UlkaView.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using File::CLine;
+using File::TPosition;
+
+namespace {
+
+constexpr int kDragThreshold = 9;  // pixels a press may wander before it counts as a drag
+constexpr int kAutoScrollMs = 100;
+
+bool IsWordDelimiter(wchar_t c)
+{
+    switch (c) {
+    case L')': case L'}': case L']': case L'(': case L'{': case L'[':
+    case L'|': case L',': case L':': case L'.': case L' ':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+CViewSelection::CViewSelection(CUlkaView& view, IViewWindow& window) : m_View(view), m_Window(window) {}
+
+void CViewSelection::Select(CUlkaView& view, TPosition start, TPosition end, bool wholeLines)
+{
+    CFrameworkLockGuard lock;
+    view.m_bWholeLines = wholeLines;
+    view.m_bMultiLine = false;
+    if (start == -1) {
+        view.m_iSelectionStart = view.m_iSelectionEnd = -1;
+    } else {
+        view.m_iSelectionStart = start;
+        view.m_iSelectionEnd = end;
+        const int first = view.FindLineIndex(start);
+        const int last = view.FindLineIndex(end);
+        view.m_bMultiLine = first >= 0 && last >= 0 && first != last;
+        view.m_bFollow = false;
+    }
+    view.Repaint();
+}
+
+int CViewSelection::GetCharFromPoint(TPoint point) const
+{
+    CFrameworkLockGuard lock;
+    const int charWidth = std::max(1, m_View.GetCharWidth());
+    return (point.x + m_View.HorizontalPosition() - m_View.m_nMarginWidth - 4) / charWidth;
+}
+
+int CViewSelection::GetLineFromPoint(TPoint point) const
+{
+    CFrameworkLockGuard lock;
+    const int rowHeight = std::max(1, m_View.GetLineHeight());
+    const int clientHeight = m_View.m_szClient.cy;
+    // The screen hangs from its bottom edge: the top row may be cut off.
+    const int offset = clientHeight % rowHeight ? rowHeight - clientHeight % rowHeight : 0;
+    return (point.y + offset) / rowHeight;
+}
+
+int CViewSelection::GetLineIndexFromPoint(TPoint point) const
+{
+    CFrameworkLockGuard lock;
+    const int count = m_View.m_Lines.GetCount();
+    const int index = count + m_View.m_nRowsToFill + GetLineFromPoint(point) - m_View.GetScreenLines();
+    return index >= 0 && index < count ? index : -1;
+}
+
+std::wstring CViewSelection::GetSelectedText() const
+{
+    CFrameworkLockGuard lock;
+    if (m_View.m_iSelectionStart == -1)
+        return {};
+    const TPosition lo = std::min(m_View.m_iSelectionStart, m_View.m_iSelectionEnd);
+    const TPosition hi = std::max(m_View.m_iSelectionStart, m_View.m_iSelectionEnd);
+    return File::CLineFile::ReadRangeFromFile(m_View.m_strFileName, lo, hi);
+}
+
+void CViewSelection::OnLButtonDown(TPoint point, bool shift)
+{
+    CFrameworkLockGuard lock;
+    m_Window.SetFocus();
+    m_ptMouseDown = point;
+    m_bMouseDown = true;
+
+    const int index = GetLineIndexFromPoint(point);
+    if (index < 0) {
+        Select(m_View, -1, -1, false);
+        return;
+    }
+    const CLine& line = *m_View.m_Lines[index];
+    if (shift) {
+        if (m_View.m_iSelectionStart != -1 && m_View.m_bWholeLines) {
+            if (line.start >= m_iAnchorStart)
+                Select(m_View, m_iAnchorStart, line.end, true);
+            else
+                Select(m_View, m_iAnchorEnd, line.start, true);
+        } else {
+            m_iAnchorStart = line.start;
+            m_iAnchorEnd = line.end;
+            Select(m_View, line.start, line.end, true);
+        }
+        return;
+    }
+    const int column = GetCharFromPoint(point);
+    const TPosition position =
+        column < 0 ? line.start : line.start + std::min<TPosition>(column, TPosition(line.text.size()));
+    m_View.m_iSelectingStart = m_View.m_iSelectingEnd = position;
+}
+
+void CViewSelection::StopVScrollTimer()
+{
+    if (!m_bVScrollTimer)
+        return;
+    m_bVScrollTimer = false;
+    m_Window.StopTimer(CUlkaView::eTimerAutoUp);
+    m_Window.StopTimer(CUlkaView::eTimerAutoDown);
+}
+
+void CViewSelection::StopHScrollTimer()
+{
+    if (!m_bHScrollTimer)
+        return;
+    m_bHScrollTimer = false;
+    m_Window.StopTimer(CUlkaView::eTimerAutoLeft);
+    m_Window.StopTimer(CUlkaView::eTimerAutoRight);
+}
+
+void CViewSelection::TrackAutoScroll(TPoint point)
+{
+    // Both axes count the distance in row heights; one running flag per axis, so crossing to
+    // the other side keeps the timer that runs.
+    const int rowHeight = std::max(1, m_View.GetLineHeight());
+    const TSize client = m_View.m_szClient;
+    if (point.y < 0 || point.y >= client.cy) {
+        const bool above = point.y < 0;
+        m_View.m_nAutoScrollStepsV = above ? -point.y / rowHeight : (point.y - client.cy) / rowHeight;
+        if (!m_bVScrollTimer) {
+            m_bVScrollTimer = true;
+            m_Window.StartTimer(above ? CUlkaView::eTimerAutoUp : CUlkaView::eTimerAutoDown, kAutoScrollMs);
+        }
+    } else {
+        StopVScrollTimer();
+    }
+    const int textLeft = m_View.m_nMarginWidth;
+    if (point.x < textLeft || point.x >= client.cx) {
+        const bool left = point.x < textLeft;
+        m_View.m_nAutoScrollStepsH = left ? (textLeft - point.x) / rowHeight : (point.x - client.cx) / rowHeight;
+        if (!m_bHScrollTimer) {
+            m_bHScrollTimer = true;
+            m_Window.StartTimer(left ? CUlkaView::eTimerAutoLeft : CUlkaView::eTimerAutoRight, kAutoScrollMs);
+        }
+    } else {
+        StopHScrollTimer();
+    }
+}
+
+bool CViewSelection::OnMouseMove(TPoint point)
+{
+    CFrameworkLockGuard lock;
+    if (m_View.m_iSelectingStart != -1)
+        TrackAutoScroll(point);
+
+    const bool farEnough = std::abs(point.x - m_ptMouseDown.x) > kDragThreshold ||
+                           std::abs(point.y - m_ptMouseDown.y) > kDragThreshold;
+    if (m_bMouseDown && !farEnough)
+        return false;
+    m_bMouseDown = false;
+    if (m_View.m_iSelectingStart == -1)
+        return false;
+
+    const File::CLineArray& lines = m_View.m_Lines;
+    int index = GetLineIndexFromPoint(point);
+    if (index < 0 && !lines.IsEmpty()) {
+        if (point.y < m_View.GetLineRect(0).top)
+            index = 0;
+        else if (point.y >= m_View.GetLineRect(lines.GetCount() - 1).bottom)
+            index = lines.GetCount() - 1;
+    }
+    if (index >= 0) {
+        // Two pixels to the right, so that the end snaps to the nearer side of a character.
+        const CLine& line = *lines[index];
+        const int column = GetCharFromPoint(TPoint{point.x + 2, point.y});
+        const TPosition length = TPosition(line.text.size());
+        m_View.m_iSelectingEnd = column < 0 ? line.start : line.start + std::min<TPosition>(column, length);
+    }
+    if (m_View.m_iSelectingEnd != -1 && m_View.m_iSelectingEnd != m_View.m_iSelectingStart) {
+        Select(m_View, m_View.m_iSelectingStart, m_View.m_iSelectingEnd, false);
+        return true;
+    }
+    // Dragged back onto the start point.
+    Select(m_View, -1, -1, false);
+    return false;
+}
+
+void CViewSelection::OnLButtonUp(TPoint point, bool shift)
+{
+    CFrameworkLockGuard lock;
+    StopVScrollTimer();
+    StopHScrollTimer();
+    if (shift || m_View.m_iSelectingStart == -1)
+        return;
+    if (m_View.m_iSelectingStart == m_View.m_iSelectingEnd) {
+        // A click: the whole line.
+        const int index = GetLineIndexFromPoint(point);
+        if (index < 0) {
+            Select(m_View, -1, -1, false);
+        } else {
+            const CLine& line = *m_View.m_Lines[index];
+            m_iAnchorStart = line.start;
+            m_iAnchorEnd = line.end;
+            Select(m_View, line.start, line.end, true);
+        }
+    } else {
+        Select(m_View, m_View.m_iSelectingStart, m_View.m_iSelectingEnd, false);
+    }
+    m_View.m_iSelectingStart = -1;
+}
+
+void CViewSelection::OnLButtonDblClk(TPoint point)
+{
+    CFrameworkLockGuard lock;
+    const int index = GetLineIndexFromPoint(point);
+    if (index < 0)
+        return;
+    const CLine& line = *m_View.m_Lines[index];
+    const std::wstring& t = line.text;
+    const int length = int(t.size());
+    const int c = GetCharFromPoint(point);
+
+    // A "::" at the click belongs to the word (Queue::Push). The scans start right at the outer
+    // edges of the two colons, so a delimiter next to them still ends the word.
+    auto colonAt = [&](int i) { return i >= 0 && i < length && t[size_t(i)] == L':'; };
+    int a = c;
+    int b = c;
+    if (colonAt(c - 1) && colonAt(c)) {
+        a = c - 1;
+        b = c + 1;
+    } else if (colonAt(c) && colonAt(c + 1)) {
+        a = c;
+        b = c + 2;
+    }
+
+    int start = 0;
+    for (int i = std::min(a, length) - 1; i >= 0; --i) {
+        if (IsWordDelimiter(t[size_t(i)])) {
+            start = i + 1;
+            break;
+        }
+    }
+    int end = length;
+    if (b >= 0) {
+        for (int i = b; i < length; ++i) {
+            if (IsWordDelimiter(t[size_t(i)])) {
+                end = i;
+                break;
+            }
+        }
+    }
+    Select(m_View, line.start + start, line.start + end, false);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The view's file commands that act on the open file and the selection: Delete (ten attempts,
+// no question) and the enabled rules of Delete and Copy. Each takes the framework lock; Delete
+// returns with the lock released, so that the caller can show its message without holding up
+// the readers.
+
+class CUlkaView;
+
+class CViewSelectionCommands {
+public:
+    // A monitor is held and the file it last saw is not empty.
+    static bool CanDelete(CUlkaView& view);
+    // A selection exists.
+    static bool CanCopy(CUlkaView& view);
+    // Stops the reads and deletes the file; on success the screen is emptied and the monitor
+    // reports the disappearance. False when the tenth attempt failed (the view is unchanged).
+    static bool Delete(CUlkaView& view);
+
+    static constexpr int kDeleteAttempts = 10;
+    static constexpr int kDeleteRetryMs = 5;
+};
