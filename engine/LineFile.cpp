@@ -49,7 +49,28 @@ void AppendDecoded(std::wstring& text, const unsigned char* p, std::size_t n)
     const std::size_t old = text.size();
     text.resize(old + n);
     wchar_t* out = text.data() + old;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "text is decoded into 32-bit characters");
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i above = _mm_set1_epi8(0x7F);
+    const __m128i dot = _mm_set1_epi8(static_cast<char>(0xB7));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Signed compares: bytes from 0x80 up are negative and fail the first test.
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        const __m128i bytes = _mm_or_si128(_mm_and_si128(printable, v), _mm_andnot_si128(printable, dot));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        auto* o = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
+    }
+#endif
+    for (; i < n; ++i) {
         const unsigned char c = p[i];
         out[i] = (c >= 0x20 && c <= 0x7E) ? static_cast<wchar_t>(c) : kMiddleDot;
     }
