@@ -1,0 +1,199 @@
+// Follow mode and rotated trace files: the backup pattern, the matching of names, the choice of
+// the newest copy, and the view's reaction to a rotation with real folders and files.
+
+#include "ViewFixture.h"
+#include "ViewFollow.h"
+#include "ViewFollowMessageBar.h"
+#include "ViewFollowMovedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <mutex>
+
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void SetWriteTime(const fs::path& path, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(FollowMovedFilePattern, BackupFolderLowerCaseAndSequenceBeforeTheExtension)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* pattern;
+    } cases[] = {
+        {L"/D/Trace/Name[33].trc", L"/d/backup/trace/name[33].*.trc"},
+        {L"/c/logs/app.log", L"/c/logs/app.*.log"},                  // no trace folder: same folder
+        {L"/srv/trace/noext", L"/srv/backup/trace/noext.*"},         // no extension: at the end
+        {L"/a.b/trace/file", L"/a.b/backup/trace/file.*"},           // a dot in a folder is no extension
+        {L"/x/TRACE/trace/ÄÖ.Trc", L"/x/backup/trace/trace/ÄÖ.*.trc"},  // only A..Z fold; no overlap
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMovedFileFinder::Pattern(c.path), c.pattern) << c.path;
+}
+
+TEST(FollowMovedFilePattern, OnlyStarAndQuestionMarkAreWildcardsAndCaseIsFolded)
+{
+    const struct {
+        const wchar_t* pattern;
+        const wchar_t* name;
+        bool matches;
+    } cases[] = {
+        {L"name[33].*.trc", L"Name[33].15040.trc", true},
+        {L"name[33].*.trc", L"Name3.15040.trc", false},     // brackets are literal, not a set
+        {L"name[33].*.trc", L"Name[33].trc", false},        // the sequence part is required
+        {L"name[33].*.trc", L"Name[33].1.2.trc", true},
+        {L"a?c", L"ABC", true},
+        {L"a?c", L"ac", false},
+        {L"*", L"", true},
+        {L"backup", L"Backup", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMovedFileFinder::Matches(c.pattern, c.name), c.matches) << c.pattern << L" ~ " << c.name;
+}
+
+TEST(FollowMovedFileNewest, LatestWriteTimeWinsAcrossFoldersOfAnyCase)
+{
+    TestSupport::TempDir dir;
+    fs::create_directories(dir / "Backup" / "Trace");
+    const fs::path older = dir / "Backup" / "Trace" / "Name[33].15039.trc";
+    const fs::path newer = dir / "Backup" / "Trace" / "NAME[33].15040.TRC";
+    const fs::path unrelated = dir / "Backup" / "Trace" / "Name[34].15041.trc";
+    const fs::path zero = dir / "Backup" / "Trace" / "Name[33].0.trc";
+    for (const auto& p : {older, newer, unrelated, zero})
+        WriteFile(p, "x\n");
+    SetWriteTime(older, 1000);
+    SetWriteTime(newer, 2000);
+    SetWriteTime(unrelated, 3000);
+    SetWriteTime(zero, 0);
+
+    std::wstring found;
+    ASSERT_TRUE(CMovedFileFinder::FindNewest(CMovedFileFinder::Pattern(Wide(dir / "Trace" / "Name[33].trc")), found));
+    EXPECT_EQ(found, Wide(newer));
+
+    SetWriteTime(newer, 0);  // a time of 0 never wins
+    ASSERT_TRUE(CMovedFileFinder::FindNewest(CMovedFileFinder::Pattern(Wide(dir / "Trace" / "Name[33].trc")), found));
+    EXPECT_EQ(found, Wide(older));
+
+    EXPECT_FALSE(CMovedFileFinder::FindNewest(CMovedFileFinder::Pattern(Wide(dir / "Trace" / "Other.trc")), found));
+    EXPECT_FALSE(CMovedFileFinder::FindNewest(L"/no/such/folder/x.*.trc", found));
+}
+
+// Records what the view asks of the message bar (from the monitor's worker).
+class CRecordingMessageBar : public IMessageBar {
+public:
+    void SetText(const std::wstring& text) override { std::lock_guard l(m); texts.push_back(text); }
+    void SetImage(unsigned id) override { std::lock_guard l(m); image = id; }
+    void ShowCloseBox(bool show) override { std::lock_guard l(m); closeBox = show; }
+    void ShowButton(bool show) override { std::lock_guard l(m); button = show; }
+    void ShowBar(bool show) override { std::lock_guard l(m); shown = show; }
+
+    std::mutex m;
+    std::vector<std::wstring> texts;
+    unsigned image = 0;
+    bool closeBox = false, button = true, shown = false;
+};
+
+class FollowRotation : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        fs::create_directories(dir / "Trace");
+        fs::create_directories(dir / "Backup" / "Trace");
+        live = dir / "Trace" / "Name[33].trc";
+        moved = dir / "Backup" / "Trace" / "Name[33].15040.trc";
+        std::string bytes;
+        for (int i = 1; i <= 100; ++i)
+            bytes += "line " + std::to_string(i) + "\n";
+        WriteFile(live, bytes);
+        view->m_pCaptionBar = &bar;
+        view->OpenFile(Wide(live));
+        ASSERT_TRUE(WaitForText(-1, L_(100)));
+        ASSERT_TRUE(WaitSettled());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ViewFixture::TearDown();
+    }
+
+    // The writer's rotation: move the file away and start a new one under the old name.
+    void Rotate(const std::string& newContent)
+    {
+        fs::rename(live, moved);
+        WriteFile(live, newContent);
+    }
+
+    fs::path live, moved;
+    CRecordingMessageBar bar;
+};
+
+TEST_F(FollowRotation, WithFollowFileTheMovedFileIsFollowedAndTheBarSaysSo)
+{
+    const auto before = Texts();
+    Rotate("");
+    ASSERT_TRUE(window.WaitUntil([&] { return view->FileName() == Wide(moved); }));
+    EXPECT_EQ(Texts(), before);  // same lines at the same positions
+    EXPECT_NE(window.title.find(Wide(moved)), std::wstring::npos);
+    std::lock_guard l(bar.m);
+    ASSERT_FALSE(bar.texts.empty());
+    EXPECT_EQ(bar.texts.back(), L"File was moved to " + Wide(moved));
+    EXPECT_EQ(bar.image, 230u);
+    EXPECT_TRUE(bar.closeBox);
+    EXPECT_FALSE(bar.button);
+    EXPECT_TRUE(bar.shown);
+}
+
+TEST_F(FollowRotation, WithoutFollowFileTheScreenEmptiesAndFillsWithTheNewFile)
+{
+    CViewFollow::OnFollowFileCommand(*view);
+    EXPECT_FALSE(CViewFollow::IsFollowingFile(*view));
+    Rotate("fresh 1\nfresh 2\n");
+    ASSERT_TRUE(WaitForText(-1, L"fresh 2"));
+    EXPECT_EQ(view->FileName(), Wide(live));
+    EXPECT_TRUE(view->IsFollowing());
+    TestSupport::AppendFile(live, "fresh 3\n");
+    ASSERT_TRUE(WaitForText(-1, L"fresh 3"));
+    std::lock_guard l(bar.m);
+    EXPECT_TRUE(bar.texts.empty());
+}
+
+TEST_F(FollowRotation, LookAlikeBackupWhoseTopLineDiffersIsNotTaken)
+{
+    // The newest copy in the backup folder holds other text at the top line's position.
+    const fs::path lookAlike = dir / "Backup" / "Trace" / "Name[33].15041.trc";
+    std::string other;
+    for (int i = 1; i <= 100; ++i)
+        other += "LINE " + std::to_string(i) + "\n";
+    WriteFile(lookAlike, other);
+    SetWriteTime(lookAlike, ::time(nullptr) + 100);
+    fs::remove(live);
+    WriteFile(live, "new 1\n");
+    ASSERT_TRUE(WaitForText(-1, L"new 1"));
+    EXPECT_EQ(view->FileName(), Wide(live));
+}
+
+TEST_F(FollowRotation, FollowCommandTogglesOnlyWhileLinesAreHeld)
+{
+    EXPECT_TRUE(CViewFollow::IsFollowing(*view));
+    CViewFollow::OnFollowCommand(*view);
+    EXPECT_FALSE(CViewFollow::IsFollowing(*view));
+    CViewFollow::OnFollowCommand(*view);
+    EXPECT_TRUE(CViewFollow::IsFollowing(*view));
+    // Opening a file switches Follow File back on.
+    CViewFollow::OnFollowFileCommand(*view);
+    view->OpenFile(Wide(live));
+    EXPECT_TRUE(CViewFollow::IsFollowingFile(*view));
+}
+
+}  // namespace

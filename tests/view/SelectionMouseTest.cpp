@@ -1,0 +1,208 @@
+// Selection with the mouse and the file commands, on the fake window (rows of 13 pixels,
+// characters 6 pixels wide, text starting at x = 20 + 4) with real files.
+
+#include "ViewFixture.h"
+#include "ViewSelection.h"
+#include "ViewSelectionCommands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+
+namespace {
+
+class SelectionMouse : public ViewFixture {
+protected:
+    static constexpr int kTextLeft = 24;
+
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        selection = std::make_unique<CViewSelection>(*view, window);
+    }
+    void TearDown() override
+    {
+        selection.reset();
+        ViewFixture::TearDown();
+    }
+
+    // Opens a file with the given lines and waits until the last one is on the bottom row.
+    void Open(const std::vector<std::string>& lines)
+    {
+        std::string bytes;
+        for (const auto& line : lines)
+            bytes += line + "\n";
+        path = dir / "sel.log";
+        WriteFile(path, bytes);
+        view->OpenFile(Wide(path));
+        ASSERT_TRUE(WaitForText(-1, std::wstring(lines.back().begin(), lines.back().end())));
+        ASSERT_TRUE(WaitSettled());
+    }
+
+    // A point in the middle of character column `column` of held line `index`.
+    TPoint At(int index, int column)
+    {
+        CFrameworkLockGuard lock;
+        const TRect r = view->GetLineRect(index);
+        return TPoint{kTextLeft + column * kChar + kChar / 2, (r.top + r.bottom) / 2};
+    }
+    File::TPosition StartOf(int index)
+    {
+        CFrameworkLockGuard lock;
+        return view->Lines()[index]->start;
+    }
+    std::pair<File::TPosition, File::TPosition> Selected()
+    {
+        CFrameworkLockGuard lock;
+        return {view->m_iSelectionStart, view->m_iSelectionEnd};
+    }
+    bool WholeLines()
+    {
+        CFrameworkLockGuard lock;
+        return view->m_bWholeLines;
+    }
+    void Click(TPoint p, bool shift = false)
+    {
+        selection->OnLButtonDown(p, shift);
+        selection->OnLButtonUp(p, shift);
+    }
+
+    std::filesystem::path path;
+    std::unique_ptr<CViewSelection> selection;
+};
+
+TEST_F(SelectionMouse, DragSelectsCharactersEitherWayAndEndsFollowMode)
+{
+    Open({"0123456789abcdefghij", "second line"});
+    const int row = view->Lines().GetCount() - 2;
+    const File::TPosition s = StartOf(row);
+    ASSERT_TRUE(view->IsFollowing());
+
+    // Press on character 5, release with the pointer on the left half of character 12.
+    selection->OnLButtonDown(At(row, 5), false);
+    const TPoint end{kTextLeft + 12 * kChar - 2, At(row, 12).y};
+    EXPECT_TRUE(selection->OnMouseMove(end));
+    selection->OnLButtonUp(end, false);
+    EXPECT_EQ(Selected(), std::make_pair(s + 5, s + 12));
+    EXPECT_FALSE(WholeLines());
+    EXPECT_FALSE(view->IsFollowing());
+    EXPECT_EQ(selection->GetSelectedText(), L"56789ab");
+
+    // Backwards: same characters, ends stored the other way round.
+    selection->OnLButtonDown(TPoint{kTextLeft + 12 * kChar + 1, end.y}, false);
+    selection->OnMouseMove(TPoint{kTextLeft + 5 * kChar - 2, end.y});
+    selection->OnLButtonUp(TPoint{kTextLeft + 5 * kChar - 2, end.y}, false);
+    EXPECT_EQ(Selected(), std::make_pair(s + 12, s + 5));
+    EXPECT_EQ(selection->GetSelectedText(), L"56789ab");
+    EXPECT_TRUE(CViewSelectionCommands::CanCopy(*view));
+}
+
+TEST_F(SelectionMouse, ClickSelectsTheLineShiftClickExtendsWholeLinesBothWays)
+{
+    Open({"alpha", "bravo", "charlie", "delta", "echo"});
+    const int n = view->Lines().GetCount();
+    const int b = n - 4, c = n - 3, e = n - 1;
+    File::TPosition ends[5];
+    {
+        CFrameworkLockGuard lock;
+        for (int i = 0; i < 5; ++i)
+            ends[i] = view->Lines()[n - 5 + i]->end;
+    }
+    // A small wobble under 10 pixels is still a click.
+    selection->OnLButtonDown(At(c, 2), false);
+    selection->OnMouseMove(TPoint{At(c, 2).x + 9, At(c, 2).y});
+    selection->OnLButtonUp(At(c, 2), false);
+    EXPECT_EQ(Selected(), std::make_pair(StartOf(c), ends[2]));
+    EXPECT_TRUE(WholeLines());
+
+    Click(At(e, 0), true);  // below the anchor
+    EXPECT_EQ(Selected(), std::make_pair(StartOf(c), ends[4]));
+    Click(At(b, 0), true);  // above the anchor
+    EXPECT_EQ(Selected(), std::make_pair(ends[2], StartOf(b)));
+    EXPECT_TRUE(WholeLines());
+
+    // A click on an empty row (above a short file) clears the selection.
+    Click(TPoint{100, 2});
+    EXPECT_EQ(Selected(), std::make_pair(File::TPosition(-1), File::TPosition(-1)));
+    EXPECT_FALSE(CViewSelectionCommands::CanCopy(*view));
+}
+
+TEST_F(SelectionMouse, DoubleClickSelectsAWordAndKeepsDoubleColonsInIt)
+{
+    Open({"call Queue::Push(item) now"});
+    const int row = view->Lines().GetCount() - 1;
+    const File::TPosition s = StartOf(row);
+    const struct {
+        int column;
+        const wchar_t* word;
+    } cases[] = {
+        {13, L"Push"},          // in "Push"
+        {19, L"item"},          // in "item"
+        {10, L"Queue::Push"},   // on the first colon
+        {11, L"Queue::Push"},   // on the second colon
+        {-3, L"call Queue::Push(item) now"},  // left of the text: the whole line
+        {40, L"now"},           // right of the text: the last word
+        {4, L"call"},           // on the blank after "call": the word before it
+    };
+    for (const auto& c : cases) {
+        const TPoint p{kTextLeft + c.column * kChar + (c.column < 0 ? -kChar / 2 : kChar / 2), At(row, 0).y};
+        selection->OnLButtonDblClk(p);
+        EXPECT_EQ(selection->GetSelectedText(), c.word) << c.column;
+        EXPECT_EQ(std::min(Selected().first, Selected().second) >= s, true);
+    }
+}
+
+TEST_F(SelectionMouse, DragAboveTheWindowExtendsToLineZeroAndStartsTheUpTimer)
+{
+    Open({"one", "two", "three"});
+    const int n = view->Lines().GetCount();
+    selection->OnLButtonDown(At(n - 1, 2), false);
+    // 30 pixels above the client area: 2 rows of 13 per tick.
+    EXPECT_TRUE(selection->OnMouseMove(TPoint{kTextLeft + 1, -30}));
+    EXPECT_TRUE(selection->IsVScrollTimerRunning());
+    EXPECT_EQ(window.timers.count(CUlkaView::eTimerAutoUp), 1u);
+    EXPECT_EQ(view->m_nAutoScrollStepsV, 2);
+    EXPECT_EQ(Selected().second, StartOf(0));
+    // Crossing below keeps the one timer of the axis.
+    selection->OnMouseMove(TPoint{kTextLeft + 1, kRow * kRows + 5});
+    EXPECT_EQ(window.timers.count(CUlkaView::eTimerAutoDown), 0u);
+    selection->OnLButtonUp(TPoint{kTextLeft + 1, 5}, false);
+    EXPECT_FALSE(selection->IsVScrollTimerRunning());
+    EXPECT_TRUE(window.timers.empty() || window.timers.count(CUlkaView::eTimerAutoUp) == 0);
+}
+
+TEST_F(SelectionMouse, DeleteRemovesAnOpenFileAndReportsAFailureAfterTenAttempts)
+{
+    Open({"to be deleted"});
+    ASSERT_TRUE(window.WaitUntil([&] { return CViewSelectionCommands::CanDelete(*view); }));
+    // Another process holding the file open does not keep it on Linux.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(CViewSelectionCommands::Delete(*view));
+    ::close(fd);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(Texts().empty());
+
+    // Nothing left to delete: every attempt fails and the view keeps what it shows.
+    EXPECT_FALSE(CViewSelectionCommands::Delete(*view));
+}
+
+TEST_F(SelectionMouse, DeleteInAFolderWithoutWritePermissionFailsAndKeepsTheLines)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may delete in any folder";
+    Open({"kept"});
+    const auto before = Texts();
+    ::chmod(dir.Path().c_str(), 0555);
+    EXPECT_FALSE(CViewSelectionCommands::Delete(*view));
+    ::chmod(dir.Path().c_str(), 0755);
+    EXPECT_EQ(Texts(), before);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
