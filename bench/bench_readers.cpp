@@ -1,7 +1,7 @@
 // The readers' benchmarks, each figure beside a peer tool doing the same work in the same run:
 // the last screen (60 lines back from the end) beside `tail -n 60`, reading forward and backward
 // through the whole file beside `wc -l`, 60 lines around random positions beside `tail -c +P`,
-// and the peak memory of each size. Every size runs in a child process of its own, so that its
+// the peak memory of each size, and CLineFile::ReadLine alone as the readers' ceiling. Every size runs in a child process of its own, so that its
 // peak memory is its own.
 //   bench_readers [FILTER]
 
@@ -36,7 +36,8 @@ constexpr int kJumpPositions = 1000;
 // A reading that has not ended by then is stuck; the figures would be meaningless.
 constexpr std::chrono::minutes kReadTimeout{10};
 
-const char* const kCases[] = {"last screen", "forward read", "backward read", "jump", "memory"};
+// The timed benchmarks; "memory" is the peak of a size's whole run.
+const char* const kTimedCases[] = {"last screen", "forward read", "backward read", "jump", "ReadLine loop"};
 
 std::string CaseName(const std::string& what, const std::string& sizeLabel)
 {
@@ -234,6 +235,33 @@ void BenchWholeRead(const TSizeRun& run, bool forward)
                      "wc -l", static_cast<double>(peerLines) / 1e6 / peerSeconds, "Mlines/s");
 }
 
+// CLineFile::ReadLine alone, on this thread: the ceiling of the readers, without their tasks,
+// callbacks and framework lock.
+void BenchLineFile(const TSizeRun& run)
+{
+    const std::string name = CaseName("ReadLine loop", run.label);
+    const int rounds = run.size <= kMiB * 1024 ? 5 : 3;
+    std::vector<double> ours, peers;
+    for (int round = 0; round < rounds; ++round) {
+        File::CLineFile file;
+        if (!file.Open(run.widePath)) {
+            Bench::PrintNote(name, "CLineFile::Open failed");
+            return;
+        }
+        const Clock::time_point begin = Clock::now();
+        std::wstring text;
+        while (file.ReadLine(text)) {
+        }
+        ours.push_back(Seconds(begin, Clock::now()));
+        const Bench::TPeerRun peer = Bench::RunPeer({"wc", "-l", run.path});
+        if (!peer.ok)
+            return PrintPeerFailure(name, peer);
+        peers.push_back(peer.seconds);
+    }
+    const double megabytes = static_cast<double>(run.size) / 1e6;
+    Bench::PrintRate(name, megabytes / Bench::Median(ours), "wc -l", megabytes / Bench::Median(peers), "MB/s");
+}
+
 // The view's jump to a fraction: a backward and a forward read from the same position at once,
 // until each brought half a screen (or reached its end of the file).
 void BenchJump(const TSizeRun& run)
@@ -273,7 +301,7 @@ int RunChild(const std::string& path, uint64_t size, const std::string& filterTe
     TSizeRun run{path, Qel::Ng::PathFromBytes(path), size, Bench::FormatSize(size)};
     // Asked for the memory alone, run everything: the memory figure is that of a whole run.
     bool any = false;
-    for (const char* what : {"last screen", "forward read", "backward read", "jump"})
+    for (const char* what : kTimedCases)
         any = any || filter.Wants(CaseName(what, run.label));
     const Bench::CBenchFilter effective("readers", any ? filterText : "");
 
@@ -286,6 +314,8 @@ int RunChild(const std::string& path, uint64_t size, const std::string& filterTe
         BenchWholeRead(run, false);
     if (effective.Wants(CaseName("jump", run.label)))
         BenchJump(run);
+    if (effective.Wants(CaseName("ReadLine loop", run.label)))
+        BenchLineFile(run);
     if (filter.Wants(CaseName("memory", run.label)))
         Bench::PrintFigure(CaseName("memory", run.label), static_cast<double>(Bench::PeakResidentBytes()) / 1e6, "MB");
     CWorkerThreadPool::Instance().Shutdown();
@@ -307,8 +337,8 @@ int main(int argc, char** argv)
     int failures = 0;
     for (uint64_t size : Bench::BenchSizes({64 * kMiB, 4096 * kMiB})) {
         const std::string label = Bench::FormatSize(size);
-        bool wanted = false;
-        for (const char* what : kCases)
+        bool wanted = filter.Wants(CaseName("memory", label));
+        for (const char* what : kTimedCases)
             wanted = wanted || filter.Wants(CaseName(what, label));
         if (!wanted)
             continue;

@@ -417,7 +417,8 @@ bool GenerateTraceFile(const std::string& path, uint64_t size, uint64_t seed,
 {
     if (!NeedlesFit(size, needles) && !needles.empty())
         return false;
-    const std::string partPath = path + ".part";
+    // Named per process: two benchmark programs may make the same file at the same time.
+    const std::string partPath = path + ".part" + std::to_string(::getpid());
     const int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;

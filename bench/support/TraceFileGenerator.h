@@ -25,7 +25,7 @@ struct TNeedlePlace {
     uint64_t textPos = 0;    // file position of the needle's first byte
 };
 
-// Writes the file (through "path.part", renamed when complete). False on a write error or a
+// Writes the file (through a ".part" file, renamed when complete). False on a write error or a
 // needle with CR or LF; places, when given, receives one entry per needle in the given order.
 bool GenerateTraceFile(const std::string& path, uint64_t size, uint64_t seed);
 bool GenerateTraceFile(const std::string& path, uint64_t size, uint64_t seed,

@@ -1,0 +1,183 @@
+// The find engine's benchmarks on a generated trace file in the page cache, each beside
+// `grep -F -i` and `rg -F -i` for the same needle in the same run, alternating, medians of
+// several rounds: a whole forward pass for a needle that does not occur, the same backward from
+// the end, and a forward search that hits once at 90 % of the file (the peers stop at their
+// first match with -m 1). Figures in GB/s of file searched.
+//   bench_find [FILTER]
+
+#include "BenchFiles.h"
+#include "BenchFilter.h"
+#include "BenchProcess.h"
+#include "BenchReport.h"
+
+#include "Event.h"
+#include "Find.h"
+#include "FrameworkLock.h"
+#include "PathString.h"
+#include "WorkerThreadPool.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kSeed = 1;
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr int kRounds = 5;
+constexpr std::chrono::minutes kSearchTimeout{10};
+
+// Words of the generator's vocabulary in an order it never writes: absent, yet its anchors are
+// ordinary letters that occur everywhere.
+const char* const kAbsent = "session refused by peer";
+// Planted once; searched in another case.
+const char* const kPlanted = "Connection Refused By Peer";
+const char* const kPlantedSearched = "connection refused by PEER";
+
+// Waits for one search's end. Callbacks come under the framework lock; the waiting thread reads
+// the result after the event.
+class CFindWaiter final : public File::IFind {
+public:
+    bool Run(bool forward, const std::wstring& path, const std::wstring& text)
+    {
+        done_.ResetEvent();
+        found_ = false;
+        {
+            CFrameworkLockGuard lock;
+            if (forward)
+                File::FindForward(path, text, 0, false, this, nullptr, &handle_);
+            else
+                File::FindBackward(path, text, 0, false, this, nullptr, &handle_);
+        }
+        if (!done_.Wait(kSearchTimeout)) {
+            std::fprintf(stderr, "bench_find: a search did not end within 10 minutes\n");
+            std::_Exit(1);
+        }
+        return found_;
+    }
+    Clock::time_point DoneAt() const { return doneAt_; }
+    File::TPosition MatchStart() const { return matchStart_; }
+
+    void OnNotFound(File::TFind*, void*) override { End(); }
+    void OnFound(File::TFind*, void*, const std::wstring&, File::TPosition start, File::TPosition) override
+    {
+        found_ = true;
+        matchStart_ = start;
+        End();
+    }
+    void OnProgress(File::TFind*, void*, const std::wstring&, int) override {}
+
+private:
+    void End()
+    {
+        handle_ = nullptr;
+        doneAt_ = Clock::now();
+        done_.Set();
+    }
+
+    File::TFind* handle_ = nullptr;
+    bool found_ = false;
+    File::TPosition matchStart_ = -1;
+    Clock::time_point doneAt_;
+    CEvent done_{CEvent::Reset::Manual};
+};
+
+struct TCase {
+    const char* what;
+    bool forward;
+    const char* needle;
+    bool expectFound;
+};
+
+void BenchCase(const TCase& c, const Bench::TTraceFile& file, const std::string& label)
+{
+    const std::string name = std::string("find/") + c.what + "/" + label;
+    const std::wstring widePath = Qel::Ng::PathFromBytes(file.path);
+    const std::string needle = c.needle;
+    const std::wstring wideNeedle(needle.begin(), needle.end());
+    // Searched bytes: the whole file, or up to the planted needle.
+    const double bytes = c.expectFound ? static_cast<double>(file.needles.at(0).textPos) : static_cast<double>(file.size);
+    std::vector<std::string> grep = {"grep", "-F", "-i", "-c", needle, file.path};
+    std::vector<std::string> rg = {"rg", "-F", "-i", "-c", needle, file.path};
+    if (c.expectFound) {
+        grep.insert(grep.begin() + 1, {"-m", "1"});
+        rg.insert(rg.begin() + 1, {"-m", "1"});
+    }
+
+    CFindWaiter waiter;
+    std::vector<double> ours, greps, rgs;
+    for (int round = 0; round < kRounds; ++round) {
+        const Clock::time_point begin = Clock::now();
+        const bool found = waiter.Run(c.forward, widePath, wideNeedle);
+        ours.push_back(std::chrono::duration<double>(waiter.DoneAt() - begin).count());
+        if (found != c.expectFound ||
+            (found && waiter.MatchStart() != static_cast<File::TPosition>(file.needles.at(0).textPos))) {
+            Bench::PrintNote(name, found ? "found at " + std::to_string(waiter.MatchStart()) : "not found");
+            return;
+        }
+        for (auto* peer : {&grep, &rg}) {
+            const Bench::TPeerRun run = Bench::RunPeer(*peer);
+            const uint64_t count = std::strtoull(run.head.c_str(), nullptr, 10);
+            // grep and rg exit with 1 when they counted nothing; that is their answer here, not a failure.
+            if (!run.ok && !(count == 0 && !c.expectFound)) {
+                Bench::PrintNote(name, (*peer)[0] + " failed: " + run.error);
+                return;
+            }
+            if (count != (c.expectFound ? 1u : 0u)) {
+                Bench::PrintNote(name, (*peer)[0] + " counted " + std::to_string(count));
+                return;
+            }
+            (peer == &grep ? greps : rgs).push_back(run.seconds);
+        }
+    }
+    const double ourRate = bytes / 1e9 / Bench::Median(ours);
+    Bench::PrintRate(name, ourRate, "grep -F -i", bytes / 1e9 / Bench::Median(greps), "GB/s");
+    Bench::PrintRate(name, ourRate, "rg -F -i", bytes / 1e9 / Bench::Median(rgs), "GB/s");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: bench_find [FILTER]\n");
+        return 2;
+    }
+    const Bench::CBenchFilter filter("find", argc == 2 ? argv[1] : "");
+    const TCase cases[] = {
+        {"full pass forward", true, kAbsent, false},
+        {"full pass backward", false, kAbsent, false},
+        {"near hit forward", true, kPlantedSearched, true},
+    };
+    CWorkerThreadPool::Instance().Activate();
+    int failures = 0;
+    for (uint64_t size : Bench::BenchSizes({2048 * kMiB})) {
+        const std::string label = Bench::FormatSize(size);
+        bool wanted = false;
+        for (const TCase& c : cases)
+            wanted = wanted || filter.Wants(std::string("find/") + c.what + "/" + label);
+        if (!wanted)
+            continue;
+        Bench::TTraceFile file;
+        std::string whyNot;
+        if (!Bench::EnsureTraceFile(size, kSeed, {{kPlanted, 0.9}}, file, whyNot)) {
+            Bench::PrintNote("find/" + label, whyNot);
+            ++failures;
+            continue;
+        }
+        Bench::WarmPageCache(file.path);
+        const double cached = Bench::CachedFraction(file.path);
+        if (cached < 0.99)
+            Bench::PrintNote("find/" + label, "only " + Bench::FormatValue(cached * 100) + " % of the file is in the page cache");
+        for (const TCase& c : cases) {
+            if (filter.Wants(std::string("find/") + c.what + "/" + label))
+                BenchCase(c, file, label);
+        }
+    }
+    CWorkerThreadPool::Instance().Shutdown();
+    return failures == 0 ? 0 : 1;
+}
