@@ -354,7 +354,9 @@ bool CUlkaView::CanScrollUp() const
     if (m_Lines.IsEmpty())
         return false;
     const int top = GetLineRect(0).top;
-    if (!m_pReadBackward && top >= 0)
+    // A top line exactly at the client top is where a full screen's backward read was cancelled:
+    // more may lie above. Only a gap above it, with no read held, means the file's start was met.
+    if (!m_pReadBackward && top > 0)
         return false;
     return m_Lines.FirstLineStart() != 0 || top < 0;
 }
@@ -369,14 +371,16 @@ void CUlkaView::LineUp()
     CFrameworkLockGuard lock;
     if (!CanScrollUp())
         return;
+    // Taken first: with a single line held, removing the bottom line removes the top one too.
+    const TPosition topStart = m_Lines.FirstLineStart();
     if (m_nRowsToFill != 0)
         --m_nRowsToFill;
     else
         m_Lines.RemoveLine(m_Lines.GetCount() - 1);
     m_bFollow = false;
     ScrollWindowBy(0, GetLineHeight());
-    if (!m_pReadBackward && !m_Lines.IsEmpty())
-        StartBackwardRead(m_Lines.FirstLineStart(), 0);
+    if (!m_pReadBackward)
+        StartBackwardRead(topStart, 0);
 }
 
 void CUlkaView::LineDown()
