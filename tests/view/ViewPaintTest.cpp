@@ -1,0 +1,169 @@
+// Painting through the recording drawing surface, and the keyboard, wheel, bars and zoom.
+// Lines are handed to the view as the forward reader would, so that their positions are chosen.
+
+#include "ViewFixture.h"
+
+using Drawing = TestSupport::CRecordingDrawing;
+
+namespace {
+
+class ViewPaint : public ViewFixture {
+protected:
+    // An empty screen that fills downward from row 0, like GoToTop without a file.
+    void FillFromTop(const std::vector<std::tuple<std::wstring, File::TPosition, File::TPosition>>& lines)
+    {
+        view->GoToTop();
+        for (const auto& [text, start, end] : lines)
+            Deliver(text, start, end);
+    }
+
+    Drawing Paint()
+    {
+        Drawing drawing;
+        view->OnPaint(drawing);
+        return drawing;
+    }
+};
+
+TEST_F(ViewPaint, MarginTakesTheWidestPositionAndTheChangingPaintDrawsNoLineText)
+{
+    const File::TPosition far = 1234567890123;  // 13 digits
+    FillFromTop({{L"a", 0, 57}, {L"b", 57, 60}, {L"c", far, far + 2}});
+    view->OnCommand(CUlkaView::kCommandShowFilePositions);
+    EXPECT_TRUE(view->IsCommandChecked(CUlkaView::kCommandShowFilePositions));
+    EXPECT_EQ(settings.GetInt(L"Settings", L"ShowFilePosition", -1), 1);
+    EXPECT_EQ(settings.GetInt(L"Settings", L"KeepSearchResultsCentered", -1), 0);
+
+    window.ClearRecords();
+    Drawing first = Paint();
+    std::vector<std::wstring> texts;
+    for (const auto& op : first.Texts())
+        texts.push_back(op.text);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"1234567890123", L"57", L"0"}));
+    EXPECT_EQ(view->MarginWidth(), 13 * kChar + 8);
+    EXPECT_EQ(window.invalidateAllCount, 1);
+    // Row 1 holds the first line (GoToTop leaves row 0 empty): its position sits in row 1.
+    EXPECT_EQ(first.Texts().back().rect, (TRect{4, kRow, CUlkaView::kDefaultMarginWidth, 2 * kRow}));
+
+    Drawing second = Paint();
+    const auto lineTexts = second.Texts();
+    ASSERT_EQ(lineTexts.size(), 6u);  // three positions, three lines
+    EXPECT_EQ(lineTexts[5].text, L"a");
+    EXPECT_EQ(lineTexts[5].rect.left, view->MarginWidth() + 4);
+    EXPECT_EQ(lineTexts[5].rect.top, kRow);
+
+    // Off again: the margin strip comes back at 20 pixels in the scroll-bar colour.
+    view->OnCommand(CUlkaView::kCommandShowFilePositions);
+    EXPECT_EQ(view->MarginWidth(), CUlkaView::kDefaultMarginWidth);
+    Drawing third = Paint();
+    EXPECT_EQ(third.ops.front().rect, (TRect{0, 0, 20, kRow * kRows}));
+    EXPECT_EQ(third.ops.front().color, Drawing::kScrollBar);
+}
+
+TEST_F(ViewPaint, MarginVanishesWithNoLineHeld)
+{
+    view->OnCommand(CUlkaView::kCommandShowFilePositions);
+    Paint();
+    EXPECT_EQ(view->MarginWidth(), 0);
+    Paint();
+    EXPECT_EQ(view->MarginWidth(), 0);
+}
+
+TEST_F(ViewPaint, CharacterSelectionPaintsTheSameInEitherDirection)
+{
+    FillFromTop({{L"0123456789ABCDEF", 0, 17}});
+    const int x0 = CUlkaView::kDefaultMarginWidth + 4;
+    for (auto [from, to] : {std::pair{10, 4}, std::pair{4, 10}}) {
+        view->SetSelection(from, to, false);
+        const Drawing drawing = Paint();
+        const auto texts = drawing.Texts();
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[0].text, L"0123");
+        EXPECT_EQ(texts[0].color, Drawing::kWindowText);
+        EXPECT_EQ(texts[1].text, L"456789");
+        EXPECT_EQ(texts[1].color, Drawing::kHighlightText);
+        EXPECT_EQ(texts[1].rect.left, x0 + 4 * kChar);
+        EXPECT_EQ(texts[2].text, L"ABCDEF");
+        EXPECT_EQ(texts[2].rect.left, x0 + 10 * kChar);
+        bool filled = false;
+        for (const auto& op : drawing.ops)
+            filled |= op.op == Drawing::EOp::eFill && op.color == Drawing::kHighlight &&
+                      op.rect == TRect{x0 + 4 * kChar, kRow, x0 + 10 * kChar, 2 * kRow};
+        EXPECT_TRUE(filled);
+    }
+}
+
+TEST_F(ViewPaint, SelectionsAcrossLinesAndWholeLines)
+{
+    FillFromTop({{L"first", 0, 6}, {L"second", 6, 13}, {L"third", 13, 19}});
+    view->SetSelection(3, 16, false);  // from inside "first" to inside "third"
+    auto texts = Paint().Texts();     // drawn from the last line up
+    std::vector<std::pair<std::wstring, TColor>> seen;
+    for (const auto& op : texts)
+        seen.emplace_back(op.text, op.color);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::wstring, TColor>>{
+                        {L"thi", Drawing::kHighlightText}, {L"rd", Drawing::kWindowText},
+                        {L"second", Drawing::kHighlightText},
+                        {L"fir", Drawing::kWindowText}, {L"st", Drawing::kHighlightText}}));
+
+    view->SetSelection(6, 13, true);  // the middle line as a whole row
+    const Drawing drawing = Paint();
+    int rows = 0;
+    for (const auto& op : drawing.ops)
+        if (op.op == Drawing::EOp::eFill && op.color == Drawing::kHighlight) {
+            ++rows;
+            EXPECT_EQ(op.rect, (TRect{CUlkaView::kDefaultMarginWidth, 2 * kRow, 800, 3 * kRow}));
+        }
+    EXPECT_EQ(rows, 1);
+}
+
+TEST_F(ViewPaint, OnlyTheVisibleChunksOfALongLineAreDrawn)
+{
+    FillFromTop({{std::wstring(1200, L'x') + L"END", 0, 1204}});
+    Paint();  // sets the horizontal range from the longest line
+    const int scrolled = CUlkaView::kDefaultMarginWidth + 4 + 600 * kChar;  // 600 characters off the left
+    window.SetScrollPos(EScrollBar::eHorizontal, scrolled);
+    ASSERT_EQ(window.horizontal.pos, scrolled);
+    const auto texts = Paint().Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rect.left, -100 * kChar);  // characters 500..999 start 100 characters left
+    EXPECT_EQ(texts[0].text.size(), 500u);
+
+    view->ScrollToRightEdge();
+    const auto end = Paint().Texts();
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(end.back().text.substr(end.back().text.size() - 3), L"END");
+}
+
+TEST_F(ViewPaint, WheelKeysAndZoom)
+{
+    FillFromTop({{std::wstring(300, L'x'), 0, 301}});
+    Paint();
+    settings.SetInt(L"Control Panel\\Desktop", L"WheelScrollChars", 3);
+    view->OnMouseWheel(-240, false, true);  // two notches right, three characters each
+    EXPECT_EQ(window.horizontal.pos, 6 * kChar);
+    settings.SetInt(L"Control Panel\\Desktop", L"WheelScrollChars", -1);  // counts as 1
+    view->OnMouseWheel(120, false, true);
+    EXPECT_EQ(window.horizontal.pos, 5 * kChar);
+
+    view->OnKeyDown(CUlkaView::EKey::eRight, false, {.down = true, .right = true});
+    EXPECT_EQ(window.horizontal.pos, 6 * kChar);
+    view->OnKeyDown(CUlkaView::EKey::eLeft, true, {.left = true});
+    EXPECT_EQ(window.horizontal.pos, 0);
+    view->OnHScroll(CUlkaView::EScrollAction::eBottom, 0);
+    EXPECT_EQ(window.horizontal.pos, window.horizontal.max - window.horizontal.page + 1);
+
+    view->OnMouseWheel(120, true, false);  // Ctrl: zoom in
+    EXPECT_EQ(view->FontHeight(), -12);
+    {
+        CFrameworkLockGuard lock;
+        EXPECT_EQ(view->GetLineHeight(), TestSupport::HarnessRowHeight(-12));
+        EXPECT_EQ(view->GetCharWidth(), TestSupport::HarnessCharWidth(-12));
+    }
+    EXPECT_EQ(view->Font().families.front(), L"Lucida Console");
+    for (int i = 0; i < 30; ++i)
+        view->ZoomOut();
+    EXPECT_EQ(view->FontHeight(), -1);
+}
+
+}  // namespace
