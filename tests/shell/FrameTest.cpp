@@ -1,0 +1,252 @@
+// The main window offscreen: menus exactly as the table, command states by their update rules,
+// accelerators, settings written and read back, the message bar and box fed from workers, and
+// opening, selecting and deleting through the real widget.
+
+#include "CCustomCaptionBar.h"
+#include "CDlgMessageBox.h"
+#include "CProfile.h"
+#include "CRecentFileList.h"
+#include "CUlkaApp.h"
+#include "CUlkaFrame.h"
+#include "CUlkaViewWnd.h"
+#include "CommandIds.h"
+#include "FrameworkLock.h"
+#include "PathString.h"
+#include "QtPath.h"
+#include "TestFiles.h"
+#include "ViewFollow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+using namespace Ulka::Commands;
+using namespace Ulka::Shell;
+
+namespace {
+
+// The name as the program sees it, whatever the C library's locale.
+std::wstring Wide(const std::filesystem::path& path) { return Qel::Ng::PathFromBytes(path.string()); }
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings(QSettings::NativeFormat, QSettings::UserScope, "Qelcorp", "Ulka").clear(); }
+    void TearDown() override { frame.reset(); }
+
+    void Make(const std::wstring& file = {})
+    {
+        CUlkaView::TStartup startup;
+        startup.fileToOpen = file;
+        frame = std::make_unique<CUlkaFrame>(profile, recent, nullptr, startup);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+
+    QStringList MenuTexts(QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (a->isVisible())
+                texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+    QMenu* TopMenu(const QString& text)
+    {
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->text() == text)
+                return a->menu();
+        return nullptr;
+    }
+
+    TestSupport::TempDir dir;
+    CProfile profile;
+    CRecentFileList recent{16};
+    std::unique_ptr<CUlkaFrame> frame;
+};
+
+TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
+{
+    Make();
+    QStringList tops;
+    for (QAction* a : frame->menuBar()->actions())
+        tops << a->text();
+    EXPECT_EQ(tops, (QStringList{"&File", "&Edit", "&View", "Filter", "Highlight", "Tools", "&Help"}));
+    EXPECT_EQ(MenuTexts(TopMenu("&File")),
+              (QStringList{"&Open...\tCtrl+O", "Network Trace...", "Save &As...", "&Delete", "-", "&Print...\tCtrl+P",
+                           "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
+    EXPECT_EQ(MenuTexts(TopMenu("&Edit")),
+              (QStringList{"&Undo", "-", "&Copy", "Find &Next", "Find &Previous", "Find Next across files",
+                           "Find Previous across files"}));
+    EXPECT_EQ(MenuTexts(TopMenu("&View")),
+              (QStringList{"&Toolbars and Docking Windows", "&Status Bar", "&Application Look", "Follow", "Follow File",
+                           "Show File Positions of Lines", "Keep search result centered"}));
+    EXPECT_EQ(MenuTexts(TopMenu("Tools")), (QStringList{"Associate file types (trc, log and act)"}));
+    EXPECT_EQ(MenuTexts(TopMenu("&Help")), (QStringList{"&About Ulka..."}));
+    EXPECT_EQ(MenuTexts(TopMenu("Filter")).last(), "Filter mode ");
+
+    // The looks: 219 at every start, the radio mark on the current one.
+    EXPECT_EQ(frame->ApplicationLook(), 219u);
+    frame->RouteCommand(ID_VIEW_APPLOOK_OFF_2007_BLACK);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(ID_VIEW_APPLOOK_OFF_2007_BLACK)->isChecked());
+    EXPECT_FALSE(frame->Action(ID_VIEW_APPLOOK_WIN_2000)->isChecked());
+    EXPECT_EQ(profile.GetInt(QStringLiteral("Workspace"), QStringLiteral("ApplicationLook"), 0), 216);
+    frame.reset();
+    Make();
+    EXPECT_EQ(frame->ApplicationLook(), 219u);
+
+    EXPECT_EQ(frame->ToolBar()->windowTitle(), "Standard");
+}
+
+TEST_F(Frame, CommandsWithoutHandlersAreDisabledAndUpdateRulesDecideTheOthers)
+{
+    Make();
+    frame->UpdateCommandStates();
+    for (unsigned id : {ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_EDIT_UNDO})
+        EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->Action(ID_FILE_OPEN)->isEnabled());
+    EXPECT_FALSE(frame->Action(ID_EDIT_COPY)->isEnabled());    // no selection
+    EXPECT_FALSE(frame->Action(ID_FILE_DELETE)->isEnabled());  // no file
+    EXPECT_TRUE(frame->Action(ID_VIEW_FOLLOW_FILE)->isChecked());
+    EXPECT_FALSE(frame->Action(ID_VIEW_SHOW_FILE_POSITIONS)->isChecked());
+
+    // Accelerators as the table says.
+    EXPECT_EQ(frame->Action(ID_FILE_OPEN)->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+O")});
+    EXPECT_EQ(frame->Action(ID_EDIT_COPY)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")}));
+    EXPECT_EQ(frame->Action(ID_FIND_PREVIOUS_ACROSS_FILES)->shortcuts(),
+              QList<QKeySequence>{QKeySequence("Ctrl+Shift+F3")});
+    EXPECT_EQ(frame->Action(ID_VIEW_FOLLOW)->shortcuts(), QList<QKeySequence>{QKeySequence("End")});
+
+    // The display options: both values written whichever changed.
+    frame->RouteCommand(ID_VIEW_SHOW_FILE_POSITIONS);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(ID_VIEW_SHOW_FILE_POSITIONS)->isChecked());
+    EXPECT_EQ(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ShowFilePosition"), -1), 1);
+    EXPECT_EQ(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("KeepSearchResultsCentered"), -1), 0);
+    frame->RouteCommand(ID_VIEW_SHOW_FILE_POSITIONS);
+}
+
+TEST_F(Frame, MessageBarAndMessageBoxTakeRequestsFromAWorkerThread)
+{
+    Make();
+    CCustomCaptionBar* bar = frame->MessageBar();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->ImageId(), 313u);
+    CDlgMessageBox* box = frame->View()->MessageBox();
+    std::thread worker([&] {
+        CFrameworkLockGuard lock;  // as a worker in a callback would
+        bar->SetImage(314);
+        bar->SetText(L"Search text not found");
+        bar->ShowButton(true);
+        bar->ShowCloseBox(true);
+        bar->ShowBar(true);
+        box->Show(L"Network Trace", L"first error");
+        box->Show(L"Network Trace", L"second error");
+    });
+    worker.join();
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible() && box->isVisible() && box->Text() == "second error"; }));
+    EXPECT_EQ(bar->Text(), "Search text not found");
+    EXPECT_EQ(bar->ImageId(), 314u);
+    EXPECT_TRUE(bar->IsButtonShown());
+    EXPECT_EQ(box->windowTitle(), "Network Trace");
+}
+
+TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
+{
+    const auto path = dir / "a b [33] ünï.trc";
+    std::string bytes;
+    for (int i = 1; i <= 200; ++i)
+        bytes += "line " + std::to_string(i) + " Queue::Push(item)\n";
+    TestSupport::WriteFile(path, bytes);
+    Make(Wide(path));
+    CUlkaViewWnd* view = frame->View();
+    ASSERT_TRUE(WaitFor([&] {
+        CFrameworkLockGuard lock;
+        return view->View().Lines().GetCount() > 5 && !view->View().IsReadingBackward();
+    }));
+    EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(Wide(path)) + " - Ulka Viewer "));
+    ASSERT_FALSE(recent.Entries().empty());
+    EXPECT_EQ(recent.Entries().front(), Wide(path));
+
+    // A click on the bottom row selects that whole line; Copy becomes enabled.
+    const QPoint bottom(200, view->viewport()->height() - 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, bottom);
+    EXPECT_EQ(view->Selection().GetSelectedText(), L"line 200 Queue::Push(item)\n");
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(ID_EDIT_COPY)->isEnabled());
+    EXPECT_FALSE(frame->Action(ID_VIEW_FOLLOW)->isChecked());  // a selection ends following
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(24 + 6 * 13 + 3, bottom.y()));
+    EXPECT_FALSE(view->Selection().GetSelectedText().empty());
+
+    // End in the view runs GoToEnd (following again), not the toggling accelerator.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_TRUE(WaitFor([&] { return CViewFollow::IsFollowing(view->View()); }));
+
+    // Placement and recent files survive a restart.
+    frame->move(40, 50);
+    frame->resize(700, 480);
+    frame->close();
+    recent.Save(profile);
+    frame.reset();
+    CRecentFileList reloaded{16};
+    reloaded.Load(profile);
+    ASSERT_FALSE(reloaded.Entries().empty());
+    EXPECT_EQ(reloaded.Entries().front(), Wide(path));
+    EXPECT_TRUE(profile.GetBinary(CProfile::WindowPlacementSection(Wide(path)), "wpl").has_value());
+    Make(Wide(path));
+    EXPECT_EQ(frame->size(), QSize(700, 480));
+}
+
+TEST_F(Frame, BadPathsOpenAnEmptyViewWithThePathInTheTitle)
+{
+    const auto fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& path : {dir / "missing.log", dir.Path(), fifo}) {
+        Make(Wide(path));
+        QTest::qWait(200);
+        EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(Wide(path)))) << path;
+        CFrameworkLockGuard lock;
+        EXPECT_EQ(frame->View()->View().Lines().GetCount(), 0) << path;
+        frame.reset();
+    }
+}
+
+TEST_F(Frame, MalformedSettingsFallBackToTheirDefaults)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Qelcorp", "Ulka");
+    store.setValue("Settings/ShowFilePosition", "yes please");
+    store.setValue("Recent File List/File1", 42);
+    store.sync();
+    EXPECT_EQ(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ShowFilePosition"), 0), 0);
+    EXPECT_FALSE(profile.GetBinary(QStringLiteral("Settings"), QStringLiteral("ShowFilePosition")).has_value());
+    recent.Load(profile);
+    EXPECT_TRUE(recent.Entries().empty() || recent.Entries().front() == L"42");
+}
+
+}  // namespace
