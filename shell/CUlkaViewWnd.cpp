@@ -18,6 +18,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Ulka::Shell {
 
@@ -260,6 +261,22 @@ void CUlkaViewWnd::paintEvent(QPaintEvent*)
     QPainter painter(viewport());
     CQtDrawing drawing(painter, palette());
     view_->OnPaint(drawing);
+    ReportFirstFullPaint();
+}
+
+void CUlkaViewWnd::ReportFirstFullPaint()
+{
+    // For the start-up benchmark: one line on standard output once a paint showed a complete
+    // screen (the backward read ended with lines held).
+    static const bool wanted = qEnvironmentVariableIsSet("ULKA_REPORT_FULL_PAINT");
+    if (!wanted || fullPaintReported_)
+        return;
+    CFrameworkLockGuard lock;
+    if (view_->Lines().IsEmpty() || view_->IsReadingBackward())
+        return;
+    fullPaintReported_ = true;
+    std::printf("full-paint\n");
+    std::fflush(stdout);
 }
 
 void CUlkaViewWnd::resizeEvent(QResizeEvent* event) { QAbstractScrollArea::resizeEvent(event); }

@@ -79,6 +79,7 @@ private:
     void OnScrollAction(EScrollBar bar, int action);
     void OnOpen();
     void OnDelete();
+    void ReportFirstFullPaint();
 
     IViewSettings& settings_;
     std::unique_ptr<CUlkaView> view_;
@@ -88,6 +89,7 @@ private:
     QHash<int, int> timers_;        // view timer id -> QObject timer id
     std::set<int> heldArrows_;      // Qt keys of the arrows held down now
     bool updatingBars_ = false;     // our own changes of a bar are no user action
+    bool fullPaintReported_ = false;
 };
 
 }  // namespace Ulka::Shell
