@@ -1,6 +1,6 @@
 #include "Find.h"
 
-#include "FindFile.h"
+#include "FindReadAhead.h"
 #include "FindPattern.h"
 #include "FrameworkLock.h"
 #include "SeriesFile.h"
@@ -30,9 +30,9 @@ std::size_t BlockSizeFor(std::size_t length)
 // decided under it, after a look at `stop`.
 class CFindTask {
 public:
-    CFindTask(TFind* find, CFindPattern::EDirection direction)
+    CFindTask(TFind* find, CFindPattern::EDirection direction, const wchar_t* taskName)
         : find_(find), pattern_(find->text, direction), length_(static_cast<TPosition>(pattern_.Length())),
-          blockSize_(BlockSizeFor(pattern_.Length())), buffer_(blockSize_ + CFindPattern::kPadding)
+          blockSize_(BlockSizeFor(pattern_.Length())), reader_(blockSize_, CFindPattern::kPadding, taskName)
     {
     }
 
@@ -40,8 +40,6 @@ public:
     void RunBackward();
 
 private:
-    enum class EOutcome { eGoOn, eEnded };
-
     bool Stopped() const { return find_->stop.load(); }
     void ReportNotFound();
     void ReportFound(TPosition matchStart);
@@ -53,15 +51,14 @@ private:
     // are no longer what the client asked to search.
     bool RefreshSize(TPosition& sizeNow);
     // Reads [filePos, filePos + count) whole; otherwise the file changed under us and the search
-    // ends.
-    bool ReadBlock(TPosition filePos, std::size_t count);
+    // ends (nullptr).
+    const unsigned char* ReadBlock(TPosition filePos, std::size_t count);
 
     TFind* find_;
     CFindPattern pattern_;
     const TPosition length_;
     const std::size_t blockSize_;
-    std::vector<unsigned char> buffer_;  // [0, n) the block in hand; then padding for the kernels
-    CFindFile file_;
+    CFindReadAhead reader_;     // blocks come with padding for the kernels
     std::wstring currentPath_;  // the file being searched: the first one or a series file
     TPosition lastSize_ = 0;    // the current file's size at the previous look
     int lastPercent_ = 0;
@@ -97,7 +94,7 @@ void CFindTask::ReportProgress(TPosition bytesRead, TPosition fileSize)
 bool CFindTask::OpenFirst()
 {
     currentPath_ = find_->path;
-    if (!file_.Open(currentPath_) || (lastSize_ = file_.Size()) < 0) {
+    if (!reader_.Open(currentPath_) || (lastSize_ = reader_.Size()) < 0) {
         ReportNotFound();
         return false;
     }
@@ -106,9 +103,8 @@ bool CFindTask::OpenFirst()
 
 bool CFindTask::OpenNeighbour(const std::optional<std::wstring>& lowerCasedPath)
 {
-    file_.Close();
     const std::optional<std::wstring> onDisk = FindPathIgnoringCase(*lowerCasedPath);
-    if (!onDisk || !file_.Open(*onDisk) || (lastSize_ = file_.Size()) < 0) {
+    if (!onDisk || !reader_.Open(*onDisk) || (lastSize_ = reader_.Size()) < 0) {
         ReportNotFound();
         return false;
     }
@@ -118,7 +114,7 @@ bool CFindTask::OpenNeighbour(const std::optional<std::wstring>& lowerCasedPath)
 
 bool CFindTask::RefreshSize(TPosition& sizeNow)
 {
-    sizeNow = file_.Size();
+    sizeNow = reader_.Size();
     if (sizeNow < 0 || sizeNow < lastSize_) {
         ReportNotFound();
         return false;
@@ -127,13 +123,12 @@ bool CFindTask::RefreshSize(TPosition& sizeNow)
     return true;
 }
 
-bool CFindTask::ReadBlock(TPosition filePos, std::size_t count)
+const unsigned char* CFindTask::ReadBlock(TPosition filePos, std::size_t count)
 {
-    if (file_.ReadAt(filePos, buffer_.data(), count) != static_cast<long long>(count)) {
+    const unsigned char* block = reader_.Read(filePos, count);
+    if (!block)
         ReportNotFound();
-        return false;
-    }
-    return true;
+    return block;
 }
 
 void CFindTask::RunForward()
@@ -144,6 +139,11 @@ void CFindTask::RunForward()
     TPosition fileSize = lastSize_;
     TPosition bytesRead = 0;
     TPosition pos = stopPos;
+    // After the wrap the search goes up to where it started, before it up to the end.
+    const auto blockCount = [&](TPosition from, TPosition sizeNow) {
+        const TPosition limit = stopPos != kNoStop && from < stopPos ? stopPos : sizeNow;
+        return static_cast<std::size_t>(std::clamp<TPosition>(limit - from, 0, static_cast<TPosition>(blockSize_)));
+    };
     for (;;) {
         TPosition sizeNow = 0;
         if (!RefreshSize(sizeNow))
@@ -154,17 +154,18 @@ void CFindTask::RunForward()
         if (Stopped())
             return;
 
-        // After the wrap the search goes up to where it started, before it up to the end.
-        const TPosition limit = stopPos != kNoStop && pos < stopPos ? stopPos : sizeNow;
-        const std::size_t count =
-            static_cast<std::size_t>(std::clamp<TPosition>(limit - pos, 0, static_cast<TPosition>(blockSize_)));
+        const std::size_t count = blockCount(pos, sizeNow);
         const TPosition blockStart = pos;
-        if (!ReadBlock(blockStart, count))
+        const unsigned char* block = ReadBlock(blockStart, count);
+        if (!block)
             return;
         bytesRead += static_cast<TPosition>(count);
         pos += static_cast<TPosition>(count);
+        // Unless this block ends the file or the search, the next one starts L bytes before its end.
+        if (count == blockSize_ && pos != stopPos)
+            reader_.Prefetch(pos - length_, blockCount(pos - length_, sizeNow));
 
-        const std::size_t at = pattern_.Search(buffer_.data(), count);
+        const std::size_t at = pattern_.Search(block, count);
         if (at != CFindPattern::npos) {
             ReportFound(blockStart + static_cast<TPosition>(at));
             return;
@@ -214,6 +215,11 @@ void CFindTask::RunBackward()
         return;
     }
     TPosition bytesRead = 0;
+    // After the wrap the search goes down to where it started, before it down to the start.
+    const auto blockCount = [&](TPosition from) {
+        const TPosition floor = stopPos != kNoStop && from > stopPos ? stopPos : 0;
+        return static_cast<std::size_t>(std::clamp<TPosition>(from - floor, 0, static_cast<TPosition>(blockSize_)));
+    };
     for (;;) {
         TPosition sizeNow = 0;
         if (!RefreshSize(sizeNow))
@@ -224,16 +230,21 @@ void CFindTask::RunBackward()
         if (Stopped())
             return;
 
-        // After the wrap the search goes down to where it started, before it down to the start.
-        const TPosition floor = stopPos != kNoStop && pos > stopPos ? stopPos : 0;
-        const std::size_t count =
-            static_cast<std::size_t>(std::clamp<TPosition>(pos - floor, 0, static_cast<TPosition>(blockSize_)));
+        const std::size_t count = blockCount(pos);
         const TPosition blockStart = pos - static_cast<TPosition>(count);
-        if (!ReadBlock(blockStart, count))
+        const unsigned char* block = ReadBlock(blockStart, count);
+        if (!block)
             return;
         bytesRead += static_cast<TPosition>(count);
+        // Unless this block reaches the start or ends the search, the next one ends L bytes above
+        // its start.
+        if (count == blockSize_ && blockStart != stopPos) {
+            const TPosition nextEnd = std::min(blockStart + length_, sizeNow);
+            const std::size_t nextCount = blockCount(nextEnd);
+            reader_.Prefetch(nextEnd - static_cast<TPosition>(nextCount), nextCount);
+        }
 
-        const std::size_t at = pattern_.Search(buffer_.data(), count);
+        const std::size_t at = pattern_.Search(block, count);
         if (at != CFindPattern::npos) {
             ReportFound(blockStart + static_cast<TPosition>(at));
             return;
@@ -276,7 +287,8 @@ template <CFindPattern::EDirection Direction>
 void FindTask(void* argument)
 {
     std::unique_ptr<TFind> find(static_cast<TFind*>(argument));
-    CFindTask task(find.get(), Direction);
+    CFindTask task(find.get(), Direction,
+                   Direction == CFindPattern::EDirection::eForward ? L"WorkerThreadForward" : L"WorkerThreadBackward");
     if constexpr (Direction == CFindPattern::EDirection::eForward)
         task.RunForward();
     else

@@ -180,7 +180,8 @@ bool CLineFile::FillWindowAt(TPosition pos)
     if (backwardRun) {
         // Reading backwards block by block: take the bytes before the old window, and a little of
         // its start, since the last line of the next block ends there.
-        const std::size_t overlap = std::min<std::size_t>(4096, windowCapacity_ / 4);
+        // More than one block (8000 bytes), so that a block's lines never run past the window.
+        const std::size_t overlap = std::min<std::size_t>(16384, windowCapacity_ / 4);
         const TPosition wantedEnd = windowStart_ + static_cast<TPosition>(overlap);
         readStart = std::max<TPosition>(0, std::min(pos, wantedEnd - static_cast<TPosition>(readSize)));
         readSize = std::min(windowCapacity_, static_cast<std::size_t>(wantedEnd - readStart));

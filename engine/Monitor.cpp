@@ -28,18 +28,10 @@ void MonitorTask(void* argument)
     auto* monitor = static_cast<TMonitor*>(argument);
     const std::string path = Qel::Ng::PathToBytes(monitor->path);
 
-    TPosition size = 0;
-    bool exists = QuerySize(path, size);
-    {
-        CFrameworkLockGuard lock;
-        monitor->exists = exists;
-        monitor->size = exists ? size : 0;
-    }
     monitor->stopEvent.Wait(kPollInterval);
-
     while (!monitor->stop.load()) {
         TPosition newSize = 0;
-        exists = QuerySize(path, newSize);
+        const bool exists = QuerySize(path, newSize);
         {
             CFrameworkLockGuard lock;
             if (!exists) {
@@ -73,6 +65,12 @@ void StartMonitor(const std::wstring& path, IMonitor* client, void* context, TMo
     monitor->path = path;
     monitor->client = client;
     monitor->context = context;
+    // The first look, which reports nothing, is taken here rather than on the worker: a file that
+    // appears between the caller's own look and a late first look would otherwise be taken as
+    // the starting point and never reported.
+    TPosition size = 0;
+    monitor->exists = QuerySize(Qel::Ng::PathToBytes(path), size);
+    monitor->size = monitor->exists ? size : 0;
     if (monitorHandle)
         *monitorHandle = monitor;
     CWorkerThreadPool::Instance().StartThread(&MonitorTask, monitor, L"CMonitor");

@@ -27,7 +27,15 @@ public:
             return lines_[count_++];
         }
         void RemoveLast() { --count_; }
-        void RemoveAll() { count_ = 0; }
+        // Keeps the records for the next block, but gives back the buffer of a very long line, so
+        // that memory stays bounded by one block, not by the longest line ever seen.
+        void RemoveAll()
+        {
+            for (std::size_t i = 0; i < count_; ++i)
+                if (lines_[i].text.capacity() > 16 * 1024)
+                    std::wstring().swap(lines_[i].text);
+            count_ = 0;
+        }
         std::size_t GetCount() const { return count_; }
         const TLine& operator[](std::size_t index) const { return lines_[index]; }
 
@@ -44,6 +52,7 @@ private:
     bool ReadPreviousBlock();
 
     static constexpr TPosition kFirstChunkSize = 8000;
+    static constexpr std::size_t kLinesPerLockHold = 64;
     // 8000 doubled 18 times; a single line longer than this is not supported.
     static constexpr TPosition kLargestChunkSize = 2097152000;
 
@@ -64,17 +73,21 @@ void CReadBackward::Run()
     if (file_.Open(request->path)) {
         file_.Seek(request->position, request->origin);
         while (ReadPreviousBlock()) {
-            for (std::size_t i = lines_.GetCount(); i-- > 0;) {
-                const TLine& line = lines_[i];
+            // Nearest line first; a few lines per hold of the lock, the cancel flag checked
+            // before and after every line.
+            for (std::size_t i = lines_.GetCount(); i > 0;) {
                 CFrameworkLockGuard lock;
-                if (request->cancelled) {
-                    delete request;
-                    return;
-                }
-                request->client->OnLine(request->context, line.text, line.start, line.end);
-                if (request->cancelled) {
-                    delete request;
-                    return;
+                for (std::size_t held = 0; held < kLinesPerLockHold && i > 0; ++held) {
+                    const TLine& line = lines_[--i];
+                    if (request->cancelled) {
+                        delete request;
+                        return;
+                    }
+                    request->client->OnLine(request->context, line.text, line.start, line.end);
+                    if (request->cancelled) {
+                        delete request;
+                        return;
+                    }
                 }
             }
         }

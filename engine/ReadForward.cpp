@@ -3,9 +3,31 @@
 #include "FrameworkLock.h"
 #include "WorkerThreadPool.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace File::ReadForward {
 
 namespace {
+
+constexpr std::size_t kFirstBatch = 4;
+constexpr std::size_t kLargestBatch = 64;
+constexpr TPosition kBatchBytes = 64 * 1024;
+
+struct TBatchLine {
+    std::wstring text;
+    TPosition start = 0;
+    TPosition end = 0;
+};
+
+// A batch record keeps its text buffer for the next line; one that held a very long line gives
+// it back, so that memory stays bounded by what is handed out, not by the longest line seen.
+void ReleaseLargeTexts(std::vector<TBatchLine>& batch)
+{
+    for (TBatchLine& line : batch)
+        if (line.text.capacity() > 16 * 1024)
+            std::wstring().swap(line.text);
+}
 
 // Ends the task's side of the protocol: the request is freed under the framework lock, so a
 // client that holds the lock never sees it vanish.
@@ -27,18 +49,36 @@ void ReadTask(void* argument)
             if (!afterLineFeed)
                 file.SkipLine();
         }
-        TPosition start = file.Tell();
-        std::wstring text;
-        while (file.ReadLine(text)) {
-            CFrameworkLockGuard lock;
-            const TPosition end = file.Tell();
-            if (!request->cancelled)
-                request->client->OnLine(text, start, end);
-            start = end;
-            if (request->cancelled) {
-                FreeRequest(request);
-                return;
+        // Lines are read without the lock and handed over a few at a time under one hold of it,
+        // still checking the cancel flag before and after every line. The first batches are
+        // small so that a client that wants one screen is served at once.
+        std::vector<TBatchLine> batch(kLargestBatch);
+        std::size_t batchSize = kFirstBatch;
+        for (bool atEnd = false; !atEnd;) {
+            std::size_t count = 0;
+            TPosition batchBytes = 0;
+            while (count < batchSize && batchBytes < kBatchBytes) {
+                TBatchLine& line = batch[count];
+                line.start = file.Tell();
+                if (!file.ReadLine(line.text)) {
+                    atEnd = true;
+                    break;
+                }
+                line.end = file.Tell();
+                batchBytes += line.end - line.start;
+                ++count;
             }
+            CFrameworkLockGuard lock;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!request->cancelled)
+                    request->client->OnLine(batch[i].text, batch[i].start, batch[i].end);
+                if (request->cancelled) {
+                    FreeRequest(request);
+                    return;
+                }
+            }
+            batchSize = std::min(batchSize * 2, kLargestBatch);
+            ReleaseLargeTexts(batch);
         }
     }
     CFrameworkLockGuard lock;
