@@ -1,33 +1,22 @@
 #include "FrameworkLock.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
-
 namespace Qel::Ng::Synchronization {
-
-uint64_t MeasuredCriticalSection::Ticks()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __rdtsc();
-#else
-    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-#endif
-}
 
 void MeasuredCriticalSection::Lock(unsigned /*timeoutMs*/)
 {
     mutex_.lock();
     if (depth_++ == 0) {
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-        outermostSinceTicks_ = Ticks();
+        outermostSince_ = std::chrono::steady_clock::now();
     }
 }
 
 void MeasuredCriticalSection::Unlock()
 {
     if (--depth_ == 0) {
-        totalHeldTicks_.fetch_add(Ticks() - outermostSinceTicks_, std::memory_order_relaxed);
+        const auto held = std::chrono::steady_clock::now() - outermostSince_;
+        totalHeldNs_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(held).count(),
+                               std::memory_order_relaxed);
         owner_.store(std::thread::id{}, std::memory_order_relaxed);
     }
     mutex_.unlock();
@@ -56,15 +45,7 @@ void MeasuredCriticalSection::RelockAll(int depth)
 
 std::chrono::nanoseconds MeasuredCriticalSection::TotalHeldTime() const
 {
-    // Ticks to nanoseconds by the rate seen since construction.
-    const uint64_t ticks = Ticks() - calibrationTicks_;
-    if (ticks == 0)
-        return std::chrono::nanoseconds(0);
-    const double nsPerTick =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - calibrationTime_).count() /
-        static_cast<double>(ticks);
-    return std::chrono::nanoseconds(
-        static_cast<int64_t>(static_cast<double>(totalHeldTicks_.load(std::memory_order_relaxed)) * nsPerTick));
+    return std::chrono::nanoseconds(totalHeldNs_.load(std::memory_order_relaxed));
 }
 
 CSynchronization& CSynchronization::Instance()

@@ -29,13 +29,8 @@ private:
     std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // guarded by mutex_
-    // Hold times are taken in cheap processor ticks (two reads per outermost hold, on a path
-    // that every reader callback passes) and turned into nanoseconds only when asked for.
-    uint64_t outermostSinceTicks_ = 0;
-    std::atomic<uint64_t> totalHeldTicks_{0};
-    const std::chrono::steady_clock::time_point calibrationTime_ = std::chrono::steady_clock::now();
-    const uint64_t calibrationTicks_ = Ticks();
-    static uint64_t Ticks();
+    std::chrono::steady_clock::time_point outermostSince_;
+    std::atomic<int64_t> totalHeldNs_{0};
 };
 
 // The platform's synchronisation singleton that owns the framework lock.
