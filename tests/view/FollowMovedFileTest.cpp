@@ -142,9 +142,11 @@ TEST_F(FollowRotation, WithFollowFileTheMovedFileIsFollowedAndTheBarSaysSo)
 {
     const auto before = Texts();
     Rotate("");
-    ASSERT_TRUE(window.WaitUntil([&] { return view->FileName() == Wide(moved); }));
+    // The title is set by a call queued from the monitor's worker: wait for it too.
+    ASSERT_TRUE(window.WaitUntil([&] {
+        return view->FileName() == Wide(moved) && window.title.find(Wide(moved)) != std::wstring::npos;
+    }));
     EXPECT_EQ(Texts(), before);  // same lines at the same positions
-    EXPECT_NE(window.title.find(Wide(moved)), std::wstring::npos);
     std::lock_guard l(bar.m);
     ASSERT_FALSE(bar.texts.empty());
     EXPECT_EQ(bar.texts.back(), L"File was moved to " + Wide(moved));
