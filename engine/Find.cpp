@@ -140,9 +140,8 @@ void CFindTask::RunForward()
     TPosition bytesRead = 0;
     TPosition pos = stopPos;
     // After the wrap the search goes up to where it started, before it up to the end.
-    const auto blockCount = [&](TPosition from, TPosition sizeNow) {
-        const TPosition limit = stopPos != kNoStop && from < stopPos ? stopPos : sizeNow;
-        return static_cast<std::size_t>(std::clamp<TPosition>(limit - from, 0, static_cast<TPosition>(blockSize_)));
+    const auto blockLimit = [&](TPosition from, TPosition sizeNow) {
+        return stopPos != kNoStop && from < stopPos ? stopPos : sizeNow;
     };
     for (;;) {
         TPosition sizeNow = 0;
@@ -154,16 +153,22 @@ void CFindTask::RunForward()
         if (Stopped())
             return;
 
-        const std::size_t count = blockCount(pos, sizeNow);
+        const std::size_t count = static_cast<std::size_t>(
+            std::clamp<TPosition>(blockLimit(pos, sizeNow) - pos, 0, static_cast<TPosition>(blockSize_)));
         const TPosition blockStart = pos;
         const unsigned char* block = ReadBlock(blockStart, count);
         if (!block)
             return;
         bytesRead += static_cast<TPosition>(count);
         pos += static_cast<TPosition>(count);
-        // Unless this block ends the file or the search, the next one starts L bytes before its end.
-        if (count == blockSize_ && pos != stopPos)
-            reader_.Prefetch(pos - length_, blockCount(pos - length_, sizeNow));
+        // Unless this block ends the file or the search, the next ones start L bytes before the end
+        // of the one before them, as long as whole blocks fit below the limit.
+        if (count == blockSize_ && pos != stopPos) {
+            const TPosition next = pos - length_;
+            const TPosition step = static_cast<TPosition>(blockSize_) - length_;
+            const TPosition room = blockLimit(next, sizeNow) - next - static_cast<TPosition>(blockSize_);
+            reader_.Plan(next, step, blockSize_, room < 0 ? 0 : static_cast<std::size_t>(room / step + 1));
+        }
 
         const std::size_t at = pattern_.Search(block, count);
         if (at != CFindPattern::npos) {
@@ -216,10 +221,7 @@ void CFindTask::RunBackward()
     }
     TPosition bytesRead = 0;
     // After the wrap the search goes down to where it started, before it down to the start.
-    const auto blockCount = [&](TPosition from) {
-        const TPosition floor = stopPos != kNoStop && from > stopPos ? stopPos : 0;
-        return static_cast<std::size_t>(std::clamp<TPosition>(from - floor, 0, static_cast<TPosition>(blockSize_)));
-    };
+    const auto blockFloor = [&](TPosition from) { return stopPos != kNoStop && from > stopPos ? stopPos : 0; };
     for (;;) {
         TPosition sizeNow = 0;
         if (!RefreshSize(sizeNow))
@@ -230,18 +232,20 @@ void CFindTask::RunBackward()
         if (Stopped())
             return;
 
-        const std::size_t count = blockCount(pos);
+        const std::size_t count = static_cast<std::size_t>(
+            std::clamp<TPosition>(pos - blockFloor(pos), 0, static_cast<TPosition>(blockSize_)));
         const TPosition blockStart = pos - static_cast<TPosition>(count);
         const unsigned char* block = ReadBlock(blockStart, count);
         if (!block)
             return;
         bytesRead += static_cast<TPosition>(count);
-        // Unless this block reaches the start or ends the search, the next one ends L bytes above
-        // its start.
-        if (count == blockSize_ && blockStart != stopPos) {
-            const TPosition nextEnd = std::min(blockStart + length_, sizeNow);
-            const std::size_t nextCount = blockCount(nextEnd);
-            reader_.Prefetch(nextEnd - static_cast<TPosition>(nextCount), nextCount);
+        // Unless this block reaches the start or ends the search, the next ones end L bytes above
+        // the start of the one before them, as long as whole blocks fit above the floor.
+        if (count == blockSize_ && blockStart != stopPos && blockStart + length_ <= sizeNow) {
+            const TPosition next = blockStart + length_ - static_cast<TPosition>(blockSize_);
+            const TPosition step = static_cast<TPosition>(blockSize_) - length_;
+            const TPosition room = next - blockFloor(blockStart + length_);
+            reader_.Plan(next, -step, blockSize_, room < 0 ? 0 : static_cast<std::size_t>(room / step + 1));
         }
 
         const std::size_t at = pattern_.Search(block, count);

@@ -9,41 +9,64 @@
 
 namespace File {
 
-// Between the task and its helper. A job goes queued -> running -> done; whoever finds it queued
-// runs it, so the task never waits for a helper that has not started.
+// Between the task and its helper, all under `mutex`. Slots go empty -> filling -> full -> held
+// (by the task, while it compares) -> empty. The planned blocks occupy the ring in order from
+// readIndex; the helper fills at fillIndex, which never passes the held slot.
 struct CFindReadAhead::TShared {
-    enum class EJob { eNone, eQueued, eRunning, eDone };
+    enum class ESlot { eEmpty, eFilling, eFull, eHeld };
+    struct TSlot {
+        ESlot state = ESlot::eEmpty;
+        TPosition pos = 0;
+        long long result = -1;  // ReadAt's answer, once full
+        std::vector<unsigned char> buffer;
+    };
+    static constexpr int kSlots = 4;
 
     std::mutex mutex;
     std::condition_variable changed;
     bool quit = false;
-    EJob job = EJob::eNone;
-    std::shared_ptr<CFindFile> jobFile;  // keeps the file open while the helper reads it
-    TPosition jobPos = 0;
-    std::size_t jobCount = 0;
-    int jobBuffer = 0;         // never the buffer the task is comparing
-    long long jobResult = -1;  // ReadAt's answer, once done
-    std::vector<unsigned char> buffers[2];
+    TSlot slots[kSlots];
+    int held = -1;  // the slot the task compares, -1 before the first Read
+
+    // The plan: the helper's next block and the task's next block, and how many of each are left.
+    std::shared_ptr<CFindFile> file;  // keeps the planned file open while the helper reads it
+    TPosition step = 0;
+    std::size_t count = 0;
+    TPosition fillPos = 0;
+    std::size_t fillLeft = 0;
+    int fillIndex = 0;
+    TPosition readPos = 0;
+    std::size_t readLeft = 0;
+    int readIndex = 0;
 };
 
 namespace {
 
 using TShared = CFindReadAhead::TShared;
+using ESlot = TShared::ESlot;
 
-long long RunJob(std::unique_lock<std::mutex>& lock, TShared& shared)
+int NextIndex(int index)
 {
-    shared.job = TShared::EJob::eRunning;
-    const std::shared_ptr<CFindFile> file = shared.jobFile;
-    unsigned char* target = shared.buffers[shared.jobBuffer].data();
-    const TPosition pos = shared.jobPos;
-    const std::size_t count = shared.jobCount;
+    return (index + 1) % TShared::kSlots;
+}
+
+// Reads the helper's next planned block into its slot; the lock is given up while reading.
+void FillNext(std::unique_lock<std::mutex>& lock, TShared& shared)
+{
+    TShared::TSlot& slot = shared.slots[shared.fillIndex];
+    slot.state = ESlot::eFilling;
+    slot.pos = shared.fillPos;
+    const std::shared_ptr<CFindFile> file = shared.file;
+    const std::size_t count = shared.count;
+    shared.fillPos += shared.step;
+    --shared.fillLeft;
+    shared.fillIndex = NextIndex(shared.fillIndex);
     lock.unlock();
-    const long long result = file->ReadAt(pos, target, count);
+    const long long result = file->ReadAt(slot.pos, slot.buffer.data(), count);
     lock.lock();
-    shared.jobResult = result;
-    shared.job = TShared::EJob::eDone;
+    slot.result = result;
+    slot.state = ESlot::eFull;
     shared.changed.notify_all();
-    return result;
 }
 
 void HelperTask(void* argument)
@@ -52,21 +75,34 @@ void HelperTask(void* argument)
     TShared& shared = **owner;
     std::unique_lock lock(shared.mutex);
     for (;;) {
-        shared.changed.wait(lock, [&] { return shared.quit || shared.job == TShared::EJob::eQueued; });
+        shared.changed.wait(lock, [&] {
+            return shared.quit || (shared.fillLeft > 0 && shared.slots[shared.fillIndex].state == ESlot::eEmpty);
+        });
         if (shared.quit)
             return;
-        RunJob(lock, shared);
+        FillNext(lock, shared);
     }
 }
 
-// Leaves no job under way: a queued one is dropped, a running one is waited for.
-void SettleJob(std::unique_lock<std::mutex>& lock, TShared& shared)
+// Forgets the plan: waits for a block being read, empties every slot but the held one, and lets
+// the ring start after the held slot.
+void DropPlan(std::unique_lock<std::mutex>& lock, TShared& shared)
 {
-    if (shared.job == TShared::EJob::eQueued)
-        shared.job = TShared::EJob::eNone;
-    shared.changed.wait(lock, [&] { return shared.job != TShared::EJob::eRunning; });
-    shared.job = TShared::EJob::eNone;
-    shared.jobFile.reset();
+    shared.fillLeft = 0;
+    shared.readLeft = 0;
+    shared.changed.wait(lock, [&] {
+        for (const TShared::TSlot& slot : shared.slots) {
+            if (slot.state == ESlot::eFilling)
+                return false;
+        }
+        return true;
+    });
+    for (TShared::TSlot& slot : shared.slots) {
+        if (slot.state == ESlot::eFull)
+            slot.state = ESlot::eEmpty;
+    }
+    shared.file.reset();
+    shared.readIndex = shared.fillIndex = NextIndex(shared.held < 0 ? 0 : shared.held);
 }
 
 }  // namespace
@@ -74,16 +110,15 @@ void SettleJob(std::unique_lock<std::mutex>& lock, TShared& shared)
 CFindReadAhead::CFindReadAhead(std::size_t blockSize, std::size_t padding, const wchar_t* taskName)
     : shared_(std::make_shared<TShared>()), taskName_(taskName)
 {
-    for (auto& buffer : shared_->buffers)
-        buffer.resize(blockSize + padding);
+    for (TShared::TSlot& slot : shared_->slots)
+        slot.buffer.resize(blockSize + padding);
 }
 
 CFindReadAhead::~CFindReadAhead()
 {
     std::lock_guard lock(shared_->mutex);
     shared_->quit = true;
-    if (shared_->job == TShared::EJob::eQueued)
-        shared_->job = TShared::EJob::eNone;
+    shared_->fillLeft = 0;
     shared_->changed.notify_all();
 }
 
@@ -105,36 +140,49 @@ const unsigned char* CFindReadAhead::Read(TPosition filePos, std::size_t count)
 {
     TShared& shared = *shared_;
     std::unique_lock lock(shared.mutex);
-    const bool guessed = shared.job != TShared::EJob::eNone && shared.jobFile == file_ && shared.jobPos == filePos &&
-                         shared.jobCount == count;
-    long long result = -1;
-    if (guessed) {
-        if (shared.job == TShared::EJob::eQueued)
-            RunJob(lock, shared);  // the helper has not come to it yet
-        shared.changed.wait(lock, [&] { return shared.job == TShared::EJob::eDone; });
-        result = shared.jobResult;
-        current_ = shared.jobBuffer;
-        shared.job = TShared::EJob::eNone;
-        shared.jobFile.reset();
-    } else {
-        SettleJob(lock, shared);
-        lock.unlock();
-        result = file_->ReadAt(filePos, shared.buffers[current_].data(), count);
+    if (shared.held >= 0) {
+        shared.slots[shared.held].state = ESlot::eEmpty;  // the task is done with it
+        shared.changed.notify_all();
     }
-    return result == static_cast<long long>(count) ? shared.buffers[current_].data() : nullptr;
+    TShared::TSlot* slot = nullptr;
+    if (shared.readLeft > 0 && shared.readPos == filePos && shared.count == count && shared.file == file_) {
+        slot = &shared.slots[shared.readIndex];
+        if (slot->state == ESlot::eEmpty)
+            FillNext(lock, shared);  // the helper has not come to it yet
+        shared.changed.wait(lock, [&] { return slot->state == ESlot::eFull; });
+        shared.held = shared.readIndex;
+        slot->state = ESlot::eHeld;
+        shared.readIndex = NextIndex(shared.readIndex);
+        shared.readPos += shared.step;
+        --shared.readLeft;
+    } else {
+        DropPlan(lock, shared);
+        shared.held = shared.readIndex;
+        slot = &shared.slots[shared.held];
+        slot->state = ESlot::eHeld;
+        shared.readIndex = shared.fillIndex = NextIndex(shared.held);
+        lock.unlock();
+        slot->result = file_->ReadAt(filePos, slot->buffer.data(), count);
+    }
+    return slot->result == static_cast<long long>(count) ? slot->buffer.data() : nullptr;
 }
 
-void CFindReadAhead::Prefetch(TPosition filePos, std::size_t count)
+void CFindReadAhead::Plan(TPosition firstPos, TPosition step, std::size_t count, std::size_t blocks)
 {
     TShared& shared = *shared_;
     {
         std::unique_lock lock(shared.mutex);
-        SettleJob(lock, shared);
-        shared.job = TShared::EJob::eQueued;
-        shared.jobFile = file_;
-        shared.jobPos = filePos;
-        shared.jobCount = count;
-        shared.jobBuffer = 1 - current_;
+        if (shared.readLeft > 0 && shared.readPos == firstPos && shared.step == step && shared.count == count &&
+            shared.file == file_)
+            return;
+        DropPlan(lock, shared);
+        if (blocks == 0)
+            return;
+        shared.file = file_;
+        shared.step = step;
+        shared.count = count;
+        shared.fillPos = shared.readPos = firstPos;
+        shared.fillLeft = shared.readLeft = blocks;
         shared.changed.notify_all();
     }
     if (!helperStarted_) {

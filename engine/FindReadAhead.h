@@ -1,9 +1,9 @@
 #pragma once
-// The search's blocks, read while the previous block is compared: the task names the block it
-// will probably want next (Prefetch) and a helper task on the pool reads it into the second
-// buffer meanwhile. Read always returns exactly the bytes asked for, from the prefetch when it was
-// for the same file and range, else read there and then; so a wrong guess costs time, never
-// correctness. If the helper never runs, the task reads everything itself. One task thread.
+// The search's blocks, read ahead while the task compares: the task describes the run of
+// whole blocks it expects next (Plan), and a helper task on the pool reads them in order into a
+// small ring of buffers. Read always returns exactly the bytes asked for: from the ring when they
+// are the next planned block of the same file, else read there and then (which drops the plan).
+// A wrong plan costs time, never correctness; without the helper the task reads everything itself.
 
 #include "LineFile.h"
 
@@ -33,8 +33,9 @@ public:
     // The bytes [filePos, filePos + count), count at most blockSize; valid until the next Read.
     // nullptr when the file could not give them all (it shrank, or a read failed).
     const unsigned char* Read(TPosition filePos, std::size_t count);
-    // A guess at the next Read.
-    void Prefetch(TPosition filePos, std::size_t count);
+    // The blocks expected after the one just read: [firstPos + j * step, + count) for j < blocks
+    // (step is negative backward). Nothing changes when that is already the plan.
+    void Plan(TPosition firstPos, TPosition step, std::size_t count, std::size_t blocks);
 
     struct TShared;
 
@@ -42,7 +43,6 @@ private:
     std::shared_ptr<TShared> shared_;
     std::shared_ptr<CFindFile> file_;
     const wchar_t* taskName_;
-    int current_ = 0;  // the buffer last handed out by Read
     bool helperStarted_ = false;
 };
 

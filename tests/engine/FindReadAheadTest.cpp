@@ -1,0 +1,66 @@
+// The search's read-ahead: whatever was planned, Read hands out exactly the bytes asked for, from
+// the right file, and reports a file that no longer has them.
+#include "FindReadAhead.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+std::string Pattern(std::size_t size, int salt)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251 + static_cast<std::size_t>(salt)) % 256);
+    return bytes;
+}
+
+void ExpectBlock(File::CFindReadAhead& reader, const std::string& bytes, File::TPosition pos, std::size_t count)
+{
+    const unsigned char* block = reader.Read(pos, count);
+    ASSERT_NE(block, nullptr) << "at " << pos;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), count), bytes.substr(static_cast<std::size_t>(pos), count))
+        << "at " << pos;
+}
+
+TEST(FindReadAhead, ReadGivesTheAskedBytesWhateverThePlan)
+{
+    TestSupport::TempDir dir;
+    const std::string first = Pattern(40 * kBlock, 1), second = Pattern(20 * kBlock, 2);
+    TestSupport::WriteFile(dir / "a.log", first);
+    TestSupport::WriteFile(dir / "b.log", second);
+    File::CFindReadAhead reader(kBlock, 64, L"WorkerThreadForward");
+    ASSERT_TRUE(reader.Open(TestSupport::Wide(dir / "a.log")));
+
+    // Forward as planned, with overlap, then off the plan, then backward as planned.
+    ExpectBlock(reader, first, 0, kBlock);
+    reader.Plan(kBlock - 10, kBlock - 10, kBlock, 30);
+    for (int j = 0; j < 12; ++j)
+        ExpectBlock(reader, first, static_cast<File::TPosition>(j * (kBlock - 10) + kBlock - 10), kBlock);
+    ExpectBlock(reader, first, 5, 100);  // not planned: the plan is dropped
+    ExpectBlock(reader, first, 12345, kBlock);
+    const File::TPosition top = 30 * kBlock;
+    reader.Plan(top, -static_cast<File::TPosition>(kBlock - 3), kBlock, 20);
+    for (int j = 0; j < 20; ++j)
+        ExpectBlock(reader, first, top - j * static_cast<File::TPosition>(kBlock - 3), kBlock);
+
+    // A plan on the first file does not serve the second.
+    reader.Plan(kBlock, kBlock, kBlock, 10);
+    ASSERT_TRUE(reader.Open(TestSupport::Wide(dir / "b.log")));
+    ExpectBlock(reader, second, kBlock, kBlock);
+
+    // Blocks planned beyond a file that shrank come back as failures, not stale bytes.
+    reader.Plan(2 * kBlock, kBlock, kBlock, 15);
+    std::filesystem::resize_file(dir / "b.log", 8 * kBlock);
+    for (int j = 2; j < 8; ++j)
+        ExpectBlock(reader, second, j * static_cast<File::TPosition>(kBlock), kBlock);
+    EXPECT_EQ(reader.Read(8 * kBlock, kBlock), nullptr);
+    EXPECT_EQ(reader.Read(17 * kBlock, kBlock), nullptr);
+}
+
+}  // namespace
