@@ -3,6 +3,8 @@
 #include "FrameworkLock.h"
 #include "PathString.h"
 #include "ViewFollow.h"
+#include "ViewHighlight.h"
+#include "ViewSearch.h"
 
 #include <sys/stat.h>
 
@@ -324,7 +326,7 @@ void CUlkaView::StopAll()
     CFrameworkLockGuard lock;
     StopReading();
     StopMonitor();
-    // The search's stop joins here once searching exists.
+    File::StopFind(m_pFind);
 }
 
 void CUlkaView::OpenFile(const std::wstring& path)
@@ -334,6 +336,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     m_bFollowFile = true;
     StopReading();
     StopMonitor();
+    File::StopFind(m_pFind);
     m_strFileName = path;
     StartBackwardRead(0, 2);
     File::StartMonitor(path, this, nullptr, &m_pMonitor);
@@ -598,6 +601,22 @@ void CUlkaView::OnFileChanged(File::TMonitor*, void*)
     CViewFollow::OnFileChanged(*this);
 }
 
+void CUlkaView::OnNotFound(File::TFind* find, void*)
+{
+    CViewSearch::OnNotFound(*this, find);
+}
+
+void CUlkaView::OnFound(File::TFind* find, void*, const std::wstring& path, TPosition matchStart,
+                        TPosition matchEnd)
+{
+    CViewSearch::OnFound(*this, find, path, matchStart, matchEnd);
+}
+
+void CUlkaView::OnProgress(File::TFind* find, void*, const std::wstring& path, int percent)
+{
+    CViewSearch::OnProgress(*this, find, path, percent);
+}
+
 // ============================================================================ keyboard, wheel, bars
 
 bool CUlkaView::OnKeyDown(EKey key, bool ctrl, TArrowKeys held)
@@ -843,8 +862,8 @@ void CUlkaView::OnTimer(int id)
         break;
     case eTimerStartupSearch:
         m_Window.StopTimer(id);
-        if (!m_strStartupSearch.empty() && onStartupSearch)
-            onStartupSearch(m_strStartupSearch);
+        if (!m_strStartupSearch.empty())
+            CViewSearch::StartupSearch(*this, m_strStartupSearch);
         break;
     case eTimerLiveUpdate:
         m_Window.StopTimer(id);
@@ -861,6 +880,8 @@ void CUlkaView::OnTimer(int id)
 void CUlkaView::OnCommand(int id)
 {
     CFrameworkLockGuard lock;
+    if (CViewSearch::OnCommand(*this, id) || CViewHighlight::OnCommand(*this, id))
+        return;
     if (id != kCommandShowFilePositions)
         return;
     g_bShowFilePositions = !g_bShowFilePositions;
@@ -926,9 +947,9 @@ TSize CUlkaView::DrawLongText(IDrawing& drawing, const std::wstring& text, const
     return TSize{int(std::clamp<int64_t>(x - rect.left, 0, INT_MAX)), rect.Height()};
 }
 
-void CUlkaView::MarkLine(IDrawing&, const File::CLine&, int, int, int)
+void CUlkaView::MarkLine(IDrawing& drawing, const File::CLine& line, int x0, int top, int bottom)
 {
-    // The highlight marks are drawn here once highlighting exists.
+    CViewHighlight::MarkLine(*this, drawing, line.text, x0, top, bottom);
 }
 
 void CUlkaView::PaintScreen(IDrawing& drawing)

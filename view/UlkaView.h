@@ -9,6 +9,7 @@
 // window goes away; queued calls that arrive after the view's destruction are dropped.
 
 #include "Drawing.h"
+#include "Find.h"
 #include "Geometry.h"
 #include "LineFile.h"
 #include "Monitor.h"
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+class IFindBox;
 class IMessageBar;
 
 // Process-wide display flags, persisted under "Settings" ("ShowFilePosition",
@@ -33,12 +35,16 @@ extern bool g_bKeepSearchResultsCentered;
 
 class CUlkaView : public File::ReadBackward::IReadBackward,
                   public File::ReadForward::IReadForward,
-                  public File::IMonitor {
+                  public File::IMonitor,
+                  public File::IFind {
     // Selection with the mouse, the file commands and following moved files work on the view's
     // state directly.
     friend class CViewSelection;
     friend class CViewSelectionCommands;
     friend class CViewFollow;
+    // Searching and highlighting: the commands, the engine's reports and the painter's marks.
+    friend class CViewSearch;
+    friend class CViewHighlight;
 
 public:
     struct TColorPair {
@@ -156,19 +162,20 @@ public:
     void SetSelection(File::TPosition start, File::TPosition end, bool wholeLines);
     void SetApplicationInfo(std::wstring displayName, std::wstring versionText);
 
-    // Highlights (lower-cased texts) and their colours; the marking arrives with highlighting.
+    // Highlights (lower-cased texts, in the order added) and their seven colours.
     std::vector<std::wstring> m_Highlights;
     std::vector<TColorPair> m_ColorPairs;
     int filterMode = eHide;
 
     // Hooks for the parts built around the view (called on the GUI thread, lock held).
     std::function<void()> onLiveUpdateCheck;                       // timer 8
-    std::function<void(const std::wstring&)> onStartupSearch;      // timer 7
     std::function<void(int port)> onNetworkTrace;                  // "-networktrace:<port>"
     std::function<std::wstring()> titleSuffix;                     // network trace state
 
     // The main frame's message bar (set by the frame when it creates its bars); may be null.
     IMessageBar* m_pCaptionBar = nullptr;
+    // The toolbar's find box (set by the frame with its toolbar); may be null.
+    IFindBox* m_pFindBox = nullptr;
 
     // Auto-scroll step counts of the mouse selection (timers 3 to 6).
     int m_nAutoScrollStepsV = 1;
@@ -186,6 +193,11 @@ private:
     void OnFileGrown(File::TMonitor* monitor, void* context, File::TPosition oldSize,
                      File::TPosition newSize) override;
     void OnFileChanged(File::TMonitor* monitor, void* context) override;
+    // IFind: the running search's reports
+    void OnNotFound(File::TFind* find, void* context) override;
+    void OnFound(File::TFind* find, void* context, const std::wstring& path, File::TPosition matchStart,
+                 File::TPosition matchEnd) override;
+    void OnProgress(File::TFind* find, void* context, const std::wstring& path, int percent) override;
 
     bool IsGuiThread() const { return std::this_thread::get_id() == m_dwGuiThreadId; }
     // Runs call now on the GUI thread, otherwise queues it there (under the framework lock, and
@@ -211,7 +223,7 @@ private:
     void PaintScreen(IDrawing& drawing);
     void PaintLine(IDrawing& drawing, const File::CLine& line, const TRect& textRect,
                    const TRect& client);
-    // Draws one line's highlight marks; arrives with highlighting.
+    // Draws one line's highlight marks, before any text of the screen.
     void MarkLine(IDrawing& drawing, const File::CLine& line, int x0, int top, int bottom);
 
     IViewWindow& m_Window;
@@ -226,6 +238,7 @@ private:
     File::ReadBackward::TRequest* m_pReadBackward = nullptr;
     File::ReadForward::TRequest* m_pReadForward = nullptr;
     File::TMonitor* m_pMonitor = nullptr;
+    File::TFind* m_pFind = nullptr;       // the running search; the engine frees it
     File::TPosition m_iFindPosition = 0;  // its address is the backward reader's context
     TFont m_Font;
     int m_nFontHeight = kDefaultFontHeight;

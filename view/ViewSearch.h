@@ -1,0 +1,62 @@
+#pragma once
+// The view's search commands: the one rule that picks a command's text (GetSearchText, shared
+// with highlighting and the filters), starting and cancelling the single search the view runs,
+// and the find engine's reports turned into a selected hit on the screen and the message bar's
+// texts and signs. Commands run on the GUI thread, the reports on the engine's worker, both under
+// the framework lock; a stopped search reports nothing more, so at most one search is ever heard.
+
+#include "LineFile.h"
+
+#include <string>
+
+class CUlkaView;
+namespace File {
+struct TFind;
+}
+
+class CViewSearch {
+public:
+    // Direction values of StartSearch: 3 searches backward, anything else forward.
+    enum EDirection { eFindBoxEnter = 0, eForward = 2, eBackward = 3 };
+
+    static constexpr int kCommandFindBox = 32776;                 // Enter in the find box
+    static constexpr int kCommandFindNext = 32784;                // F3
+    static constexpr int kCommandFindPrevious = 32786;            // Shift+F3
+    static constexpr int kCommandFindNextAcrossFiles = 32852;     // Ctrl+F3
+    static constexpr int kCommandFindPreviousAcrossFiles = 32854; // Ctrl+Shift+F3
+    static constexpr int kCommandCancel = 220;                    // the message bar's button
+
+    static constexpr unsigned kSearchingBitmap = 230;
+    static constexpr unsigned kFoundBitmap = 313;
+    static constexpr unsigned kNotFoundBitmap = 314;
+
+    // The find box's text when the focus is in it, or when the selection is whole-line or spans
+    // lines; otherwise the selected text, or the find box's text when nothing is selected. A
+    // text that is not empty goes to the top of the find box's history.
+    static std::wstring GetSearchText(CUlkaView& view);
+
+    // Stops a running search, then searches for GetSearchText from the selection (forward from
+    // its end, backward from its start) or from the start or the end of the file.
+    static void StartSearch(CUlkaView& view, int direction, bool acrossFiles);
+    static void CancelSearch(CUlkaView& view);
+    // Timer 7 with the command line's "search" value: into the find box, then Find Next.
+    static void StartupSearch(CUlkaView& view, const std::wstring& text);
+
+    // The search commands above; false for any other id.
+    static bool HandlesCommand(int id);
+    static bool IsCommandEnabled(CUlkaView& view, int id);
+    static bool OnCommand(CUlkaView& view, int id);
+
+    // The engine's reports (its worker, framework lock held).
+    static void OnNotFound(CUlkaView& view, File::TFind* find);
+    static void OnFound(CUlkaView& view, File::TFind* find, const std::wstring& path,
+                        File::TPosition matchStart, File::TPosition matchEnd);
+    static void OnProgress(CUlkaView& view, File::TFind* find, const std::wstring& path, int percent);
+
+    static constexpr const wchar_t* kNothingToSearch =
+        L"Nothing to search for, did you forget to type something in the search box?";
+
+private:
+    // A selection exists that is neither whole-line nor spans lines.
+    static bool HasOneLineSelection(const CUlkaView& view);
+};
