@@ -194,13 +194,22 @@ TEST_F(SelectionMouse, DeleteRemovesAnOpenFileAndReportsAFailureAfterTenAttempts
 
 TEST_F(SelectionMouse, DeleteInAFolderWithoutWritePermissionFailsAndKeepsTheLines)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may delete in any folder";
     Open({"kept"});
     const auto before = Texts();
+    ::chmod(path.c_str(), 0644);
     ::chmod(dir.Path().c_str(), 0555);
-    EXPECT_FALSE(CViewSelectionCommands::Delete(*view));
+    // Root may delete in any folder: the attempt is made as an ordinary user (nobody), who can
+    // still read the file.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    const bool deleted = CViewSelectionCommands::Delete(*view);
+    if (asRoot) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
     ::chmod(dir.Path().c_str(), 0755);
+    EXPECT_FALSE(deleted);
     EXPECT_EQ(Texts(), before);
     EXPECT_TRUE(std::filesystem::exists(path));
 }
