@@ -2,7 +2,7 @@
 // `grep -F -i` and `rg -F -i` for the same needle in the same run, alternating, medians of
 // several rounds: a whole forward pass for a needle that does not occur, the same backward from
 // the end, and a forward search that hits once at 90 % of the file (the peers stop at their
-// first match with -m 1). Figures in GB/s of file searched.
+// first match with -m 1). Figures in GB/s of file searched. Peers run with LC_ALL=C.
 //   bench_find [FILTER]
 
 #include "BenchFiles.h"
@@ -148,6 +148,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const Bench::CBenchFilter filter("find", argc == 2 ? argv[1] : "");
+    // Peers compare bytes, as we do: in a UTF-8 locale grep -i slows down on the file's non-UTF-8
+    // bytes, which would flatter us.
+    ::setenv("LC_ALL", "C", 1);
     const TCase cases[] = {
         {"full pass forward", true, kAbsent, false},
         {"full pass backward", false, kAbsent, false},
