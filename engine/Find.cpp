@@ -1,7 +1,7 @@
 #include "Find.h"
 
-#include "FindReadAhead.h"
 #include "FindPattern.h"
+#include "FindReadAhead.h"
 #include "FrameworkLock.h"
 #include "SeriesFile.h"
 #include "WorkerThreadPool.h"
@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace File {
 
@@ -58,6 +57,9 @@ private:
     CFindPattern pattern_;
     const TPosition length_;
     const std::size_t blockSize_;
+    // Not for a text so long that its blocks are larger than usual: the ring of buffers would
+    // cost several times the text's length.
+    const bool readAhead_ = blockSize_ == kBlockSize;
     CFindReadAhead reader_;     // blocks come with padding for the kernels
     std::wstring currentPath_;  // the file being searched: the first one or a series file
     TPosition lastSize_ = 0;    // the current file's size at the previous look
@@ -163,7 +165,7 @@ void CFindTask::RunForward()
         pos += static_cast<TPosition>(count);
         // Unless this block ends the file or the search, the next ones start L bytes before the end
         // of the one before them, as long as whole blocks fit below the limit.
-        if (count == blockSize_ && pos != stopPos) {
+        if (count == blockSize_ && pos != stopPos && readAhead_) {
             const TPosition next = pos - length_;
             const TPosition step = static_cast<TPosition>(blockSize_) - length_;
             const TPosition room = blockLimit(next, sizeNow) - next - static_cast<TPosition>(blockSize_);
@@ -241,7 +243,7 @@ void CFindTask::RunBackward()
         bytesRead += static_cast<TPosition>(count);
         // Unless this block reaches the start or ends the search, the next ones end L bytes above
         // the start of the one before them, as long as whole blocks fit above the floor.
-        if (count == blockSize_ && blockStart != stopPos && blockStart + length_ <= sizeNow) {
+        if (count == blockSize_ && blockStart != stopPos && blockStart + length_ <= sizeNow && readAhead_) {
             const TPosition next = blockStart + length_ - static_cast<TPosition>(blockSize_);
             const TPosition step = static_cast<TPosition>(blockSize_) - length_;
             const TPosition room = next - blockFloor(blockStart + length_);

@@ -22,6 +22,8 @@ struct CFindReadAhead::TShared {
     };
     static constexpr int kSlots = 4;
 
+    std::size_t bufferSize = 0;  // a slot's buffer gets it at its first use
+
     std::mutex mutex;
     std::condition_variable changed;
     bool quit = false;
@@ -62,6 +64,7 @@ void FillNext(std::unique_lock<std::mutex>& lock, TShared& shared)
     --shared.fillLeft;
     shared.fillIndex = NextIndex(shared.fillIndex);
     lock.unlock();
+    slot.buffer.resize(shared.bufferSize);
     const long long result = file->ReadAt(slot.pos, slot.buffer.data(), count);
     lock.lock();
     slot.result = result;
@@ -110,8 +113,7 @@ void DropPlan(std::unique_lock<std::mutex>& lock, TShared& shared)
 CFindReadAhead::CFindReadAhead(std::size_t blockSize, std::size_t padding, const wchar_t* taskName)
     : shared_(std::make_shared<TShared>()), taskName_(taskName)
 {
-    for (TShared::TSlot& slot : shared_->slots)
-        slot.buffer.resize(blockSize + padding);
+    shared_->bufferSize = blockSize + padding;
 }
 
 CFindReadAhead::~CFindReadAhead()
@@ -162,6 +164,7 @@ const unsigned char* CFindReadAhead::Read(TPosition filePos, std::size_t count)
         slot->state = ESlot::eHeld;
         shared.readIndex = shared.fillIndex = NextIndex(shared.held);
         lock.unlock();
+        slot->buffer.resize(shared.bufferSize);
         slot->result = file_->ReadAt(filePos, slot->buffer.data(), count);
     }
     return slot->result == static_cast<long long>(count) ? slot->buffer.data() : nullptr;
