@@ -1,0 +1,222 @@
+// Highlighting through the view and the recording drawing surface: which text "Highlight Text"
+// takes and how it is trimmed, the commands' enable rules, and the painter's marks: where they
+// lie, overlapping occurrences, the seven colours in turn, marks under all text, and a line far
+// longer than the window costing only its visible marks.
+
+#include "SearchFakes.h"
+#include "ViewFixture.h"
+#include "ViewHighlight.h"
+#include "ViewSelection.h"
+
+using File::TPosition;
+using SearchTesting::CFakeFindBox;
+using TestSupport::CRecordingDrawing;
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+
+namespace {
+
+constexpr int kHighlight = CViewHighlight::kCommandHighlightText;
+constexpr int kClearAll = CViewHighlight::kCommandClearAll;
+constexpr int kTextLeft = 20 + 4;  // the default margin, then the text's own 4 pixels
+
+}  // namespace
+
+class HighlightTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        view->m_pFindBox = &box;
+    }
+
+    void Open(const std::string& bytes)
+    {
+        const auto path = dir / "marks.log";
+        WriteFile(path, bytes);
+        view->OpenFile(Wide(path));
+        ASSERT_TRUE(WaitSettled());
+    }
+
+    // Highlights the text as if typed into the find box and Ctrl+Alt+H pressed there.
+    void HighlightTyped(const std::wstring& text)
+    {
+        box.focus = true;
+        box.text = text;
+        view->OnCommand(kHighlight);
+        box.focus = false;
+    }
+
+    std::vector<CRecordingDrawing::TOp> Marks(const CRecordingDrawing& drawing)
+    {
+        std::vector<CRecordingDrawing::TOp> marks;
+        for (const auto& op : drawing.ops)
+            if (op.op == CRecordingDrawing::EOp::eRoundRect)
+                marks.push_back(op);
+        return marks;
+    }
+
+    CRecordingDrawing Paint()
+    {
+        CRecordingDrawing drawing;
+        view->OnPaint(drawing);
+        return drawing;
+    }
+
+    // The mark for characters [p, p + length) of the held line at index.
+    TRect MarkOf(int index, int p, int length)
+    {
+        CFrameworkLockGuard lock;
+        const TRect row = view->GetLineRect(index);
+        return TRect{kTextLeft + kChar * p - 4, row.top - 4, kTextLeft + kChar * (p + length) + 4, row.bottom + 4};
+    }
+
+    CFakeFindBox box;
+};
+
+TEST_F(HighlightTest, SelectedWordMarksEveryCaseOfItOnTheScreenUnderTheText)
+{
+    Open("Error at start\nan ERROR here\nno match\nerror error\n");
+    CViewSelection::Select(*view, 0, 5, false);
+    ASSERT_TRUE(CViewHighlight::CanHighlightText(*view));
+    view->OnCommand(kHighlight);
+    ASSERT_EQ(view->m_Highlights, std::vector<std::wstring>{L"error"});
+    EXPECT_EQ(box.history.front(), L"Error");  // the search text rule fills the box too
+
+    const CRecordingDrawing drawing = Paint();
+    const TColor first = Rgb(153, 255, 0);
+    const std::vector<CRecordingDrawing::TOp> marks = Marks(drawing);
+    // Painted from the last line up.
+    const std::vector<TRect> expected = {MarkOf(3, 6, 5), MarkOf(3, 0, 5), MarkOf(1, 3, 5), MarkOf(0, 0, 5)};
+    std::vector<TRect> got;
+    for (const auto& mark : marks) {
+        got.push_back(mark.rect);
+        EXPECT_EQ(mark.color, first);
+    }
+    std::sort(got.begin(), got.end(), [](const TRect& a, const TRect& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+    std::vector<TRect> want = expected;
+    std::sort(want.begin(), want.end(), [](const TRect& a, const TRect& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+    EXPECT_EQ(got, want);
+
+    // Every mark comes before the first line text, so the text lies on top of the marks.
+    std::size_t lastMark = 0, firstText = drawing.ops.size();
+    for (std::size_t i = 0; i < drawing.ops.size(); ++i) {
+        if (drawing.ops[i].op == CRecordingDrawing::EOp::eRoundRect)
+            lastMark = i;
+        else if (drawing.ops[i].op == CRecordingDrawing::EOp::eText)
+            firstText = std::min(firstText, i);
+    }
+    EXPECT_LT(lastMark, firstText);
+}
+
+TEST_F(HighlightTest, OverlappingOccurrencesAreAllMarked)
+{
+    Open("aaaa\n");
+    HighlightTyped(L"AA");
+    ASSERT_EQ(view->m_Highlights, std::vector<std::wstring>{L"aa"});
+    std::vector<TRect> got;
+    for (const auto& mark : Marks(Paint()))
+        got.push_back(mark.rect);
+    EXPECT_EQ(got, (std::vector<TRect>{MarkOf(0, 0, 2), MarkOf(0, 1, 2), MarkOf(0, 2, 2)}));
+}
+
+TEST_F(HighlightTest, SevenColoursInTurnLaterHighlightsOverEarlierOnes)
+{
+    Open("abc\n");
+    for (int n = 0; n < 9; ++n)
+        HighlightTyped(L"b");
+    std::vector<TColor> colours;
+    for (const auto& mark : Marks(Paint())) {
+        EXPECT_EQ(mark.rect, MarkOf(0, 1, 1));
+        colours.push_back(mark.color);
+    }
+    const std::vector<TColor> expected = {Rgb(153, 255, 0), Rgb(153, 204, 255), Rgb(255, 102, 51),
+                                          Rgb(204, 255, 153), Rgb(255, 153, 204), Rgb(255, 204, 0),
+                                          Rgb(255, 255, 51), Rgb(153, 255, 0), Rgb(153, 204, 255)};
+    EXPECT_EQ(colours, expected);
+}
+
+TEST_F(HighlightTest, TextIsLowerCasedAndLosesLineEndsAtItsEnds)
+{
+    Open("ab\n");
+    const struct {
+        std::wstring typed;
+        std::wstring kept;
+    } cases[] = {
+        {L"\r\nMiXed Case\r\n", L"mixed case"},
+        {L"a\r\nB", L"a\r\nb"},  // line ends inside stay
+        {L"\u00C4bc", L"\u00C4bc"},  // only A to Z fold
+        {L"\r\n", L""},
+    };
+    for (const auto& c : cases) {
+        view->m_Highlights.clear();
+        HighlightTyped(c.typed);
+        ASSERT_EQ(view->m_Highlights.size(), 1u);
+        EXPECT_EQ(view->m_Highlights[0], c.kept);
+    }
+    // The empty highlight marks every character boundary of the line, 0 to its length.
+    std::vector<TRect> got;
+    for (const auto& mark : Marks(Paint()))
+        got.push_back(mark.rect);
+    EXPECT_EQ(got, (std::vector<TRect>{MarkOf(0, 0, 0), MarkOf(0, 1, 0), MarkOf(0, 2, 0)}));
+}
+
+TEST_F(HighlightTest, EnableRulesAndClearingAll)
+{
+    Open("one two\nthree\n");
+    // Nothing selected, focus elsewhere: nothing to highlight, nothing to clear.
+    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
+    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kClearAll));
+    // A text in the box alone does not enable it while the focus is elsewhere.
+    box.text = L"two";
+    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
+    CViewSelection::Select(*view, 4, 7, false);
+    EXPECT_TRUE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
+    // Focus in an empty box: disabled, whatever is selected.
+    box.text.clear();
+    box.focus = true;
+    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
+    box.focus = false;
+    CViewSelection::Select(*view, 0, 8, true);
+    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
+
+    HighlightTyped(L"three");
+    EXPECT_TRUE(CViewHighlight::IsCommandEnabled(*view, kClearAll));
+    EXPECT_FALSE(Marks(Paint()).empty());
+    window.ClearRecords();
+    view->OnCommand(kClearAll);
+    EXPECT_TRUE(view->m_Highlights.empty());
+    EXPECT_GT(window.invalidateAllCount, 0);
+    EXPECT_TRUE(Marks(Paint()).empty());
+    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kClearAll));
+}
+
+TEST_F(HighlightTest, HighlightsStayWhenAnotherFileIsOpened)
+{
+    Open("word\n");
+    HighlightTyped(L"word");
+    const auto other = dir / "other.log";
+    WriteFile(other, "a word again\n");
+    view->OpenFile(Wide(other));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_EQ(view->m_Highlights, std::vector<std::wstring>{L"word"});
+    const auto marks = Marks(Paint());
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].rect, MarkOf(0, 2, 4));
+}
+
+TEST_F(HighlightTest, AVeryLongLineDrawsOnlyTheMarksInTheWindow)
+{
+    // 2 million matches on one line; the window is 800 pixels of 6-pixel characters wide.
+    Open(std::string(2000000, 'a') + "\n");
+    HighlightTyped(L"a");
+    HighlightTyped(L"");
+    const auto marks = Marks(Paint());
+    const int visible = 800 / kChar + 2;
+    EXPECT_GT(int(marks.size()), visible);  // both highlights are seen...
+    EXPECT_LE(int(marks.size()), 2 * (visible + 2));  // ...but only where the window is
+    for (const auto& mark : marks) {
+        EXPECT_LT(mark.rect.left, 800);
+        EXPECT_GT(mark.rect.right, 0);
+    }
+}

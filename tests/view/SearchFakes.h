@@ -1,0 +1,94 @@
+#pragma once
+// The find box and the message bar played for the view's search and highlight tests. The box is
+// asked on the test's (GUI) thread only; the bar is told from the engine's worker too, so it
+// keeps its record under a mutex. The box keeps the most recent text at the top, without the
+// real box's prefix rule (the shell's tests cover that).
+
+#include "ViewFindBox.h"
+#include "ViewFollowMessageBar.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace SearchTesting {
+
+class CFakeFindBox : public IFindBox {
+public:
+    std::wstring GetText() override { return text; }
+    bool HasFocus() override { return focus; }
+    void AddToFindHistory(const std::wstring& added) override
+    {
+        if (added.empty())
+            return;
+        history.erase(std::remove(history.begin(), history.end(), added), history.end());
+        history.insert(history.begin(), added);
+        text = added;
+    }
+
+    std::wstring text;
+    bool focus = false;
+    std::vector<std::wstring> history;
+};
+
+class CFakeMessageBar : public IMessageBar {
+public:
+    void SetText(const std::wstring& t) override
+    {
+        std::lock_guard lock(mutex_);
+        text = t;
+        texts.push_back(t);
+    }
+    void SetImage(unsigned id) override
+    {
+        std::lock_guard lock(mutex_);
+        image = id;
+        images.push_back(id);
+    }
+    void ShowCloseBox(bool show) override
+    {
+        std::lock_guard lock(mutex_);
+        closeBox = show;
+    }
+    void ShowButton(bool show) override
+    {
+        std::lock_guard lock(mutex_);
+        button = show;
+    }
+    void ShowBar(bool show) override
+    {
+        std::lock_guard lock(mutex_);
+        shown = show;
+    }
+
+    // How often an outcome's sign (found 313, not found 314) was shown.
+    int Count(unsigned id)
+    {
+        std::lock_guard lock(mutex_);
+        return int(std::count(images.begin(), images.end(), id));
+    }
+    std::wstring Text()
+    {
+        std::lock_guard lock(mutex_);
+        return text;
+    }
+    std::vector<std::wstring> Texts()
+    {
+        std::lock_guard lock(mutex_);
+        return texts;
+    }
+
+    std::wstring text;
+    std::vector<std::wstring> texts;
+    unsigned image = 0;
+    std::vector<unsigned> images;
+    bool closeBox = false;
+    bool button = false;
+    bool shown = false;
+
+private:
+    std::mutex mutex_;
+};
+
+}  // namespace SearchTesting

@@ -1,0 +1,319 @@
+// The view's search commands with the real find engine on real files: which text a command
+// takes, F3 walking from hit to hit, the message bar's texts and signs, searches across the files
+// of a trace series, the start-up search of timer 7, and that a stopped search is never heard.
+
+#include "SearchFakes.h"
+#include "ViewFixture.h"
+#include "ViewSearch.h"
+#include "ViewSelection.h"
+#include "WorkerThreadPool.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using File::TPosition;
+using SearchTesting::CFakeFindBox;
+using SearchTesting::CFakeMessageBar;
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+
+namespace {
+
+constexpr int kFindNext = CViewSearch::kCommandFindNext;
+constexpr int kFindPrevious = CViewSearch::kCommandFindPrevious;
+
+// Pool workers busy now. With one file open only its monitor stays busy: every search task and
+// its read-ahead helper has ended, and so has any callback it was going to make.
+std::size_t BusyWorkers()
+{
+    CWorkerThreadPool& pool = CWorkerThreadPool::Instance();
+    return pool.ThreadCount() - pool.IdleCount();
+}
+constexpr std::size_t kOnlyTheMonitor = 1;
+
+}  // namespace
+
+class SearchTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        view->m_pCaptionBar = &bar;
+        view->m_pFindBox = &box;
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ViewFixture::TearDown();
+    }
+
+    // 60 lines "line n"; lines 5, 20 and 45 carry " Needle here". Returns where each Needle starts.
+    std::vector<TPosition> OpenNeedleFile()
+    {
+        std::string bytes;
+        std::vector<TPosition> hits;
+        for (int i = 1; i <= 60; ++i) {
+            bytes += "line " + std::to_string(i);
+            if (i == 5 || i == 20 || i == 45) {
+                hits.push_back(TPosition(bytes.size() + 1));
+                bytes += " Needle here";
+            }
+            bytes += "\n";
+        }
+        path = dir / "needles.log";
+        WriteFile(path, bytes);
+        Open(path);
+        return hits;
+    }
+
+    void Open(const fs::path& file)
+    {
+        view->OpenFile(Wide(file));
+        ASSERT_TRUE(WaitSettled());
+    }
+
+    // 8 MB without the text in the box: a search is still running when the test stops it.
+    void OpenBigFileWithoutNeedle()
+    {
+        path = dir / "big.log";
+        WriteFile(path, std::string(8 << 20, 'x'));
+        Open(path);
+        box.text = L"needle";
+    }
+
+    // Waits for the n-th outcome (found or not found) since the test began.
+    bool WaitOutcomes(int n)
+    {
+        return window.WaitUntil([&] { return bar.Count(313) + bar.Count(314) >= n; });
+    }
+
+    // The selection as (lower end, upper end).
+    std::pair<TPosition, TPosition> Selection()
+    {
+        CFrameworkLockGuard lock;
+        return {std::min(view->m_iSelectionStart, view->m_iSelectionEnd),
+                std::max(view->m_iSelectionStart, view->m_iSelectionEnd)};
+    }
+
+    fs::path path;
+    CFakeFindBox box;
+    CFakeMessageBar bar;
+};
+
+TEST_F(SearchTest, F3WalksFromHitToHitAndWrapsShiftF3WalksBack)
+{
+    const std::vector<TPosition> hits = OpenNeedleFile();
+    box.text = L"needle";
+
+    // Forward from the start, then from each hit's end, then around the end of the file.
+    const int order[] = {0, 1, 2, 0};
+    int outcomes = 0;
+    for (int index : order) {
+        view->OnCommand(kFindNext);
+        ASSERT_TRUE(WaitOutcomes(++outcomes));
+        EXPECT_EQ(bar.Count(314), 0);
+        EXPECT_EQ(Selection(), std::make_pair(hits[index], hits[index] + 6)) << "hit " << index;
+    }
+    // The hit's own text (as in the file) became the search text and the history's top.
+    EXPECT_EQ(box.history.front(), L"Needle");
+    EXPECT_EQ(bar.Text(), L"'Needle' was found.");
+    EXPECT_EQ(bar.image, CViewSearch::kFoundBitmap);
+    EXPECT_TRUE(bar.closeBox);
+    EXPECT_FALSE(bar.button);
+    EXPECT_FALSE(view->IsFollowing());
+
+    // Backward from the first hit's start wraps around to the last one, then walks back.
+    for (int index : {2, 1}) {
+        view->OnCommand(kFindPrevious);
+        ASSERT_TRUE(WaitOutcomes(++outcomes));
+        EXPECT_EQ(Selection(), std::make_pair(hits[index], hits[index] + 6)) << "hit " << index;
+    }
+    // The hit is on the screen, its line held.
+    EXPECT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(hits[1]) >= 0; }));
+}
+
+TEST_F(SearchTest, WithoutSelectionFindNextStartsAtTheTopAndFindPreviousAtTheEnd)
+{
+    const std::vector<TPosition> hits = OpenNeedleFile();
+    box.text = L"NEEDLE";
+    view->OnCommand(kFindPrevious);
+    ASSERT_TRUE(WaitOutcomes(1));
+    EXPECT_EQ(Selection().first, hits[2]);
+
+    view->SetSelection(-1, -1, false);
+    box.text = L"NEEDLE";
+    view->OnCommand(kFindNext);
+    ASSERT_TRUE(WaitOutcomes(2));
+    EXPECT_EQ(Selection().first, hits[0]);
+}
+
+TEST_F(SearchTest, NotFoundClearsTheSelectionAndSaysSoInRed)
+{
+    OpenNeedleFile();
+    view->SetSelection(0, 7, true);  // a whole line: the box's text is searched
+    box.text = L"absent";
+    view->OnCommand(kFindNext);
+    ASSERT_TRUE(WaitOutcomes(1));
+    EXPECT_EQ(bar.Text(), L"absent was not found");
+    EXPECT_EQ(bar.image, CViewSearch::kNotFoundBitmap);
+    EXPECT_TRUE(bar.closeBox);
+    EXPECT_FALSE(bar.button);
+    EXPECT_EQ(Selection(), std::make_pair(TPosition(-1), TPosition(-1)));
+}
+
+TEST_F(SearchTest, EmptySearchTextAsksForOneAndStartsNothing)
+{
+    OpenNeedleFile();
+    // Find Next needs a text or a one-line selection; Enter in the box is always enabled.
+    EXPECT_FALSE(CViewSearch::IsCommandEnabled(*view, kFindNext));
+    EXPECT_FALSE(CViewSearch::IsCommandEnabled(*view, kFindPrevious));
+    EXPECT_TRUE(CViewSearch::IsCommandEnabled(*view, CViewSearch::kCommandFindBox));
+    EXPECT_TRUE(CViewSearch::IsCommandEnabled(*view, CViewSearch::kCommandFindNextAcrossFiles));
+
+    view->OnCommand(CViewSearch::kCommandFindBox);
+    EXPECT_EQ(bar.Text(), CViewSearch::kNothingToSearch);
+    EXPECT_TRUE(bar.shown);
+    EXPECT_EQ(bar.image, CViewSearch::kSearchingBitmap);
+    EXPECT_TRUE(bar.closeBox);
+    EXPECT_FALSE(bar.button);
+    EXPECT_TRUE(box.history.empty());
+
+    box.text = L"x";
+    EXPECT_TRUE(CViewSearch::IsCommandEnabled(*view, kFindNext));
+}
+
+TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)
+{
+    const std::vector<TPosition> hits = OpenNeedleFile();
+    ASSERT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(hits[2]) >= 0; }));
+    box.text = L"typed";
+    struct TCase {
+        const char* name;
+        bool focusInBox;
+        TPosition start, end;
+        bool wholeLines;
+        std::wstring expected;
+    } cases[] = {
+        {"one-line drag", false, hits[2], hits[2] + 6, false, L"Needle"},
+        {"dragged backwards", false, hits[2] + 6, hits[2], false, L"Needle"},
+        {"focus in the box", true, hits[2], hits[2] + 6, false, L"typed"},
+        {"whole line", false, hits[2] - 8, hits[2] + 13, true, L"typed"},
+        {"two lines", false, hits[2], hits[2] + 20, false, L"typed"},
+        {"nothing selected", false, -1, -1, false, L"typed"},
+    };
+    for (const TCase& c : cases) {
+        box.text = L"typed";
+        box.history.clear();
+        box.focus = c.focusInBox;
+        CViewSelection::Select(*view, c.start, c.end, c.wholeLines);
+        EXPECT_EQ(CViewSearch::GetSearchText(*view), c.expected) << c.name;
+        ASSERT_FALSE(box.history.empty()) << c.name;
+        EXPECT_EQ(box.history.front(), c.expected) << c.name;
+        EXPECT_EQ(box.text, c.expected) << c.name;
+    }
+}
+
+TEST_F(SearchTest, RepeatedF3LeavesOneSearchThatIsHeard)
+{
+    const std::vector<TPosition> hits = OpenNeedleFile();
+    box.text = L"needle";
+    {
+        // Held, so that no search can report in between: each F3 stops the one before.
+        CFrameworkLockGuard lock;
+        for (int n = 0; n < 5; ++n)
+            view->OnCommand(kFindNext);
+    }
+    ASSERT_TRUE(WaitOutcomes(1));
+    EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor; }));
+    EXPECT_EQ(bar.Count(313), 1);
+    EXPECT_EQ(bar.Count(314), 0);
+    EXPECT_EQ(Selection().first, hits[0]);
+}
+
+TEST_F(SearchTest, CancelledSearchIsNeverHeardAgain)
+{
+    OpenBigFileWithoutNeedle();
+    {
+        CFrameworkLockGuard lock;
+        view->OnCommand(kFindNext);
+        EXPECT_TRUE(bar.button);
+        EXPECT_FALSE(bar.closeBox);
+        EXPECT_EQ(bar.Text(), L"Searching for needle...");
+        view->OnCommand(CViewSearch::kCommandCancel);
+    }
+    EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor; }));
+    EXPECT_EQ(bar.Text(), L"Search canceled.");
+    EXPECT_EQ(bar.image, CViewSearch::kSearchingBitmap);
+    EXPECT_TRUE(bar.closeBox);
+    EXPECT_FALSE(bar.button);
+    EXPECT_EQ(bar.Count(313) + bar.Count(314), 0);
+}
+
+TEST_F(SearchTest, AcrossFilesTheHitInAnotherFileOfTheSeriesOpensIt)
+{
+    // Spelled with capitals on disk; the series rule looks its neighbours up ignoring case.
+    const fs::path files[] = {dir / "Server[2].15.trc", dir / "Server[2].16.trc", dir / "Server[2].17.trc"};
+    WriteFile(files[0], "first file\nStartMarker here\nmore\n");
+    // More than two of the engine's blocks: its progress is reported on the way through.
+    WriteFile(files[1], "second file\n" + std::string(1300000, 'y') + "\n");
+    WriteFile(files[2], "third file\nthe Target line\n");
+    const TPosition target = TPosition(std::string("third file\nthe ").size());
+
+    Open(files[0]);
+    box.text = L"target";
+    view->OnCommand(CViewSearch::kCommandFindNextAcrossFiles);
+    ASSERT_TRUE(WaitOutcomes(1));
+    ASSERT_EQ(bar.Count(313), 1) << "last text: " << std::string(bar.Text().begin(), bar.Text().end());
+    EXPECT_EQ(view->FileName(), Wide(files[2]));
+    EXPECT_EQ(Selection(), std::make_pair(target, target + 6));
+    EXPECT_FALSE(view->IsFollowing());
+    EXPECT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(target) >= 0; }));
+    const std::wstring namingTheOther = L"Searching " + Wide(files[1]) + L" for target... ";
+    const std::vector<std::wstring> texts = bar.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [&](const std::wstring& t) { return t.rfind(namingTheOther, 0) == 0; }));
+
+    // Backward from the last file into the first.
+    view->SetSelection(-1, -1, false);
+    box.text = L"startmarker";
+    view->OnCommand(CViewSearch::kCommandFindPreviousAcrossFiles);
+    ASSERT_TRUE(WaitOutcomes(2));
+    EXPECT_EQ(view->FileName(), Wide(files[0]));
+    EXPECT_EQ(Selection().first, TPosition(11));
+
+    // Forward past the last file of the series: its missing successor ends the search.
+    Open(files[2]);
+    box.text = L"nowhere";
+    view->OnCommand(CViewSearch::kCommandFindNextAcrossFiles);
+    ASSERT_TRUE(WaitOutcomes(3));
+    EXPECT_EQ(bar.Text(), L"nowhere was not found");
+    EXPECT_EQ(view->FileName(), Wide(files[2]));
+}
+
+TEST_F(SearchTest, StartupSearchOfTimer7PutsTheTextIntoTheBoxAndFindsNext)
+{
+    const std::vector<TPosition> hits = OpenNeedleFile();
+    CUlkaView::TStartup startup;
+    startup.searchText = L"NeedLE";
+    view->OnCreate(startup);
+    ASSERT_EQ(window.timers.count(CUlkaView::eTimerStartupSearch), 1u);
+    EXPECT_EQ(window.timers[CUlkaView::eTimerStartupSearch], 200);
+    view->OnTimer(CUlkaView::eTimerStartupSearch);
+    EXPECT_EQ(window.timers.count(CUlkaView::eTimerStartupSearch), 0u);
+    ASSERT_FALSE(box.history.empty());
+    EXPECT_EQ(box.history.front(), L"NeedLE");
+    ASSERT_TRUE(WaitOutcomes(1));
+    EXPECT_EQ(Selection().first, hits[0]);
+}
+
+TEST_F(SearchTest, OpeningAnotherFileStopsTheSearch)
+{
+    OpenBigFileWithoutNeedle();
+    {
+        CFrameworkLockGuard lock;
+        view->OnCommand(kFindNext);
+        view->OpenFile(Wide(path));
+    }
+    EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor && !view->IsReadingBackward(); }));
+    EXPECT_EQ(bar.Count(313) + bar.Count(314), 0);
+}
