@@ -1,9 +1,7 @@
 #include "FindFile.h"
 
-#include "PathString.h"
+#include "ReadOnlyFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +10,8 @@ namespace File {
 bool CFindFile::Open(const std::wstring& path)
 {
     Close();
-    // O_NONBLOCK: opening a FIFO must never wait for a writer. Only regular files are kept.
-    const int fd = ::open(Qel::Ng::PathToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    return true;
+    fd_ = OpenRegularFileForReading(path);
+    return fd_ >= 0;
 }
 
 void CFindFile::Close()
@@ -42,20 +31,7 @@ TPosition CFindFile::Size() const
 
 long long CFindFile::ReadAt(TPosition filePos, unsigned char* buffer, std::size_t count) const
 {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd_, buffer + done, count - done, static_cast<off_t>(filePos) +
-                                    static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long long>(done);
+    return ReadFullyAt(fd_, filePos, buffer, count);
 }
 
 }  // namespace File

@@ -1,7 +1,7 @@
 #include "LineFile.h"
 
 #include "AnsiCodePage.h"
-#include "PathString.h"
+#include "ReadOnlyFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -76,19 +76,11 @@ void AppendDecoded(std::wstring& text, const unsigned char* p, std::size_t n)
     }
 }
 
-// Reads up to size bytes at pos; returns how many were read (a read error ends the count).
+// Reads up to size bytes at pos; a read error ends the count.
 std::size_t ReadAt(int fd, TPosition pos, char* buffer, std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(pos + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    const long long n = ReadFullyAt(fd, pos, buffer, size);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
 }  // namespace
@@ -107,16 +99,9 @@ CLineFile::~CLineFile()
 bool CLineFile::Open(const std::wstring& path)
 {
     Close();
-    // O_NONBLOCK: opening a FIFO must never wait for a writer. Only regular files are kept.
-    const int fd = ::open(Qel::Ng::PathToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    fd_ = OpenRegularFileForReading(path);
+    if (fd_ < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
     filePos_ = 0;
     windowStart_ = 0;
     windowLength_ = 0;
