@@ -30,6 +30,9 @@ QFont CQtDrawing::MakeFont(const TFont& font)
     qfont.setFamilies(families);
     qfont.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     qfont.setFixedPitch(true);
+    // Whole-pixel advances: the view places highlight marks and maps mouse columns at
+    // column x character width, which only matches the drawn text if no advance is fractional.
+    qfont.setHintingPreference(QFont::PreferFullHinting);
     // The platform's convention: negative is the character height, positive the cell height.
     qfont.setPixelSize(std::max(1, font.height < 0 ? -font.height : font.height));
     return qfont;

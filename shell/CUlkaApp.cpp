@@ -9,6 +9,7 @@
 #include "PathString.h"
 #include "Qel.h"
 #include "QtPath.h"
+#include "SearchOption.h"
 #include "ShellResources.h"
 
 #include <sys/resource.h>
@@ -37,7 +38,7 @@ std::wstring CUlkaApp::FileFromCommandLine(const std::vector<std::string>& argum
     // Only '-' marks a flag here: '/' starts every absolute path.
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument.empty() || argument[0] == '-')
+        if (argument.empty() || argument[0] == '-' || CSearchOption::IsOption(Qel::Ng::PathFromBytes(argument)))
             continue;
         std::error_code error;
         std::filesystem::path path = std::filesystem::absolute(argument, error);
@@ -54,6 +55,8 @@ CUlkaView::TStartup CUlkaApp::StartupFromCommandLine(const std::vector<std::stri
     startup.fileToOpen = FileFromCommandLine(arguments);
     for (const std::string& argument : arguments)
         startup.arguments.push_back(Qel::Ng::PathFromBytes(argument));
+    if (startup.arguments.size() > 1)
+        startup.searchText = CSearchOption::Value({startup.arguments.begin() + 1, startup.arguments.end()});
     return startup;
 }
 

@@ -2,8 +2,10 @@
 
 #include "CApplicationLook.h"
 #include "CCustomCaptionBar.h"
+#include "CFindComboButton.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
+#include "CSearchCommands.h"
 #include "CUlkaViewWnd.h"
 #include "CommandTable.h"
 #include "ApplicationInfo.h"
@@ -98,6 +100,17 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     if (application)
         targets_.push_back(application);
 
+    // The find box in the toolbar's place for it; the search and highlight commands come next
+    // after the view. A text typed into the box enables Find Next at once, not at the next idle.
+    auto* findBox = new CFindComboButton(toolBar_);
+    SetFindBox(findBox);
+    connect(findBox, &CFindComboButton::CommandTriggered, this, [this](unsigned id) {
+        RouteCommand(id);
+        UpdateCommandStates();
+    });
+    connect(findBox, &QComboBox::editTextChanged, this, &CUlkaFrame::UpdateCommandStates);
+    AddCommandTarget(new CSearchCommands(view_->View(), this));
+
     view_->setTitle = [this](const QString& title) { setWindowTitle(title); };
     view_->addRecentFile = [this](const std::wstring& path) { recentFiles_.Add(path); };
     connect(&recentFiles_, &CRecentFileList::Changed, this, [this] { RebuildRecentFileMenu(); });
@@ -107,6 +120,7 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     {
         CFrameworkLockGuard lock;
         view_->View().m_pCaptionBar = messageBar_;
+        view_->View().m_pFindBox = findBox;
     }
     setAcceptDrops(true);
     // 13. icons
@@ -136,6 +150,7 @@ CUlkaFrame::~CUlkaFrame()
     CFrameworkLockGuard lock;
     view_->View().StopAll();
     view_->View().m_pCaptionBar = nullptr;
+    view_->View().m_pFindBox = nullptr;
 }
 
 void CUlkaFrame::AddCommandTarget(ICommandTarget* target)

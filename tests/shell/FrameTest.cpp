@@ -13,6 +13,7 @@
 #include "FrameworkLock.h"
 #include "PathString.h"
 #include "QtPath.h"
+#include "QtWaitFor.h"
 #include "TestFiles.h"
 #include "ViewFollow.h"
 
@@ -34,23 +35,12 @@
 using namespace Ulka::Commands;
 using namespace Ulka::Shell;
 
+using TestSupport::WaitFor;
+
 namespace {
 
 // The name as the program sees it, whatever the C library's locale.
 std::wstring Wide(const std::filesystem::path& path) { return Qel::Ng::PathFromBytes(path.string()); }
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(2);
-    }
-    return true;
-}
 
 class Frame : public ::testing::Test {
 protected:

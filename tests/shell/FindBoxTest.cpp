@@ -1,0 +1,231 @@
+// The find box offscreen, with the real settings file: the history's prefix rule, its limit of
+// 100 surviving a restart, its place on the toolbar, and in the main window: Ctrl+F into the box
+// with its text selected, Enter searching, and F3 and Ctrl+Alt+H working while the user types.
+
+#include "CCustomCaptionBar.h"
+#include "CFindComboButton.h"
+#include "CFindComboEdit.h"
+#include "CProfile.h"
+#include "CRecentFileList.h"
+#include "CUlkaFrame.h"
+#include "CUlkaViewWnd.h"
+#include "CommandIds.h"
+#include "FrameworkLock.h"
+#include "PathString.h"
+#include "QtWaitFor.h"
+#include "TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace Ulka::Shell;
+
+using TestSupport::WaitFor;
+
+namespace {
+
+QSettings Store() { return QSettings(CProfile::FileName(), QSettings::IniFormat); }
+
+void ClearSettings()
+{
+    QSettings store(CProfile::FileName(), QSettings::IniFormat);
+    store.clear();
+}
+
+}  // namespace
+
+class FindBox : public ::testing::Test {
+protected:
+    void SetUp() override { ClearSettings(); }
+};
+
+TEST_F(FindBox, HistoryPrefixRule)
+{
+    CFindComboButton box;
+    for (const wchar_t* text : {L"abcdef", L"second", L"top"})
+        box.AddToFindHistory(text);
+    ASSERT_EQ(box.History(), (QStringList{"top", "second", "abcdef"}));
+
+    // An entry that begins with the new text gives way to it.
+    box.AddToFindHistory(L"abc");
+    EXPECT_EQ(box.History(), (QStringList{"abc", "top", "second"}));
+    // The top entry begins with it, ignoring case: the list stays, the field shows the text.
+    box.AddToFindHistory(L"ABC");
+    EXPECT_EQ(box.History(), (QStringList{"abc", "top", "second"}));
+    EXPECT_EQ(box.Edit()->text(), "ABC");
+    EXPECT_EQ(box.Edit()->selectedText(), "ABC");
+    // The second entry is looked at before the top one.
+    box.AddToFindHistory(L"t");
+    EXPECT_EQ(box.History(), (QStringList{"t", "abc", "second"}));
+    // An empty text changes nothing.
+    box.AddToFindHistory(L"");
+    EXPECT_EQ(box.History(), (QStringList{"t", "abc", "second"}));
+    EXPECT_EQ(box.GetText(), L"t");
+}
+
+TEST_F(FindBox, HundredTextsSurviveARestartInOrder)
+{
+    QStringList expected;
+    {
+        CFindComboButton box;
+        for (int i = 0; i <= 100; ++i)
+            box.AddToFindHistory(QStringLiteral("text %1").arg(i, 3, 10, QLatin1Char('0')).toStdWString());
+        for (int i = 100; i >= 1; --i)
+            expected << QStringLiteral("text %1").arg(i, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(box.History(), expected);  // the first text was pushed out
+    }
+    QSettings store = Store();
+    EXPECT_EQ(store.value("FindHistory/00").toString(), "text 100");
+    EXPECT_EQ(store.value("FindHistory/99").toString(), "text 001");
+
+    CFindComboButton restarted;
+    EXPECT_EQ(restarted.History(), expected);
+    EXPECT_EQ(restarted.currentIndex(), -1);
+    EXPECT_TRUE(restarted.Edit()->text().isEmpty());
+}
+
+TEST_F(FindBox, ValuesThatAreNoTextOrRepeatAreSkippedWhenLoading)
+{
+    {
+        QSettings store = Store();
+        store.setValue("FindHistory/00", "first");
+        store.setValue("FindHistory/01", "first");
+        store.setValue("FindHistory/02", "a, b");
+        store.setValue("FindHistory/03", "last");
+    }
+    CFindComboButton box;
+    EXPECT_EQ(box.History(), (QStringList{"first", "a, b", "last"}));
+}
+
+class FindBoxInFrame : public FindBox {
+protected:
+    void SetUp() override
+    {
+        FindBox::SetUp();
+        std::string bytes;
+        for (int i = 1; i <= 200; ++i)
+            bytes += "line " + std::to_string(i) + (i % 50 == 0 ? " Needle\n" : "\n");
+        path = dir / "needles.log";
+        TestSupport::WriteFile(path, bytes);
+        CUlkaView::TStartup startup;
+        startup.fileToOpen = Qel::Ng::PathFromBytes(path.string());
+        frame = std::make_unique<CUlkaFrame>(profile, recent, nullptr, startup);
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        box = frame->ToolBar()->findChild<CFindComboButton*>();
+        ASSERT_NE(box, nullptr);
+        bar = frame->MessageBar();
+    }
+    void TearDown() override { frame.reset(); }
+
+    // The selection's lower end; -1 for none.
+    File::TPosition SelectionStart()
+    {
+        CFrameworkLockGuard lock;
+        const CUlkaView& view = frame->View()->View();
+        return std::min(view.m_iSelectionStart, view.m_iSelectionEnd);
+    }
+    // Where the n-th " Needle" (0-based) starts.
+    File::TPosition Hit(int n)
+    {
+        File::TPosition position = 0;
+        for (int i = 1; i <= 200; ++i) {
+            const std::string line = "line " + std::to_string(i);
+            if (i % 50 == 0) {
+                if (n-- == 0)
+                    return position + File::TPosition(line.size()) + 1;
+                position += File::TPosition(line.size()) + 8;
+            } else {
+                position += File::TPosition(line.size()) + 1;
+            }
+        }
+        return -1;
+    }
+
+    TestSupport::TempDir dir;
+    std::filesystem::path path;
+    CProfile profile;
+    CRecentFileList recent{16};
+    std::unique_ptr<CUlkaFrame> frame;
+    CFindComboButton* box = nullptr;
+    CCustomCaptionBar* bar = nullptr;
+};
+
+TEST_F(FindBoxInFrame, SitsOnTheToolbarWhereTheFindCommandWas)
+{
+    QToolBar* toolBar = frame->ToolBar();
+    const QList<QAction*> actions = toolBar->actions();
+    int boxAt = -1, nextAt = -1;
+    for (int i = 0; i < actions.size(); ++i) {
+        if (toolBar->widgetForAction(actions[i]) == box)
+            boxAt = i;
+        if (actions[i] == frame->Action(Ulka::Commands::ID_FIND_NEXT))
+            nextAt = i;
+    }
+    ASSERT_GE(boxAt, 0);
+    EXPECT_LT(boxAt, nextAt);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(frame->Action(Ulka::Commands::ID_EDIT_FIND)->isVisible());
+}
+
+TEST_F(FindBoxInFrame, CtrlFSelectsTheTextEnterSearchesF3AndCtrlAltHWorkWhileTyping)
+{
+    box->AddToFindHistory(L"previous");
+    CUlkaViewWnd* view = frame->View();
+    view->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
+
+    // Ctrl+F in the view: the focus goes into the box with all its text selected, so typing
+    // replaces it.
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus() && box->Edit()->selectedText() == "previous"; }));
+    QTest::keyClicks(box->Edit(), "needle");
+    EXPECT_EQ(box->Edit()->text(), "needle");
+
+    // Enter searches for the box's text.
+    QTest::keyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return bar->ImageId() == 313u; })) << bar->Text().toStdString();
+    EXPECT_EQ(bar->Text(), "'needle' was found.");
+    EXPECT_EQ(SelectionStart(), Hit(0));
+    EXPECT_EQ(box->History().first(), "needle");
+
+    // A click into the box selects all its text too; then F3 while typing finds the next hit
+    // (the focus is in the box, so its text is used).
+    ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
+    QTest::mouseClick(box->Edit(), Qt::LeftButton, Qt::NoModifier, QPoint(5, box->Edit()->height() / 2));
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus() && box->Edit()->selectedText() == "needle"; }));
+    QTest::keyClick(box->Edit(), Qt::Key_F3);
+    ASSERT_TRUE(WaitFor([&] { return SelectionStart() == Hit(1); }));
+
+    // Ctrl+Alt+H in the box highlights the box's text.
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    QTest::keyClick(box->Edit(), Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+    {
+        CFrameworkLockGuard lock;
+        EXPECT_EQ(frame->View()->View().m_Highlights, std::vector<std::wstring>{L"needle"});
+    }
+    // Letters without the accelerator's modifiers are typed as usual.
+    QTest::keyClicks(box->Edit(), "aho");
+    EXPECT_TRUE(box->Edit()->text().endsWith("aho"));
+}
+
+TEST_F(FindBoxInFrame, EnterWithAnEmptyBoxAsksForAText)
+{
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    EXPECT_FALSE(frame->QueryCommandState(Ulka::Commands::ID_FIND_NEXT).enabled);
+    EXPECT_TRUE(frame->QueryCommandState(Ulka::Commands::ID_FIND_COMBO).enabled);
+    QTest::keyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
+    EXPECT_EQ(bar->Text(), "Nothing to search for, did you forget to type something in the search box?");
+    EXPECT_TRUE(bar->IsCloseBoxShown());
+    EXPECT_FALSE(bar->IsButtonShown());
+}
