@@ -19,13 +19,15 @@ std::string VersionLine()
 }
 
 const char kUsage[] =
-    "Usage: ulka [FILE]\n"
+    "Usage: ulka [-search:TEXT] [FILE]\n"
     "Shows a log or trace file of any size from its end and follows it while it grows;\n"
     "a trace file rotated into its backup folder is followed there.\n"
     "\n"
-    "  FILE        the file to open (it may not exist yet)\n"
-    "  --help      show this text and exit\n"
-    "  --version   show the version and exit\n";
+    "  FILE          the file to open (it may not exist yet)\n"
+    "  -search:TEXT  find TEXT from the start of the file once it is shown; a TEXT in\n"
+    "                double quotes may hold blanks (/search:, +search: and = work too)\n"
+    "  --help        show this text and exit\n"
+    "  --version     show the version and exit\n";
 
 }  // namespace
 

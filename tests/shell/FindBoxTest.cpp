@@ -7,6 +7,7 @@
 #include "CFindComboEdit.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
+#include "CUlkaApp.h"
 #include "CUlkaFrame.h"
 #include "CUlkaViewWnd.h"
 #include "CommandIds.h"
@@ -228,4 +229,15 @@ TEST_F(FindBoxInFrame, EnterWithAnEmptyBoxAsksForAText)
     EXPECT_EQ(bar->Text(), "Nothing to search for, did you forget to type something in the search box?");
     EXPECT_TRUE(bar->IsCloseBoxShown());
     EXPECT_FALSE(bar->IsButtonShown());
+}
+
+TEST(SearchOptionOnTheCommandLine, GivesTheStartupSearchAndIsNoFileToOpen)
+{
+    const auto startup = CUlkaApp::StartupFromCommandLine({"ulka", "/search:Refused", "/var/log/x.log"});
+    EXPECT_EQ(startup.searchText, L"Refused");
+    EXPECT_EQ(startup.fileToOpen, L"/var/log/x.log");
+    const auto quoted = CUlkaApp::StartupFromCommandLine({"ulka", "/var/log/x.log", "-search:connection refused"});
+    EXPECT_EQ(quoted.searchText, L"connection refused");
+    EXPECT_EQ(quoted.fileToOpen, L"/var/log/x.log");
+    EXPECT_TRUE(CUlkaApp::StartupFromCommandLine({"ulka", "x.log"}).searchText.empty());
 }
