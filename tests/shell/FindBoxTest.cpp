@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTest>
@@ -240,4 +241,26 @@ TEST(SearchOptionOnTheCommandLine, GivesTheStartupSearchAndIsNoFileToOpen)
     EXPECT_EQ(quoted.searchText, L"connection refused");
     EXPECT_EQ(quoted.fileToOpen, L"/var/log/x.log");
     EXPECT_TRUE(CUlkaApp::StartupFromCommandLine({"ulka", "x.log"}).searchText.empty());
+}
+
+TEST_F(FindBoxInFrame, TheMessageBarsCancelButtonCancelsTheSearch)
+{
+    // 64 MB without the text: the search is still running when the button is pressed.
+    const auto big = dir / "big.log";
+    TestSupport::WriteFile(big, std::string(64 << 20, 'x'));
+    frame->View()->View().OpenFile(Qel::Ng::PathFromBytes(big.string()));
+    box->AddToFindHistory(L"needle");
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    {
+        // Held, so that the search cannot end before the button is pressed.
+        CFrameworkLockGuard lock;
+        QTest::keyClick(box->Edit(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(WaitFor([&] { return bar->IsButtonShown(); }));
+    bar->findChild<QPushButton*>("MessageBarButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return bar->Text() == "Search canceled."; }));
+    EXPECT_FALSE(bar->IsButtonShown());
+    EXPECT_TRUE(bar->IsCloseBoxShown());
+    EXPECT_EQ(bar->ImageId(), 230u);
 }
