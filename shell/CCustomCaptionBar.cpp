@@ -64,14 +64,31 @@ CCustomCaptionBar::CCustomCaptionBar(QWidget* parent) : QWidget(parent)
     hide();
 }
 
+template <typename Change>
+void CCustomCaptionBar::Apply(Change&& change)
+{
+    if (IsGuiThread() && queuedChanges_.load() == 0) {
+        change();
+        return;
+    }
+    ++queuedChanges_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, change = std::forward<Change>(change)] {
+            change();
+            --queuedChanges_;
+        },
+        Qt::QueuedConnection);
+}
+
 void CCustomCaptionBar::SetText(const std::wstring& text)
 {
-    RunOnGuiThread(this, [this, copy = QString::fromStdWString(text)] { text_->setText(copy); });
+    Apply([this, copy = QString::fromStdWString(text)] { text_->setText(copy); });
 }
 
 void CCustomCaptionBar::SetImage(unsigned bitmapId)
 {
-    RunOnGuiThread(this, [this, bitmapId] {
+    Apply([this, bitmapId] {
         imageId_ = bitmapId;
         const char* path = Resources::MessageBarBitmap(bitmapId);
         image_->setPixmap(path ? QPixmap(QString::fromLatin1(path)) : QPixmap());
@@ -81,7 +98,7 @@ void CCustomCaptionBar::SetImage(unsigned bitmapId)
 
 void CCustomCaptionBar::ShowCloseBox(bool show)
 {
-    RunOnGuiThread(this, [this, show] {
+    Apply([this, show] {
         closeBoxShown_ = show;
         closeBox_->setVisible(show);
     });
@@ -89,7 +106,7 @@ void CCustomCaptionBar::ShowCloseBox(bool show)
 
 void CCustomCaptionBar::ShowButton(bool show)
 {
-    RunOnGuiThread(this, [this, show] {
+    Apply([this, show] {
         buttonShown_ = show;
         button_->setVisible(show);
     });
@@ -97,7 +114,7 @@ void CCustomCaptionBar::ShowButton(bool show)
 
 void CCustomCaptionBar::ShowBar(bool show)
 {
-    RunOnGuiThread(this, [this, show] { setVisible(show); });
+    Apply([this, show] { setVisible(show); });
 }
 
 QString CCustomCaptionBar::Text() const { return text_->text(); }

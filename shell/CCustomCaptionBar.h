@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <atomic>
+
 #include <string>
 
 class QLabel;
@@ -38,6 +40,12 @@ signals:
     void CommandTriggered(unsigned id);
 
 private:
+    // Requests take effect in the order they were made: one made on the GUI thread while
+    // requests from workers still wait in the queue is queued behind them.
+    template <typename Change>
+    void Apply(Change&& change);
+
+    std::atomic<int> queuedChanges_{0};
     QLabel* image_;
     QLabel* text_;
     QPushButton* button_;

@@ -166,6 +166,23 @@ TEST_F(Frame, MessageBarAndMessageBoxTakeRequestsFromAWorkerThread)
     EXPECT_EQ(box->windowTitle(), "Network Trace");
 }
 
+TEST_F(Frame, MessageBarKeepsTheOrderOfRequestsAcrossThreads)
+{
+    // A search that ended on a worker queues its text; the next search, started on the GUI
+    // thread before that text was shown, must not be overwritten by it.
+    Make();
+    CCustomCaptionBar* bar = frame->MessageBar();
+    std::thread worker([&] { bar->SetText(L"'a' was found."); });
+    worker.join();
+    bar->SetText(L"Searching for b...");
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return bar->Text() == "Searching for b...";
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->Text(), "Searching for b...");
+}
+
 TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
 {
     const auto path = dir / "a b [33] ünï.trc";
