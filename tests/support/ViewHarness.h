@@ -12,6 +12,7 @@
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -42,12 +43,13 @@ public:
     }
 
     // ---- IViewWindow
-    TSize GetClientSize() override { return client_; }
-    void InvalidateAll() override { ++invalidateAllCount; }
-    void InvalidateRect(const TRect& rect) override { invalidatedRects.push_back(rect); }
-    void ScrollContents(int dx, int dy) override { scrolls.emplace_back(dx, dy); }
+    TSize GetClientSize() override { Touch(); return client_; }
+    void InvalidateAll() override { Touch(); ++invalidateAllCount; }
+    void InvalidateRect(const TRect& rect) override { Touch(); invalidatedRects.push_back(rect); }
+    void ScrollContents(int dx, int dy) override { Touch(); scrolls.emplace_back(dx, dy); }
     void SetScrollRange(EScrollBar bar, int min, int max, int page) override
     {
+        Touch();
         TScrollInfo& info = Bar(bar);
         info.min = min;
         info.max = max;
@@ -56,15 +58,16 @@ public:
     }
     void SetScrollPos(EScrollBar bar, int pos) override
     {
+        Touch();
         TScrollInfo& info = Bar(bar);
         info.pos = Clamp(info, pos);
         ++scrollPosSets;
     }
-    TScrollInfo GetScrollInfo(EScrollBar bar) override { return Bar(bar); }
-    void SetFocus() override { ++focusCount; }
-    void SetTitle(const std::wstring& text) override { title = text; }
-    void StartTimer(int id, int periodMs) override { timers[id] = periodMs; }
-    void StopTimer(int id) override { timers.erase(id); }
+    TScrollInfo GetScrollInfo(EScrollBar bar) override { Touch(); return Bar(bar); }
+    void SetFocus() override { Touch(); ++focusCount; }
+    void SetTitle(const std::wstring& text) override { Touch(); title = text; }
+    void StartTimer(int id, int periodMs) override { Touch(); timers[id] = periodMs; }
+    void StopTimer(int id) override { Touch(); timers.erase(id); }
     void PostToGuiThread(std::function<void()> call) override
     {
         if (std::this_thread::get_id() == guiThread_) {
@@ -77,9 +80,10 @@ public:
         }
         queueCv_.notify_all();
     }
-    void AddRecentFile(const std::wstring& path) override { recentFiles.push_back(path); }
+    void AddRecentFile(const std::wstring& path) override { Touch(); recentFiles.push_back(path); }
     TSize MeasureText(const TFont& font, const std::wstring& text) override
     {
+        Touch();
         return HarnessMeasure(font.height, text);
     }
 
@@ -142,8 +146,16 @@ public:
     std::vector<std::wstring> recentFiles;
     TScrollInfo horizontal;
     TScrollInfo vertical;
+    // Window operations asked for on a thread other than the GUI thread: each one breaks the rule
+    // that workers never touch the window.
+    std::atomic<int> offGuiThreadCalls{0};
 
 private:
+    void Touch()
+    {
+        if (std::this_thread::get_id() != guiThread_)
+            ++offGuiThreadCalls;
+    }
     TScrollInfo& Bar(EScrollBar bar) { return bar == EScrollBar::eHorizontal ? horizontal : vertical; }
     static int Clamp(const TScrollInfo& info, int pos)
     {

@@ -20,7 +20,11 @@ protected:
     static constexpr int kRows = 40;
 
     void SetUp() override { view = std::make_unique<CUlkaView>(window, settings); }
-    void TearDown() override { view.reset(); }
+    void TearDown() override
+    {
+        view.reset();
+        EXPECT_EQ(window.offGuiThreadCalls.load(), 0) << "a worker touched the window";
+    }
 
     // "line 1\n" ... "line n\n"
     std::filesystem::path MakeLineFile(const std::string& name, int count, bool finalNewline = true)

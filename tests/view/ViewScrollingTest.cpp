@@ -247,9 +247,10 @@ TEST_F(ViewScrolling, ThumbAtHalfOfASixGigabyteFileComposesAroundThreeGigabytes)
     ASSERT_TRUE(WaitSettled());
     ASSERT_TRUE(window.WaitUntil([&] { return view->KnownFileSize() == size; }));
 
-    view->OnVScroll(CUlkaView::EScrollAction::eThumbTrack, 5000);
     {
+        // Held across the call: the readers it starts may fill the rows before a later look.
         CFrameworkLockGuard lock;
+        view->OnVScroll(CUlkaView::EScrollAction::eThumbTrack, 5000);
         EXPECT_EQ(view->RowsToFill(), kRows / 2);
         EXPECT_FALSE(view->IsFollowing());
     }
