@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 using File::TPosition;
@@ -141,6 +146,42 @@ TEST_F(Readers, ForwardStartRules)
     ASSERT_TRUE(partial.WaitForEnd());
     EXPECT_TRUE(partial.lines.empty());
     EXPECT_EQ(partial.ends, 1);
+}
+
+// Whatever is not a readable plain file refuses both readers at once, and a FIFO never blocks.
+TEST_F(Readers, NeitherReaderStartsOnWhatIsNotAReadablePlainFile)
+{
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto socketPath = dir / "socket";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const auto locked = dir / "locked";
+    WriteFile(locked, "secret\n");
+    ::chmod(locked.c_str(), 0);
+    ::chmod(dir.Path().c_str(), 0755);
+
+    // Root reads anything: the unreadable file is tried as an ordinary user (nobody).
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    for (const std::filesystem::path& path :
+         {dir / "missing", dir.Path(), fifo, socketPath, std::filesystem::path("/dev/zero"), locked}) {
+        ForwardClient forward;
+        BackwardClient backward;
+        EXPECT_FALSE(forward.Start(Wide(path), 0, 0)) << path;
+        EXPECT_FALSE(backward.Start(Wide(path), 0, 2)) << path;
+        EXPECT_EQ(forward.handle, nullptr);
+        EXPECT_EQ(backward.handle, nullptr);
+    }
+    if (asRoot) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    ::close(sock);
 }
 
 TEST_F(Readers, BackwardStartRulesAndContext)
