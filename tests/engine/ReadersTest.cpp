@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <random>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -154,11 +151,7 @@ TEST_F(Readers, NeitherReaderStartsOnWhatIsNotAReadablePlainFile)
     const auto fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const auto socketPath = dir / "socket";
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const int sock = TestSupport::BindSocketFile(socketPath);
     const auto locked = dir / "locked";
     WriteFile(locked, "secret\n");
     ::chmod(locked.c_str(), 0);

@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -50,6 +53,19 @@ inline void AppendFile(const std::filesystem::path& path, std::string_view bytes
 {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A Unix socket bound at path (a file system entry that is not a file); the caller closes the
+// returned descriptor.
+inline int BindSocketFile(const std::filesystem::path& path)
+{
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (sock < 0 || ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        throw std::runtime_error("cannot bind a socket at " + path.string());
+    return sock;
 }
 
 inline std::wstring Wide(const std::filesystem::path& path)
