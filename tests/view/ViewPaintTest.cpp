@@ -3,6 +3,8 @@
 
 #include "ViewFixture.h"
 
+#include <algorithm>
+
 using Drawing = TestSupport::CRecordingDrawing;
 
 namespace {
@@ -45,7 +47,16 @@ TEST_F(ViewPaint, MarginTakesTheWidestPositionAndTheChangingPaintDrawsNoLineText
     // Row 1 holds the first line (GoToTop leaves row 0 empty): its position sits in row 1.
     EXPECT_EQ(first.Texts().back().rect, (TRect{4, kRow, CUlkaView::kDefaultMarginWidth, 2 * kRow}));
 
+    for (const auto& op : first.ops)
+        EXPECT_NE(op.op, Drawing::EOp::eClip) << "the paint that changed the margin ends before the text";
+
     Drawing second = Paint();
+    // Everything after the margin pass is clipped to the text area.
+    const auto clip = std::find_if(second.ops.begin(), second.ops.end(),
+                                   [](const auto& op) { return op.op == Drawing::EOp::eClip; });
+    ASSERT_NE(clip, second.ops.end());
+    EXPECT_EQ(clip->rect, (TRect{view->MarginWidth(), 0, 800, kRow * kRows}));
+    EXPECT_EQ(std::count_if(clip, second.ops.end(), [](const auto& op) { return op.op == Drawing::EOp::eText; }), 3);
     const auto lineTexts = second.Texts();
     ASSERT_EQ(lineTexts.size(), 6u);  // three positions, three lines
     EXPECT_EQ(lineTexts[5].text, L"a");
