@@ -75,6 +75,7 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
         // The held lines stay: they have the same positions in the moved file.
         view.StopReading();
         view.StopMonitor();
+        File::StopFind(view.m_pFind);
         view.m_strFileName = newPath;
         File::StartMonitor(newPath, &view, nullptr, &view.m_pMonitor);
         view.UpdateTitle();
@@ -89,6 +90,7 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
     }
     // Start over at the end of the same path; the monitor stays and waits for the new file.
     view.StopReading();
+    File::StopFind(view.m_pFind);
     view.ScrollToLeftEdge();
     view.GoToEnd();
     view.m_bFollow = true;

@@ -1,10 +1,13 @@
 // Follow mode and rotated trace files: the backup pattern, the matching of names, the choice of
 // the newest copy, and the view's reaction to a rotation with real folders and files.
 
+#include "SearchFakes.h"
 #include "ViewFixture.h"
 #include "ViewFollow.h"
 #include "ViewFollowMessageBar.h"
 #include "ViewFollowMovedFile.h"
+#include "ViewSearch.h"
+#include "WorkerThreadPool.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -183,6 +186,35 @@ TEST_F(FollowRotation, LookAlikeBackupWhoseTopLineDiffersIsNotTaken)
     WriteFile(live, "new 1\n");
     ASSERT_TRUE(WaitForText(-1, L"new 1"));
     EXPECT_EQ(view->FileName(), Wide(live));
+}
+
+// A search of the file that went away is stopped whichever way the view goes on: it is never
+// heard again. Held under the lock, so that the search cannot end before the change is reported.
+TEST_F(FollowRotation, ARunningSearchIsStoppedWhenTheFileGoesAway)
+{
+    SearchTesting::CFakeFindBox box;
+    box.text = L"absent";
+    view->m_pFindBox = &box;
+    for (const bool followFile : {false, true}) {
+        if (CViewFollow::IsFollowingFile(*view) != followFile)
+            CViewFollow::OnFollowFileCommand(*view);
+        {
+            CFrameworkLockGuard lock;
+            view->OnCommand(CViewSearch::kCommandFindNext);
+            if (followFile)
+                Rotate("");
+            CViewFollow::OnFileChanged(*view);  // as the monitor reports it
+        }
+        EXPECT_TRUE(window.WaitUntil([&] {
+            CWorkerThreadPool& pool = CWorkerThreadPool::Instance();
+            return pool.ThreadCount() - pool.IdleCount() <= 1 && !view->IsReadingBackward();  // the monitor
+        }));
+        std::lock_guard l(bar.m);
+        for (const std::wstring& text : bar.texts)
+            EXPECT_EQ(text.find(L"was not found"), std::wstring::npos) << "follow file " << followFile;
+    }
+    EXPECT_EQ(view->FileName(), Wide(moved));
+    view->m_pFindBox = nullptr;
 }
 
 TEST_F(FollowRotation, FollowCommandTogglesOnlyWhileLinesAreHeld)
