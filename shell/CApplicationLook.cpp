@@ -54,14 +54,17 @@ QPalette PaletteOf(const TLook& look)
     const QColor face(look.window);
     QPalette pal(face, face);
     // The text area keeps the system's white window and black text in every look; only the
-    // frame, its bars and the selection take the look's colours.
+    // frame, its bars and the selection take the look's colours. Texts are set for the enabled
+    // groups only: disabled menu items and buttons keep the palette's greyed text.
     pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
     pal.setColor(QPalette::Highlight, QColor(look.highlight));
     pal.setColor(QPalette::HighlightedText, qGray(look.highlight) < 128 ? Qt::white : Qt::black);
-    if (look.dark) {
-        pal.setColor(QPalette::WindowText, Qt::white);
-        pal.setColor(QPalette::ButtonText, Qt::white);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Text, Qt::black);
+        if (look.dark) {
+            pal.setColor(group, QPalette::WindowText, Qt::white);
+            pal.setColor(group, QPalette::ButtonText, Qt::white);
+        }
     }
     return pal;
 }

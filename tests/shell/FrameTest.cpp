@@ -112,6 +112,18 @@ TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
     EXPECT_EQ(frame->ToolBar()->windowTitle(), "Standard");
 }
 
+TEST_F(Frame, DisabledCommandsLookDisabledInEveryLook)
+{
+    Make();
+    for (unsigned look : {ID_VIEW_APPLOOK_WINDOWS_7, ID_VIEW_APPLOOK_OFF_2007_BLACK, ID_VIEW_APPLOOK_WIN_2000}) {
+        frame->RouteCommand(look);
+        const QPalette palette = QApplication::palette();
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role))
+                << "look " << look << ", role " << role;
+    }
+}
+
 TEST_F(Frame, CommandsWithoutHandlersAreDisabledAndUpdateRulesDecideTheOthers)
 {
     Make();
