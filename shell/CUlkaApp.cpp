@@ -79,7 +79,8 @@ bool CUlkaApp::InitInstance()
     InitShellResources();
     QApplication::setOrganizationName(QString::fromUtf8(R::kRegistryKey));
     QApplication::setApplicationName(QString::fromUtf8(R::kApplicationName));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(R::kDisplayName));
+    // No display name for the toolkit: it would append it to every window title, and the
+    // frame's title already reads "PATH - Ulka Viewer VERSION".
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(R::kProgramIcon)));
     recentFiles_.Load(profile_);
 

@@ -3,6 +3,7 @@
 #include "CDlgMessageBox.h"
 #include "CQtDrawing.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "FrameworkLock.h"
 #include "GuiThread.h"
 #include "QtPath.h"
@@ -228,7 +229,7 @@ void CUlkaViewWnd::OnOpen()
 void CUlkaViewWnd::OnDelete()
 {
     if (!CViewSelectionCommands::Delete(*view_))
-        QMessageBox::warning(window(), QApplication::applicationDisplayName(),
+        QMessageBox::warning(window(), QString::fromUtf8(Ulka::Resources::kDisplayName),
                              tr("Sorry, unable to delete the file"), QMessageBox::Ok);
 }
 

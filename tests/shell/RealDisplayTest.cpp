@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -46,6 +47,19 @@ void Stop(pid_t pid)
 bool Have(const char* program)
 {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What a shell command prints on standard output.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
 }
 
 // Dark pixels in the band of one text row just above the lowest white row of column x.
@@ -104,9 +118,21 @@ TEST(RealDisplay, TheProgramDrawsTextInTheLastRow)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return textPixels > 30;
     }, std::chrono::seconds(30));
+    // The title as a window manager shows it (the toolkit's own title property): nothing is
+    // appended to "PATH - Ulka Viewer VERSION".
+    std::string titles;
+    if (drawn && Have("xwininfo") && Have("xprop"))
+        titles = Output("for w in $(DISPLAY=" + name + " xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*'); do DISPLAY=" +
+                        name + " xprop -id $w _NET_WM_NAME; done 2>/dev/null");
     Stop(viewer);
     Stop(server);
     EXPECT_TRUE(drawn) << "dark pixels in the last row: " << textPixels;
+    if (!titles.empty()) {
+        std::string version = Output("'" + program.string() + "' --version");
+        while (!version.empty() && version.back() == '\n')
+            version.pop_back();
+        EXPECT_NE(titles.find("= \"" + file.string() + " - " + version + "\"\n"), std::string::npos) << titles;
+    }
 }
 
 }  // namespace
