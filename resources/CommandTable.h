@@ -21,7 +21,7 @@ enum class EMenuItem {
     eEndPopup,
     eSeparator,
     eCommand,      // `id` with `text`
-    eRecentFiles,  // the recent-file list: one disabled "Recent File" entry while it is empty
+    eRecentFiles,  // the "Recent File" submenu of the recent files, disabled while it is empty
     ePaneList,     // the list of toolbars and panes (command 59392)
 };
 

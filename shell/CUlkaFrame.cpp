@@ -212,10 +212,15 @@ void CUlkaFrame::BuildMenus()
             current->addAction(action);
             break;
         }
-        case R::EMenuItem::eRecentFiles:
-            recentMenu_ = current;
-            current->addAction(MakeAction(ID_FILE_MRU_FILE1, Utf8(item.text)));
+        case R::EMenuItem::eRecentFiles: {
+            // A submenu of the recent files; its entry is disabled while the list is empty.
+            recentMenu_ = current->addMenu(Utf8(item.text));
+            QAction* entry = recentMenu_->menuAction();
+            entry->setData(item.id);
+            entry->setObjectName(QStringLiteral("command%1").arg(item.id));
+            actions_.insert(item.id, entry);
             break;
+        }
         case R::EMenuItem::ePaneList:
             paneMenu_ = current;
             connect(current, &QMenu::aboutToShow, this, [this] {
@@ -318,21 +323,21 @@ void CUlkaFrame::RebuildRecentFileMenu()
 {
     if (!recentMenu_)
         return;
-    // The entries sit between the separators that surround the recent-file block.
-    QAction* placeholder = actions_.value(ID_FILE_MRU_FILE1);
-    QList<QAction*> items = recentMenu_->actions();
-    for (QAction* action : items)
-        if (action->property("recentIndex").isValid())
-            recentMenu_->removeAction(action), action->deleteLater();
+    for (QAction* action : recentMenu_->actions()) {
+        recentMenu_->removeAction(action);
+        action->deleteLater();
+    }
     const auto& entries = recentFiles_.Entries();
-    placeholder->setVisible(entries.empty());
+    recentMenu_->menuAction()->setEnabled(!entries.empty());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(PathToQString(entries[i])), recentMenu_);
-        action->setProperty("recentIndex", int(i));
+        // A '&' in a file name is part of the name, not a mnemonic.
+        QString name = PathToQString(entries[i]);
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), recentMenu_);
         action->setStatusTip(tr("Open this document"));
         const std::wstring path = entries[i];
         connect(action, &QAction::triggered, this, [this, path] { emit FileDropped(path); });
-        recentMenu_->insertAction(placeholder, action);
+        recentMenu_->addAction(action);
     }
 }
 
@@ -397,7 +402,7 @@ bool CUlkaFrame::QueryCommand(unsigned id, TCommandState& state)
     case ID_PREV_PANE:
         return true;
     case ID_FILE_MRU_FILE1:
-        // The "Recent File" entry stands for an empty list.
+        // The "Recent File" submenu opens only with entries in it.
         state.enabled = !recentFiles_.Entries().empty();
         return true;
     default:

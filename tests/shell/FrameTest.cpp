@@ -133,6 +133,7 @@ TEST_F(Frame, CommandsWithoutHandlersAreDisabledAndUpdateRulesDecideTheOthers)
     EXPECT_TRUE(frame->Action(ID_FILE_OPEN)->isEnabled());
     EXPECT_FALSE(frame->Action(ID_EDIT_COPY)->isEnabled());    // no selection
     EXPECT_FALSE(frame->Action(ID_FILE_DELETE)->isEnabled());  // no file
+    EXPECT_FALSE(frame->Action(ID_FILE_MRU_FILE1)->isEnabled());  // no recent file yet
     EXPECT_TRUE(frame->Action(ID_VIEW_FOLLOW_FILE)->isChecked());
     EXPECT_FALSE(frame->Action(ID_VIEW_SHOW_FILE_POSITIONS)->isChecked());
 
@@ -211,6 +212,15 @@ TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
     EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(Wide(path)) + " - Ulka Viewer "));
     ASSERT_FALSE(recent.Entries().empty());
     EXPECT_EQ(recent.Entries().front(), Wide(path));
+    // The "Recent File" submenu shows the names as they are; a '&' is no mnemonic.
+    const auto ampersand = dir / "R&D.log";
+    recent.Add(Wide(ampersand));
+    QAction* recentEntry = frame->Action(ID_FILE_MRU_FILE1);
+    ASSERT_TRUE(recentEntry->menu());
+    EXPECT_TRUE(recentEntry->isEnabled());
+    EXPECT_EQ(MenuTexts(recentEntry->menu()),
+              (QStringList{"&1 " + PathToQString(Wide(ampersand)).replace("&", "&&"), "&2 " + PathToQString(Wide(path))}));
+    recent.Remove(0);
 
     // A click on the bottom row selects that whole line; Copy becomes enabled.
     const QPoint bottom(200, view->viewport()->height() - 3);
