@@ -29,12 +29,13 @@ std::vector<std::wstring> SplitComponents(const std::wstring& path)
     return parts;
 }
 
-std::vector<std::wstring> ListFolder(const std::wstring& folder)
+// The names in folder; false when it cannot be listed.
+bool ListFolder(const std::wstring& folder, std::vector<std::wstring>& names)
 {
-    std::vector<std::wstring> names;
+    names.clear();
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(Qel::Ng::PathToBytes(folder).c_str()), ::closedir);
     if (!dir)
-        return names;
+        return false;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
@@ -42,7 +43,7 @@ std::vector<std::wstring> ListFolder(const std::wstring& folder)
     }
     // Name order, so that which of two equally new copies wins does not depend on the disk.
     std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name)
@@ -61,7 +62,14 @@ void Resolve(const std::wstring& folder, const std::vector<std::wstring>& compon
         return;
     }
     const bool last = index + 1 == components.size();
-    for (const std::wstring& name : ListFolder(folder.empty() ? L"." : folder)) {
+    std::vector<std::wstring> names;
+    if (!ListFolder(folder.empty() ? L"." : folder, names)) {
+        // A folder that may be entered but not listed (a home folder of mode 711): a component
+        // without wildcards can still be taken as it is spelled.
+        if (components[index].find_first_of(L"*?") == std::wstring::npos)
+            names.push_back(components[index]);
+    }
+    for (const std::wstring& name : names) {
         if (!CMovedFileFinder::Matches(components[index], name))
             continue;
         const std::wstring path = folder.empty() ? name : Join(folder, name);

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -89,6 +90,30 @@ TEST(FollowMovedFileNewest, LatestWriteTimeWinsAcrossFoldersOfAnyCase)
 
     EXPECT_FALSE(CMovedFileFinder::FindNewest(CMovedFileFinder::Pattern(Wide(dir / "Trace" / "Other.trc")), found));
     EXPECT_FALSE(CMovedFileFinder::FindNewest(L"/no/such/folder/x.*.trc", found));
+}
+
+TEST(FollowMovedFileNewest, AFolderThatCanBeEnteredButNotListedIsPassedThrough)
+{
+    // A home folder of mode 711: its owner's trace files are found by others by their spelling.
+    TestSupport::TempDir dir;
+    const fs::path home = dir / "home";
+    fs::create_directories(home / "backup" / "trace");
+    const fs::path moved = home / "backup" / "trace" / "name[1].15040.trc";
+    WriteFile(moved, "x\n");
+    ::chmod(dir.Path().c_str(), 0755);
+    ::chmod(home.c_str(), 0711);
+    const bool asRoot = ::geteuid() == 0;  // root lists any folder: look as an ordinary user
+    if (asRoot) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    std::wstring found;
+    const bool kept = CMovedFileFinder::FindNewest(CMovedFileFinder::Pattern(Wide(home / "trace" / "Name[1].trc")), found);
+    if (asRoot) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    ::chmod(home.c_str(), 0755);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(found, Wide(moved));
 }
 
 // Records what the view asks of the message bar (from the monitor's worker).
