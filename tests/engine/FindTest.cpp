@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "WorkerThreadPool.h"
+
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using File::TPosition;
@@ -356,6 +361,116 @@ TEST(Find, NoCallbackAfterStop)
     CFrameworkLockGuard lock;  // the callbacks' fields are written under it
     EXPECT_EQ(stopped.ends, 0);
     EXPECT_EQ(stopped.progress.size(), 1u);
+}
+
+// Many searches started and stopped at random moments, as a user pressing F3, Shift+F3 and
+// Cancel over a large file: a stopped search never calls back, a search ends exactly once unless
+// stopped, and once the last one ended no search task is left running.
+class CStressClient : public File::IFind {
+public:
+    void OnNotFound(File::TFind* find, void* context) override { End(find, context); }
+    void OnFound(File::TFind* find, void* context, const std::wstring&, TPosition, TPosition) override
+    {
+        End(find, context);
+    }
+    void OnProgress(File::TFind* find, void* context, const std::wstring&, int) override
+    {
+        Check(find, context);
+    }
+
+    // Client side, framework lock held.
+    void Start(const std::wstring& path, const std::wstring& text, TPosition position, bool forward)
+    {
+        Cancel();
+        ++current;
+        if (forward)
+            File::FindForward(path, text, position, false, this, Context(current), &handle);
+        else
+            File::FindBackward(path, text, position, false, this, Context(current), &handle);
+    }
+    void Cancel()
+    {
+        if (handle)
+            stopped.insert(current);  // not yet ended: it must never be heard of again
+        File::StopFind(handle);
+    }
+    bool WaitForEnd(std::intptr_t id)
+    {
+        return TestSupport::PollUntil([&] {
+            CFrameworkLockGuard lock;
+            return ended.count(id) > 0;
+        });
+    }
+
+    // Written under the framework lock.
+    File::TFind* handle = nullptr;
+    std::intptr_t current = 0;
+    std::set<std::intptr_t> stopped;  // while running
+    std::set<std::intptr_t> ended;
+    int heardAfterStop = 0;
+    int endedTwice = 0;
+
+private:
+    static void* Context(std::intptr_t id) { return reinterpret_cast<void*>(id); }
+    void Check(File::TFind* find, void* context)
+    {
+        EXPECT_TRUE(FrameworkLock().IsHeldByCurrentThread());
+        const auto id = reinterpret_cast<std::intptr_t>(context);
+        if (stopped.count(id) || ended.count(id) || id != current || find != handle)
+            ++heardAfterStop;
+    }
+    void End(File::TFind* find, void* context)
+    {
+        Check(find, context);
+        const auto id = reinterpret_cast<std::intptr_t>(context);
+        if (!ended.insert(id).second)
+            ++endedTwice;
+        handle = nullptr;  // the task frees its record now
+    }
+};
+
+TEST(Find, StartsAndStopsAtRandomMomentsLeaveOneSearchThatIsHeardOnce)
+{
+    TempDir dir;
+    const TPosition size = 48 * kBlock;
+    WriteFile(dir / "f.log", Filler(size, {{3 * kBlock + 11, "needle"}, {40 * kBlock - 2, "needle"}}));
+    const std::wstring path = Wide(dir / "f.log");
+    CStressClient client;
+    std::mt19937 random(4711);
+    for (int round = 0; round < 300; ++round) {
+        {
+            CFrameworkLockGuard lock;
+            const int action = int(random() % 8);
+            if (action == 7) {
+                client.Cancel();
+            } else {
+                const std::wstring text = action % 3 == 0 ? L"absent" : L"NEEDLE";
+                client.Start(path, text, TPosition(random() % std::uint64_t(size)), action % 2 == 0);
+            }
+        }
+        // Sometimes at once, sometimes while the search is reading its blocks.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    std::intptr_t last = 0;
+    {
+        CFrameworkLockGuard lock;
+        last = client.current;
+    }
+    if (!client.stopped.count(last)) {
+        ASSERT_TRUE(client.WaitForEnd(last));
+    }
+    // Every stopped search and its read-ahead helper end without a word.
+    ASSERT_TRUE(TestSupport::PollUntil([] {
+        CWorkerThreadPool& pool = CWorkerThreadPool::Instance();
+        return pool.ThreadCount() == pool.IdleCount();
+    }));
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(client.heardAfterStop, 0);
+    EXPECT_EQ(client.endedTwice, 0);
+    EXPECT_EQ(client.handle, nullptr);
+    // Each search either ended once or was stopped before its end, never both, never neither.
+    for (std::intptr_t id = 1; id <= last; ++id)
+        EXPECT_NE(client.ended.count(id), client.stopped.count(id)) << "search " << id;
 }
 
 }  // namespace
