@@ -9,6 +9,8 @@
 #include "WorkerThreadPool.h"
 
 #include <filesystem>
+#include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 using File::TPosition;
@@ -247,6 +249,84 @@ TEST_F(SearchTest, CancelledSearchIsNeverHeardAgain)
     EXPECT_TRUE(bar.closeBox);
     EXPECT_FALSE(bar.button);
     EXPECT_EQ(bar.Count(313) + bar.Count(314), 0);
+}
+
+TEST_F(SearchTest, F3AndCancelAtRandomMomentsLeaveNoSearchAndNoLateReport)
+{
+    // Hits near both ends of 8 MB: some searches end by themselves, most are stopped on the way.
+    path = dir / "big.log";
+    std::string bytes(8 << 20, 'x');
+    bytes.replace(1000, 6, "needle");
+    bytes.replace(bytes.size() - 1000, 6, "needle");
+    WriteFile(path, bytes);
+    Open(path);
+    box.text = L"needle";
+    std::mt19937 random(1234);
+    const int commands[] = {kFindNext, kFindPrevious, CViewSearch::kCommandFindNextAcrossFiles,
+                            CViewSearch::kCommandCancel};
+    for (int round = 0; round < 120; ++round) {
+        {
+            CFrameworkLockGuard lock;
+            view->OnCommand(commands[random() % 4]);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+        window.Pump();
+    }
+    int outcomesAtCancel = 0;
+    {
+        CFrameworkLockGuard lock;
+        view->OnCommand(CViewSearch::kCommandCancel);
+        outcomesAtCancel = bar.Count(313) + bar.Count(314);
+    }
+    EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor; }));
+    EXPECT_EQ(bar.Count(313) + bar.Count(314), outcomesAtCancel);
+    EXPECT_EQ(bar.Text(), L"Search canceled.");
+}
+
+TEST_F(SearchTest, BadSearchTextsEndTheSearch)
+{
+    // One line of 3 MB with a byte of the code page in it; a selection of 1.5 MB within it is
+    // longer than a block of the engine.
+    path = dir / "long.log";
+    std::string line(3 << 20, 'a');
+    for (std::size_t i = 0; i < line.size(); i += 101)
+        line[i] = 'b';
+    const TPosition accent = 2000000;  // after the selection below
+    line[accent] = char(0xE9);
+    WriteFile(path, line + "\n");
+    Open(path);
+
+    const TPosition from = 100, to = from + (3 << 19);
+    CViewSelection::Select(*view, from, to, false);
+    view->OnCommand(kFindNext);  // the selection itself is the one hit, after the wrap
+    ASSERT_TRUE(WaitOutcomes(1));
+    EXPECT_EQ(bar.image, CViewSearch::kFoundBitmap);
+    EXPECT_EQ(Selection(), std::make_pair(from, to));
+
+    // Forward, a byte outside printable ASCII in the text never matches; backward it matches
+    // its own byte. A character the code page lacks matches nothing.
+    struct TCase {
+        int command;
+        const wchar_t* text;
+        bool found;
+    } cases[] = {
+        {kFindNext, L"a\u00e9a", false},
+        {kFindPrevious, L"a\u00e9a", true},
+        {kFindNext, L"\u65e5\u672c", false},
+        {kFindPrevious, L"\u65e5\u672c", false},
+    };
+    int outcomes = 1;
+    for (const TCase& c : cases) {
+        view->SetSelection(-1, -1, false);
+        box.text = c.text;
+        view->OnCommand(c.command);
+        ASSERT_TRUE(WaitOutcomes(++outcomes));
+        EXPECT_EQ(bar.image, c.found ? CViewSearch::kFoundBitmap : CViewSearch::kNotFoundBitmap)
+            << c.command;
+        if (c.found) {
+            EXPECT_EQ(Selection().first, accent - 1);
+        }
+    }
 }
 
 TEST_F(SearchTest, AcrossFilesTheHitInAnotherFileOfTheSeriesOpensIt)
