@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
@@ -217,6 +218,52 @@ TEST_F(FindBoxInFrame, CtrlFSelectsTheTextEnterSearchesF3AndCtrlAltHWorkWhileTyp
     // Letters without the accelerator's modifiers are typed as usual.
     QTest::keyClicks(box->Edit(), "aho");
     EXPECT_TRUE(box->Edit()->text().endsWith("aho"));
+}
+
+TEST_F(FindBoxInFrame, TheAcceleratorsStayTheWindowsWhileTypingInTheBox)
+{
+    // The edit field claims no key of the accelerators, so the window's shortcuts see them.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } accelerators[] = {
+        {Qt::Key_F3, Qt::NoModifier},
+        {Qt::Key_F3, Qt::ShiftModifier},
+        {Qt::Key_F3, Qt::ControlModifier},
+        {Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_A, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_O, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_H, Qt::ControlModifier | Qt::AltModifier},
+    };
+    for (const auto& a : accelerators) {
+        QKeyEvent override(QEvent::ShortcutOverride, a.key, a.modifiers);
+        override.ignore();
+        QApplication::sendEvent(box->Edit(), &override);
+        EXPECT_FALSE(override.isAccepted()) << a.key << " " << a.modifiers.toInt();
+    }
+
+    // The four F3 keys, typed in the box, search for the box's text in their directions.
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    box->Edit()->setText("needle");
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        int hit;
+    } walk[] = {
+        {Qt::NoModifier, 0},
+        {Qt::NoModifier, 1},
+        {Qt::ShiftModifier, 0},
+        {Qt::ControlModifier, 1},
+        {Qt::ControlModifier | Qt::ShiftModifier, 0},
+    };
+    for (const auto& step : walk) {
+        QTest::keyClick(box->Edit(), Qt::Key_F3, step.modifiers);
+        ASSERT_TRUE(WaitFor([&] { return SelectionStart() == Hit(step.hit) && bar->ImageId() == 313u; }))
+            << step.modifiers.toInt() << " " << bar->Text().toStdString();
+        box->Edit()->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    }
 }
 
 TEST_F(FindBoxInFrame, EnterWithAnEmptyBoxAsksForAText)
