@@ -159,7 +159,10 @@ const unsigned char* CFindReadAhead::Read(TPosition filePos, std::size_t count)
         --shared.readLeft;
     } else {
         DropPlan(lock, shared);
-        shared.held = shared.readIndex;
+        // The slot just given back, so that reads without a plan (blocks of any size) keep to
+        // one buffer instead of growing every slot of the ring in turn.
+        if (shared.held < 0)
+            shared.held = 0;
         slot = &shared.slots[shared.held];
         slot->state = ESlot::eHeld;
         shared.readIndex = shared.fillIndex = NextIndex(shared.held);

@@ -63,4 +63,22 @@ TEST(FindReadAhead, ReadGivesTheAskedBytesWhateverThePlan)
     EXPECT_EQ(reader.Read(17 * kBlock, kBlock), nullptr);
 }
 
+TEST(FindReadAhead, ReadsWithoutAPlanKeepToOneBuffer)
+{
+    // A search text longer than half a block reads without a plan, in blocks twice its length:
+    // those must not take a buffer each from the ring.
+    TestSupport::TempDir dir;
+    const std::string bytes = Pattern(10 * kBlock, 3);
+    TestSupport::WriteFile(dir / "a.log", bytes);
+    File::CFindReadAhead reader(kBlock, 64, L"WorkerThreadForward");
+    ASSERT_TRUE(reader.Open(TestSupport::Wide(dir / "a.log")));
+    const unsigned char* first = reader.Read(0, kBlock);
+    ASSERT_NE(first, nullptr);
+    for (File::TPosition pos : {100, 5000, 9000, 20000, 3}) {
+        SCOPED_TRACE(pos);
+        EXPECT_EQ(reader.Read(pos, kBlock), first);
+        ExpectBlock(reader, bytes, pos, kBlock);
+    }
+}
+
 }  // namespace
