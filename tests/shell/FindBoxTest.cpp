@@ -266,6 +266,18 @@ TEST_F(FindBoxInFrame, TheAcceleratorsStayTheWindowsWhileTypingInTheBox)
     }
 }
 
+TEST_F(FindBoxInFrame, KeepSearchResultCenteredTogglesAndWritesBothDisplayOptions)
+{
+    const unsigned keep = Ulka::Commands::ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED;
+    EXPECT_FALSE(frame->QueryCommandState(keep).checked);
+    for (int expected : {1, 0}) {
+        ASSERT_TRUE(frame->RouteCommand(keep));
+        EXPECT_EQ(frame->QueryCommandState(keep).checked, expected == 1);
+        EXPECT_EQ(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("KeepSearchResultsCentered"), -1), expected);
+        EXPECT_EQ(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ShowFilePosition"), -1), 0);
+    }
+}
+
 TEST_F(FindBoxInFrame, EnterWithAnEmptyBoxAsksForAText)
 {
     box->Edit()->setFocus();
