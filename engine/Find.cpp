@@ -40,6 +40,14 @@ public:
 
 private:
     bool Stopped() const { return find_->stop.load(); }
+    // Looked at under the framework lock, like every decision to call back: the client sets the
+    // flag and signals the event under it, and once the task has seen the flag it frees the
+    // record, which must not happen while the client is still signalling.
+    bool StopSeen() const
+    {
+        CFrameworkLockGuard lock;
+        return Stopped();
+    }
     void ReportNotFound();
     void ReportFound(TPosition matchStart);
     void ReportProgress(TPosition bytesRead, TPosition fileSize);
@@ -152,7 +160,7 @@ void CFindTask::RunForward()
         if (stopPos == kNoStop || pos > stopPos)
             fileSize = sizeNow;  // the file may have grown
         ReportProgress(bytesRead, fileSize);
-        if (Stopped())
+        if (StopSeen())
             return;
 
         const std::size_t count = static_cast<std::size_t>(
@@ -199,7 +207,7 @@ void CFindTask::RunForward()
                 }
                 pos = 0;
             }
-            if (Stopped())
+            if (StopSeen())
                 return;
         }
         // The next block repeats the last L bytes, so a match across the boundary is found.
@@ -231,7 +239,7 @@ void CFindTask::RunBackward()
         if (stopPos == kNoStop || pos > stopPos)
             fileSize = sizeNow;
         ReportProgress(bytesRead, fileSize);
-        if (Stopped())
+        if (StopSeen())
             return;
 
         const std::size_t count = static_cast<std::size_t>(
@@ -281,7 +289,7 @@ void CFindTask::RunBackward()
                     return;
                 }
             }
-            if (Stopped())
+            if (StopSeen())
                 return;
         }
         // The next block reaches L bytes above this one, so a match across the boundary is found.
