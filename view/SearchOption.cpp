@@ -21,18 +21,28 @@ std::array<std::wstring, 8> Spellings()
 
 std::wstring CSearchOption::Value(const std::vector<std::wstring>& arguments)
 {
-    // The command line as one text, remembering where each argument ends.
+    // The command line as one text, remembering where each argument starts and ends.
     std::wstring line;
+    std::vector<std::size_t> argumentStarts;
     std::vector<std::size_t> argumentEnds;
     for (const std::wstring& argument : arguments) {
         if (!line.empty())
             line += L' ';
+        argumentStarts.push_back(line.size());
         line += argument;
         argumentEnds.push_back(line.size());
     }
     const std::wstring lower = CViewHighlight::LowerAscii(line);
+    // A spelling counts only where an argument starts: the system has split the command line
+    // already, and a path may hold any spelling ("/data/search=2024.log", "my-search:1.log").
+    const auto findAtArgumentStart = [&](const std::wstring& spelling) {
+        for (std::size_t start : argumentStarts)
+            if (lower.compare(start, spelling.size(), spelling) == 0)
+                return start;
+        return std::wstring::npos;
+    };
     for (const std::wstring& spelling : Spellings()) {
-        const std::size_t at = lower.find(spelling);
+        const std::size_t at = findAtArgumentStart(spelling);
         if (at == std::wstring::npos)
             continue;
         const std::size_t begin = at + spelling.size();
