@@ -2,10 +2,15 @@
 // screenshots of the root window until the view's last row shows text, and the window's place and
 // title as the X server reports them (with no window manager, the frame is the window).
 
+#include "CProfile.h"
+#include "PathString.h"
 #include "TestFiles.h"
 
 #include <QImage>
+#include <QtEndian>
 #include <QRect>
+#include <QSettings>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +237,42 @@ TEST(RealDisplay, QtsOwnOptionsNeverNameTheFile)
         const auto shown = RunUntilShown(server, dir / "config", arguments, file);
         ASSERT_TRUE(shown.has_value()) << arguments.front() << ": no window titled with the file";
         EXPECT_EQ(shown->title.rfind(file.string() + " - Ulka Viewer ", 0), 0u) << shown->title;
+    }
+}
+
+TEST(RealDisplay, TheWindowOpensInsideASmallScreen)
+{
+    if (!Have("Xvfb") || !Have("xwininfo"))
+        GTEST_SKIP() << "Xvfb and xwininfo are needed";
+    const CXServer server("1024x600x24");
+    ASSERT_TRUE(server.Ready());
+    const QRect screen(0, 0, 1024, 600);
+    TestSupport::TempDir dir;
+    const fs::path config = dir / "config";
+    const fs::path fresh = dir / "fresh.trc";
+    const fs::path placed = dir / "placed.trc";
+    TestSupport::WriteFile(fresh, Lines(3000));
+    TestSupport::WriteFile(placed, Lines(3000));
+
+    // A placement that does not fit: 1100 by 700 at (300, 200). Qt refuses a placement stored on
+    // a screen of a very different width, so the record names this screen's width.
+    {
+        QWidget big;
+        big.setGeometry(300, 200, 1100, 700);
+        QByteArray placement = big.saveGeometry();
+        const int screenWidthAt = 4 + 4 + 16 + 16 + 4 + 1 + 1;  // magic, version, two rectangles, screen, flags
+        ASSERT_GE(placement.size(), screenWidthAt + 4);
+        qToBigEndian<qint32>(screen.width(), placement.data() + screenWidthAt);
+        QSettings store(QString::fromStdString((config / "Qelcorp" / "Ulka.conf").string()), QSettings::IniFormat);
+        QString section = Ulka::Shell::CProfile::WindowPlacementSection(Qel::Ng::PathFromBytes(placed.string()));
+        section.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        store.setValue(section + "/wpl", placement);
+    }
+    for (const fs::path& file : {fresh, placed}) {
+        const auto shown = RunUntilShown(server, config, {file.string()}, file);
+        ASSERT_TRUE(shown.has_value()) << file;
+        EXPECT_TRUE(screen.contains(shown->frame)) << file << ": " << shown->frame.x() << "," << shown->frame.y()
+                                                   << " " << shown->frame.width() << "x" << shown->frame.height();
     }
 }
 
