@@ -29,13 +29,13 @@ std::wstring Absolute(const std::string& argument)
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
     TCommandLine line;
-    std::vector<std::wstring> wide;
+    std::vector<std::wstring> wide;  // the arguments after the program's name
     for (std::size_t i = 1; i < arguments.size(); ++i)
         wide.push_back(Qel::Ng::PathFromBytes(arguments[i]));
     line.searchText = CSearchOption::Value(wide);
 
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        const std::wstring lower = CViewHighlight::LowerAscii(wide[i]);
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::wstring lower = CViewHighlight::LowerAscii(wide[i - 1]);
         if (lower == kAssociate) {
             line.associate = true;
         } else if (lower == kLiveUpdate) {
@@ -43,9 +43,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (lower.starts_with(kNetworkTrace)) {
             line.networkTracePort = int(std::wcstol(lower.c_str() + std::wcslen(kNetworkTrace), nullptr, 10));
         } else if (line.fileToOpen.empty() && !lower.empty() && lower[0] != L'-' &&
-                   !CSearchOption::IsOption(wide[i])) {
+                   !CSearchOption::IsOption(wide[i - 1])) {
             // Only '-' marks a flag here: '/' starts every absolute path.
-            line.fileToOpen = Absolute(arguments[i + 1]);
+            line.fileToOpen = Absolute(arguments[i]);
         }
     }
     return line;
