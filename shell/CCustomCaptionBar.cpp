@@ -1,5 +1,6 @@
 #include "CCustomCaptionBar.h"
 
+#include "CElidedLabel.h"
 #include "CommandTable.h"
 #include "GuiThread.h"
 
@@ -34,8 +35,8 @@ CCustomCaptionBar::CCustomCaptionBar(QWidget* parent) : QWidget(parent)
 
     image_ = new QLabel(this);
     image_->setFixedSize(20, 20);
-    text_ = new QLabel(this);
-    text_->setTextFormat(Qt::PlainText);
+    text_ = new CElidedLabel(this);
+    text_->setObjectName(QStringLiteral("MessageBarText"));
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     button_ = new QPushButton(tr("Cancel"), this);
     button_->setObjectName(QStringLiteral("MessageBarButton"));
@@ -83,7 +84,7 @@ void CCustomCaptionBar::Apply(Change&& change)
 
 void CCustomCaptionBar::SetText(const std::wstring& text)
 {
-    Apply([this, copy = QString::fromStdWString(text)] { text_->setText(copy); });
+    Apply([this, copy = QString::fromStdWString(text)] { text_->SetFullText(copy); });
 }
 
 void CCustomCaptionBar::SetImage(unsigned bitmapId)
@@ -117,6 +118,6 @@ void CCustomCaptionBar::ShowBar(bool show)
     Apply([this, show] { setVisible(show); });
 }
 
-QString CCustomCaptionBar::Text() const { return text_->text(); }
+QString CCustomCaptionBar::Text() const { return text_->FullText(); }
 
 }  // namespace Ulka::Shell

@@ -1,7 +1,9 @@
 #pragma once
 // The message bar under the toolbar: an image, a text, a "Cancel" button (command 220) and a
-// close box. Every request may come from any thread: off the GUI thread it is queued to the bar
-// and the caller returns at once. The bar starts hidden with bitmap 313.
+// close box. A text wider than the bar is shown cut in the middle, so no message (one quoting a
+// search text of any length) widens the window. Every request may come from any thread: off the
+// GUI thread it is queued to the bar and the caller returns at once. The bar starts hidden with
+// bitmap 313.
 
 #include "ViewFollowMessageBar.h"
 
@@ -17,6 +19,8 @@ class QToolButton;
 
 namespace Ulka::Shell {
 
+class CElidedLabel;
+
 class CCustomCaptionBar : public QWidget, public IMessageBar {
     Q_OBJECT
 public:
@@ -29,7 +33,7 @@ public:
     void ShowButton(bool show) override;
     void ShowBar(bool show) override;
 
-    // GUI thread only.
+    // GUI thread only. The whole text, however it is shown.
     QString Text() const;
     unsigned ImageId() const { return imageId_; }
     bool IsCloseBoxShown() const { return closeBoxShown_; }
@@ -47,7 +51,7 @@ private:
 
     std::atomic<int> queuedChanges_{0};
     QLabel* image_;
-    QLabel* text_;
+    CElidedLabel* text_;
     QPushButton* button_;
     QToolButton* closeBox_;
     unsigned imageId_ = 0;

@@ -3,11 +3,16 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <limits>
+
 namespace Ulka::Shell {
 
 CFindComboEdit::CFindComboEdit(QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("FindBoxEdit"));
+    // QLineEdit cuts a pasted or set text at 32767 characters by default, and a cut text would be
+    // searched as if it were the whole one.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void CFindComboEdit::focusInEvent(QFocusEvent* event)

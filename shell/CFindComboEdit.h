@@ -2,7 +2,8 @@
 // The find box's edit field. Gaining the focus selects all its text, so that typing replaces the
 // previous search text. Enter (without Ctrl or Alt) asks for the find box's command. The line
 // edit claims only editing keys from the window's shortcuts, so Ctrl+Alt+A, O, N, H and the four
-// F3 keys keep working while the user types here.
+// F3 keys keep working while the user types here. It holds a text of any length: a long one is
+// searched whole, never cut.
 
 #include <QLineEdit>
 

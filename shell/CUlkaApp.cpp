@@ -3,13 +3,13 @@
 #include "CAboutDlg.h"
 #include "CUlkaFrame.h"
 #include "CUlkaViewWnd.h"
+#include "CommandLine.h"
 #include "CommandTable.h"
 #include "FrameworkLock.h"
 #include "ApplicationInfo.h"
 #include "PathString.h"
 #include "Qel.h"
 #include "QtPath.h"
-#include "SearchOption.h"
 #include "ShellResources.h"
 
 #include <sys/resource.h>
@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <filesystem>
 
 namespace Ulka::Shell {
 
@@ -33,30 +32,19 @@ CUlkaApp::~CUlkaApp()
     frame_.reset();
 }
 
-std::wstring CUlkaApp::FileFromCommandLine(const std::vector<std::string>& arguments)
-{
-    // Only '-' marks a flag here: '/' starts every absolute path.
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.empty() || argument[0] == '-' || CSearchOption::IsOption(Qel::Ng::PathFromBytes(argument)))
-            continue;
-        std::error_code error;
-        std::filesystem::path path = std::filesystem::absolute(argument, error);
-        if (error)
-            path = argument;
-        return Qel::Ng::PathFromBytes(path.lexically_normal().string());
-    }
-    return {};
-}
-
 CUlkaView::TStartup CUlkaApp::StartupFromCommandLine(const std::vector<std::string>& arguments)
 {
+    const TCommandLine line = ParseCommandLine(arguments);
     CUlkaView::TStartup startup;
-    startup.fileToOpen = FileFromCommandLine(arguments);
-    for (const std::string& argument : arguments)
-        startup.arguments.push_back(Qel::Ng::PathFromBytes(argument));
-    if (startup.arguments.size() > 1)
-        startup.searchText = CSearchOption::Value({startup.arguments.begin() + 1, startup.arguments.end()});
+    startup.fileToOpen = line.fileToOpen;
+    startup.searchText = line.searchText;
+    // The view acts on the switches as it knows them, in their lower-case spelling.
+    if (!arguments.empty())
+        startup.arguments.push_back(Qel::Ng::PathFromBytes(arguments.front()));
+    if (line.liveUpdate)
+        startup.arguments.push_back(L"-doliveupdate");
+    if (line.networkTracePort)
+        startup.arguments.push_back(L"-networktrace:" + std::to_wstring(*line.networkTracePort));
     return startup;
 }
 

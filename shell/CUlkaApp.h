@@ -22,7 +22,8 @@ class CUlkaFrame;
 class CUlkaApp : public QObject, public ICommandTarget {
     Q_OBJECT
 public:
-    // arguments: the command line as the system passed it (argv, program first).
+    // arguments: the command line once QApplication has taken its own options out of it
+    // (argv as QApplication left it, program first).
     explicit CUlkaApp(std::vector<std::string> arguments);
     ~CUlkaApp() override;
 
@@ -31,8 +32,7 @@ public:
 
     void OpenDocumentFile(const std::wstring& path);
 
-    // The first argument that is not a flag, as an absolute path (empty: none).
-    static std::wstring FileFromCommandLine(const std::vector<std::string>& arguments);
+    // The file, the search option and the switches for the view (ParseCommandLine).
     static CUlkaView::TStartup StartupFromCommandLine(const std::vector<std::string>& arguments);
 
     CUlkaFrame* Frame() const { return frame_.get(); }

@@ -27,12 +27,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace Ulka::Shell {
@@ -137,6 +140,7 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     // 15. the placement stored for the command line's file
     resize(1000, 700);
     RestorePlacement();
+    FitIntoScreen();
 
     idleUpdate_ = new QTimer(this);
     connect(idleUpdate_, &QTimer::timeout, this, &CUlkaFrame::UpdateCommandStates);
@@ -514,6 +518,35 @@ bool CUlkaFrame::RestorePlacement()
     // Shown normally, whatever state the window was left in.
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     return true;
+}
+
+void CUlkaFrame::FitIntoScreen()
+{
+    QScreen* target = QGuiApplication::screenAt(frameGeometry().center());
+    if (!target)
+        target = screen();
+    if (!target)
+        return;
+    const QRect area = target->availableGeometry();
+    // The frame's decoration is known only once a window manager has framed the window.
+    const QSize decoration = frameGeometry().size() - geometry().size();
+    const QSize room = area.size() - decoration;
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    const QRect frame = frameGeometry();
+    if (area.contains(frame))
+        return;
+    move(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+}
+
+void CUlkaFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous() && !fittedWhenShown_) {
+        fittedWhenShown_ = true;
+        QTimer::singleShot(0, this, &CUlkaFrame::FitIntoScreen);
+    }
 }
 
 void CUlkaFrame::closeEvent(QCloseEvent* event)

@@ -51,6 +51,10 @@ public:
     // Placement of the window for an open file: restored at creation, stored at close.
     void StorePlacement();
     bool RestorePlacement();
+    // Shrinks and moves the window, frame included, into its screen's available area: the last
+    // rows show the file's end, and a default size or a placement stored on a larger screen would
+    // put them out of sight. Done at creation and once more when a window manager has framed it.
+    void FitIntoScreen();
 
     QAction* Action(unsigned id) const { return actions_.value(id); }
     CUlkaViewWnd* View() const { return view_; }
@@ -63,6 +67,7 @@ signals:
     void FileDropped(const std::wstring& path);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -95,6 +100,7 @@ private:
     CUlkaViewWnd* view_ = nullptr;
     QTimer* idleUpdate_ = nullptr;
     unsigned look_ = Ulka::Commands::ID_VIEW_APPLOOK_WINDOWS_7;
+    bool fittedWhenShown_ = false;
 };
 
 }  // namespace Ulka::Shell

@@ -43,9 +43,10 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    // Qt takes its own options out of argv; the viewer keeps the command line as given.
-    const std::vector<std::string> arguments(argv, argv + argc);
+    // QApplication takes its own options ("-style Fusion", "-platform xcb", ...) out of argc and
+    // argv; what it leaves is the viewer's command line.
     QApplication qt(argc, argv);
+    const std::vector<std::string> arguments(argv, argv + argc);
     Ulka::Shell::CUlkaApp application(arguments);
     if (!application.InitInstance())
         return application.ExitInstance();

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -322,4 +323,26 @@ TEST_F(FindBoxInFrame, TheMessageBarsCancelButtonCancelsTheSearch)
     EXPECT_FALSE(bar->IsButtonShown());
     EXPECT_TRUE(bar->IsCloseBoxShown());
     EXPECT_EQ(bar->ImageId(), 230u);
+}
+
+TEST_F(FindBoxInFrame, APastedTextLongerThanTheEditsDefaultLimitIsSearchedWhole)
+{
+    // Its first 32767 characters also stand at the start of the file: a cut text would be
+    // "found" there.
+    const std::string text = std::string(39999, 'x') + "y";
+    const auto file = dir / "long.log";
+    TestSupport::WriteFile(file, std::string(39999, 'x') + "z\n" + text + "\n");
+    frame->View()->View().OpenFile(Qel::Ng::PathFromBytes(file.string()));
+
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    box->Edit()->clear();
+    box->Edit()->paste();
+    EXPECT_EQ(box->Edit()->text().size(), qsizetype(text.size()));
+    QTest::keyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return bar->ImageId() == 313u || bar->ImageId() == 314u; }));
+    EXPECT_EQ(bar->Text(), "'" + QString::fromStdString(text) + "' was found.");
+    EXPECT_EQ(SelectionStart(), File::TPosition(40001));
+    EXPECT_EQ(box->History().first().size(), qsizetype(text.size()));
 }

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -194,6 +195,37 @@ TEST_F(Frame, MessageBarKeepsTheOrderOfRequestsAcrossThreads)
     }));
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->Text(), "Searching for b...");
+}
+
+TEST_F(Frame, NoMessageWidensTheWindow)
+{
+    Make();
+    frame->resize(700, 480);
+    CCustomCaptionBar* bar = frame->MessageBar();
+    bar->ShowBar(true);
+    QCoreApplication::processEvents();
+    const int width = frame->frameGeometry().width();
+    auto* label = bar->findChild<QLabel*>("MessageBarText");
+    for (int length : {200, 700000}) {
+        const std::wstring text = L"'" + std::wstring(length, L'q') + L"' was found.";
+        bar->SetText(text);
+        // Each level of layouts asks the next one up with an event of its own.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(frame->frameGeometry().width(), width) << length;
+        EXPECT_LE(frame->minimumSizeHint().width(), width) << length;
+        EXPECT_EQ(bar->Text().toStdWString(), text);
+        // Cut in the middle, so that the outcome at the end stays readable.
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().endsWith("' was found.")) << label->text().toStdString();
+        EXPECT_LT(label->text().size(), 200) << length;
+    }
+    // Wider again, the bar shows more of the text.
+    const qsizetype shown = label->text().size();
+    frame->resize(790, 480);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(label->text().size(), shown);
 }
 
 TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)

@@ -1,13 +1,23 @@
-// The program itself in a real X server: Xvfb on a free display, `ulka` on a generated file, and
-// screenshots of the root window until the view's last row shows text.
+// The program itself in a real X server: Xvfb on a free display, `ulka` on a generated file;
+// screenshots of the root window until the view's last row shows text, and the window's place and
+// title as the X server reports them (with no window manager, the frame is the window).
 
+#include "CProfile.h"
+#include "PathString.h"
 #include "TestFiles.h"
 
 #include <QImage>
+#include <QtEndian>
+#include <QRect>
+#include <QSettings>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -81,6 +91,88 @@ int TextPixelsInLastRow(const QImage& image, int x)
     return dark;
 }
 
+// Xvfb on the first free display from 140 on, with one screen of the given size ("1024x600x24").
+class CXServer {
+public:
+    explicit CXServer(const std::string& screen)
+    {
+        int display = 140;
+        while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+               fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+            ++display;
+        name_ = ":" + std::to_string(display);
+        pid_ = Spawn({"Xvfb", name_, "-screen", "0", screen, "-nolisten", "tcp"}, {});
+        ready_ = TestSupport::PollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); });
+    }
+    ~CXServer() { Stop(pid_); }
+    const std::string& Name() const { return name_; }
+    bool Ready() const { return ready_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+struct TTopLevel {
+    std::string title;
+    QRect frame;
+};
+
+// The top-level window whose title holds `part`, as `xwininfo -root -tree` lists it:
+//   0x400007 "TITLE": ("ulka" "ulka")  1000x700+0+0  +0+0
+std::optional<TTopLevel> FindTopLevel(const std::string& display, const std::string& part)
+{
+    std::istringstream lines(Output("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t open = line.find('"');
+        const std::size_t close = line.find("\": (");
+        if (open == std::string::npos || close == std::string::npos || line.find(part) == std::string::npos)
+            continue;
+        static const std::regex geometry(R"((\d+)x(\d+)([+-]\d+)([+-]\d+)\s+[+-]\d+[+-]\d+\s*$)");
+        std::smatch m;
+        if (!std::regex_search(line, m, geometry))
+            continue;
+        const auto number = [&](int i) { return std::stoi(m[i].str()); };
+        const int w = number(1), h = number(2), x = number(3), y = number(4);
+        return TTopLevel{line.substr(open + 1, close - open - 1), QRect(x, y, w, h)};
+    }
+    return std::nullopt;
+}
+
+// Runs the viewer with `arguments` until its window, titled with `file`, has held still for a
+// moment; then ends it.
+std::optional<TTopLevel> RunUntilShown(const CXServer& server, const fs::path& config,
+                                       const std::vector<std::string>& arguments, const fs::path& file)
+{
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "ulka";
+    std::vector<std::string> command{program.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const pid_t viewer = Spawn(command, {"DISPLAY=" + server.Name(), "QT_QPA_PLATFORM=xcb",
+                                         "XDG_CONFIG_HOME=" + config.string()});
+    std::optional<TTopLevel> shown;
+    TestSupport::PollUntil([&] {
+        shown = FindTopLevel(server.Name(), file.string() + " - ");
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return shown.has_value();
+    }, std::chrono::seconds(20));
+    if (shown) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        shown = FindTopLevel(server.Name(), file.string() + " - ");
+    }
+    Stop(viewer);
+    return shown;
+}
+
+std::string Lines(int count)
+{
+    std::string bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "2026-12-12 10:00:00.000 [1a2c] Queue::Push(item) request " + std::to_string(i) + " done\n";
+    return bytes;
+}
+
 TEST(RealDisplay, TheProgramDrawsTextInTheLastRow)
 {
     if (!Have("Xvfb") || !Have("import"))
@@ -89,18 +181,12 @@ TEST(RealDisplay, TheProgramDrawsTextInTheLastRow)
     ASSERT_TRUE(fs::exists(program)) << program;
 
     TestSupport::TempDir dir;
-    std::string bytes;
-    for (int i = 1; i <= 3000; ++i)
-        bytes += "2026-12-12 10:00:00.000 [1a2c] Queue::Push(item) request " + std::to_string(i) + " done\n";
     const fs::path file = dir / "shown.trc";
-    TestSupport::WriteFile(file, bytes);
+    TestSupport::WriteFile(file, Lines(3000));
 
-    int display = 140;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) || fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-        ++display;
-    const std::string name = ":" + std::to_string(display);
-    const pid_t server = Spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
-    ASSERT_TRUE(TestSupport::PollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); }));
+    const CXServer server("1280x800x24");
+    ASSERT_TRUE(server.Ready());
+    const std::string& name = server.Name();
 
     fs::create_directories(dir / "config");
     const pid_t viewer = Spawn({program.string(), file.string()},
@@ -125,13 +211,68 @@ TEST(RealDisplay, TheProgramDrawsTextInTheLastRow)
         titles = Output("for w in $(DISPLAY=" + name + " xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*'); do DISPLAY=" +
                         name + " xprop -id $w _NET_WM_NAME; done 2>/dev/null");
     Stop(viewer);
-    Stop(server);
     EXPECT_TRUE(drawn) << "dark pixels in the last row: " << textPixels;
     if (!titles.empty()) {
         std::string version = Output("'" + program.string() + "' --version");
         while (!version.empty() && version.back() == '\n')
             version.pop_back();
         EXPECT_NE(titles.find("= \"" + file.string() + " - " + version + "\"\n"), std::string::npos) << titles;
+    }
+}
+
+TEST(RealDisplay, QtsOwnOptionsNeverNameTheFile)
+{
+    if (!Have("Xvfb") || !Have("xwininfo"))
+        GTEST_SKIP() << "Xvfb and xwininfo are needed";
+    const CXServer server("1280x800x24");
+    ASSERT_TRUE(server.Ready());
+    TestSupport::TempDir dir;
+    const fs::path file = dir / "shown.trc";
+    TestSupport::WriteFile(file, Lines(100));
+    const std::vector<std::string> commandLines[] = {
+        {"-style", "Fusion", file.string()},
+        {"-display", server.Name(), file.string(), "-reverse"},
+    };
+    for (const auto& arguments : commandLines) {
+        const auto shown = RunUntilShown(server, dir / "config", arguments, file);
+        ASSERT_TRUE(shown.has_value()) << arguments.front() << ": no window titled with the file";
+        EXPECT_EQ(shown->title.rfind(file.string() + " - Ulka Viewer ", 0), 0u) << shown->title;
+    }
+}
+
+TEST(RealDisplay, TheWindowOpensInsideASmallScreen)
+{
+    if (!Have("Xvfb") || !Have("xwininfo"))
+        GTEST_SKIP() << "Xvfb and xwininfo are needed";
+    const CXServer server("1024x600x24");
+    ASSERT_TRUE(server.Ready());
+    const QRect screen(0, 0, 1024, 600);
+    TestSupport::TempDir dir;
+    const fs::path config = dir / "config";
+    const fs::path fresh = dir / "fresh.trc";
+    const fs::path placed = dir / "placed.trc";
+    TestSupport::WriteFile(fresh, Lines(3000));
+    TestSupport::WriteFile(placed, Lines(3000));
+
+    // A placement that does not fit: 1100 by 700 at (300, 200). Qt refuses a placement stored on
+    // a screen of a very different width, so the record names this screen's width.
+    {
+        QWidget big;
+        big.setGeometry(300, 200, 1100, 700);
+        QByteArray placement = big.saveGeometry();
+        const int screenWidthAt = 4 + 4 + 16 + 16 + 4 + 1 + 1;  // magic, version, two rectangles, screen, flags
+        ASSERT_GE(placement.size(), screenWidthAt + 4);
+        qToBigEndian<qint32>(screen.width(), placement.data() + screenWidthAt);
+        QSettings store(QString::fromStdString((config / "Qelcorp" / "Ulka.conf").string()), QSettings::IniFormat);
+        QString section = Ulka::Shell::CProfile::WindowPlacementSection(Qel::Ng::PathFromBytes(placed.string()));
+        section.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        store.setValue(section + "/wpl", placement);
+    }
+    for (const fs::path& file : {fresh, placed}) {
+        const auto shown = RunUntilShown(server, config, {file.string()}, file);
+        ASSERT_TRUE(shown.has_value()) << file;
+        EXPECT_TRUE(screen.contains(shown->frame)) << file << ": " << shown->frame.x() << "," << shown->frame.y()
+                                                   << " " << shown->frame.width() << "x" << shown->frame.height();
     }
 }
 
