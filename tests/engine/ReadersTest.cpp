@@ -327,66 +327,75 @@ long MemoryKb(const char* field)
     return -1;
 }
 
-// Text, 3 GiB of zero bytes, text, 3 GiB of zero bytes, text: every line is reached in both
-// directions with its exact extent, the huge ones as their head and the mark, and the memory of
-// the process stays flat. The zero runs are holes of a sparse file, so they take no disk.
-TEST_F(Readers, LinesOfGigabytesAreReachedBothWaysInBoundedMemory)
+// Text, a run of zero bytes, text, another run, text: every line is reached in both directions
+// with its exact extent, the huge ones as their head and the mark, and the memory of the process
+// stays flat. Runs of 3 GiB are holes of a sparse file, so they take no disk (and the scans pass
+// them unread); runs of 48 MiB are written out, so that the scans read every byte.
+TEST_F(Readers, HugeLinesAreReachedBothWaysInBoundedMemory)
 {
-    const auto path = dir / "sparse";
-    const TPosition huge = TPosition{3} << 30;
-    const std::string first = "first line\n", middle = "middle line\n", last = "last line\n";
-    const TPosition zeros1 = static_cast<TPosition>(first.size());
-    const TPosition middleStart = zeros1 + huge + 1;
-    const TPosition zeros2 = middleStart + static_cast<TPosition>(middle.size());
-    const TPosition lastStart = zeros2 + huge + 1;
-    const TPosition size = lastStart + static_cast<TPosition>(last.size());
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-        auto put = [&](TPosition at, const std::string& text) {
-            ASSERT_EQ(::pwrite(fd, text.data(), text.size(), at), static_cast<ssize_t>(text.size()));
-        };
-        put(0, first);
-        put(middleStart - 1, "\n" + middle);
-        put(lastStart - 1, "\n" + last);
-        ::close(fd);
+    for (const bool sparse : {true, false}) {
+        const auto path = dir / (sparse ? "sparse" : "written");
+        const TPosition huge = sparse ? TPosition{3} << 30 : TPosition{48} << 20;
+        const std::string first = "first line\n", middle = "middle line\n", last = "last line\n";
+        const TPosition zeros1 = static_cast<TPosition>(first.size());
+        const TPosition middleStart = zeros1 + huge + 1;
+        const TPosition zeros2 = middleStart + static_cast<TPosition>(middle.size());
+        const TPosition lastStart = zeros2 + huge + 1;
+        const TPosition size = lastStart + static_cast<TPosition>(last.size());
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, size), 0);
+            auto put = [&](TPosition at, const std::string& bytes) {
+                ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+            };
+            if (!sparse) {
+                const std::string zeros(1 << 20, '\0');
+                for (TPosition at = 0; at < size; at += static_cast<TPosition>(zeros.size()))
+                    put(at, zeros.substr(0, static_cast<std::size_t>(std::min<TPosition>(size - at, zeros.size()))));
+            }
+            put(0, first);
+            put(middleStart - 1, "\n" + middle);
+            put(lastStart - 1, "\n" + last);
+            ::close(fd);
+        }
+        const std::wstring zeroHead = std::wstring(File::kLineHeadChars, wchar_t{0xB7}) + File::kLineGoesOnMark;
+        const std::vector<DeliveredLine> lines = {{L"first line", 0, zeros1},
+                                                  {zeroHead, zeros1, middleStart},
+                                                  {L"middle line", middleStart, zeros2},
+                                                  {zeroHead, zeros2, lastStart},
+                                                  {L"last line", lastStart, size}};
+
+        // The peak is measured from here on where the kernel can reset it.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long residentBefore = MemoryKb("VmRSS:");
+        const long peakBefore = MemoryKb("VmHWM:");
+
+        BackwardClient backward;
+        ASSERT_TRUE(backward.Start(Wide(path), 0, 2));
+        ASSERT_TRUE(backward.WaitForEnd());
+        EXPECT_EQ(backward.lines, std::vector<DeliveredLine>(lines.rbegin(), lines.rend())) << path;
+
+        ForwardClient forward;
+        ASSERT_TRUE(forward.Start(Wide(path), 0, 0));
+        ASSERT_TRUE(forward.WaitForEnd());
+        EXPECT_EQ(forward.lines, lines) << path;
+
+        // From the middle of a huge line: forwards the next line, backwards that huge line first.
+        ForwardClient jump;
+        ASSERT_TRUE(jump.Start(Wide(path), zeros2 + huge / 2, 0));
+        ASSERT_TRUE(jump.WaitForEnd());
+        EXPECT_EQ(jump.lines, std::vector<DeliveredLine>(lines.begin() + 4, lines.end())) << path;
+        BackwardClient up;
+        ASSERT_TRUE(up.Start(Wide(path), zeros1 + huge / 2, 0));
+        ASSERT_TRUE(up.WaitForEnd());
+        EXPECT_EQ(up.lines, (std::vector<DeliveredLine>{lines[1], lines[0]})) << path;
+
+        ASSERT_GT(residentBefore, 0);
+        EXPECT_LT(MemoryKb("VmRSS:") - residentBefore, 64 * 1024) << "resident memory grew: " << path;
+        EXPECT_LT(MemoryKb("VmHWM:") - peakBefore, 64 * 1024) << "the peak grew: " << path;
+        std::filesystem::remove(path);
     }
-    const std::wstring zeroHead = std::wstring(File::kLineHeadChars, wchar_t{0xB7}) + File::kLineGoesOnMark;
-    const std::vector<DeliveredLine> lines = {{L"first line", 0, zeros1},
-                                              {zeroHead, zeros1, middleStart},
-                                              {L"middle line", middleStart, zeros2},
-                                              {zeroHead, zeros2, lastStart},
-                                              {L"last line", lastStart, size}};
-
-    // The peak is measured from here on where the kernel can reset it.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long residentBefore = MemoryKb("VmRSS:");
-    const long peakBefore = MemoryKb("VmHWM:");
-
-    BackwardClient backward;
-    ASSERT_TRUE(backward.Start(Wide(path), 0, 2));
-    ASSERT_TRUE(backward.WaitForEnd());
-    EXPECT_EQ(backward.lines, std::vector<DeliveredLine>(lines.rbegin(), lines.rend()));
-
-    ForwardClient forward;
-    ASSERT_TRUE(forward.Start(Wide(path), 0, 0));
-    ASSERT_TRUE(forward.WaitForEnd());
-    EXPECT_EQ(forward.lines, lines);
-
-    // From the middle of a huge line: forwards the next line, backwards that huge line first.
-    ForwardClient jump;
-    ASSERT_TRUE(jump.Start(Wide(path), zeros2 + huge / 2, 0));
-    ASSERT_TRUE(jump.WaitForEnd());
-    EXPECT_EQ(jump.lines, std::vector<DeliveredLine>(lines.begin() + 4, lines.end()));
-    BackwardClient up;
-    ASSERT_TRUE(up.Start(Wide(path), zeros1 + huge / 2, 0));
-    ASSERT_TRUE(up.WaitForEnd());
-    EXPECT_EQ(up.lines, (std::vector<DeliveredLine>{lines[1], lines[0]}));
-
-    ASSERT_GT(residentBefore, 0);
-    EXPECT_LT(MemoryKb("VmRSS:") - residentBefore, 64 * 1024) << "resident memory grew";
-    EXPECT_LT(MemoryKb("VmHWM:") - peakBefore, 64 * 1024) << "the peak grew";
 }
 
 // Clients whose line callback fails to allocate: the reading ends with OnEnd, as at the end of
