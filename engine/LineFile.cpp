@@ -43,6 +43,28 @@ std::size_t FindEndOfLineByte(const unsigned char* p, std::size_t n)
     return n;
 }
 
+// Index of the last CR or LF in [p, p + n), or n when there is none.
+std::size_t FindLastEndOfLineByte(const unsigned char* p, std::size_t n)
+{
+    std::size_t i = n;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i >= 16; i -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 16));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask)
+            return i - 16 + static_cast<std::size_t>(31 - __builtin_clz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i > 0) {
+        --i;
+        if (p[i] == '\r' || p[i] == '\n')
+            return i;
+    }
+    return n;
+}
+
 // Appends the line bytes [p, p + n) as text: printable ASCII as itself, anything else a middle dot.
 void AppendDecoded(std::wstring& text, const unsigned char* p, std::size_t n)
 {
@@ -199,73 +221,154 @@ int CLineFile::EndOfLineLength(TPosition pos)
     return 1;
 }
 
-TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text)
+TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text, std::size_t maxChars,
+                              TPosition knownEnd)
 {
-    for (;;) {
+    bool cut = false;
+    for (bool first = true;; first = false) {
+        const bool decoding = text && !cut;
+        // A long line may run through a hole of a sparse file: zero bytes hold no end of line.
+        if (!decoding && !first &&
+            !(pos >= windowStart_ && pos < windowStart_ + static_cast<TPosition>(windowLength_)))
+            pos = SkipHole(pos);
         if (!FillWindowAt(pos))
-            return pos;  // end of file (or a read error, taken as the end) without an end of line
+            break;  // end of file (or a read error, taken as the end) without an end of line
         const auto* p = reinterpret_cast<const unsigned char*>(window_.data()) + (pos - windowStart_);
         const std::size_t available = windowLength_ - static_cast<std::size_t>(pos - windowStart_);
         const std::size_t eol = FindEndOfLineByte(p, available);
-        if (text)
-            AppendDecoded(*text, p, eol);
+        if (decoding) {
+            const std::size_t room = maxChars - text->size();
+            if (eol > room) {
+                AppendDecoded(*text, p, room);
+                cut = true;
+                if (knownEnd > pos) {
+                    pos = knownEnd;
+                    break;
+                }
+            } else {
+                AppendDecoded(*text, p, eol);
+            }
+        }
         pos += static_cast<TPosition>(eol);
-        if (eol < available)
-            return pos + EndOfLineLength(pos);
+        if (eol < available) {
+            pos += EndOfLineLength(pos);
+            break;
+        }
     }
+    if (cut)
+        text->push_back(kLineGoesOnMark);
+    return pos;
 }
 
-bool CLineFile::ReadLine(std::wstring& text, std::wstring* wholeLine)
+bool CLineFile::ReadLine(std::wstring& text, std::wstring* wholeLine, std::size_t maxChars)
 {
     text.clear();
     const TPosition start = filePos_;
-    const TPosition end = ScanLine(start, &text);
+    const TPosition end = ScanLine(start, &text, maxChars);
     filePos_ = end;
     if (end == start)
         return false;  // nothing was left to read
     if (wholeLine)
-        *wholeLine = WholeLineAround(start, text);
+        *wholeLine = WholeLineAround(start, text, maxChars);
     return true;
+}
+
+bool CLineFile::ReadLineHead(std::wstring& text, TPosition end)
+{
+    text.clear();
+    const TPosition start = filePos_;
+    filePos_ = ScanLine(start, &text, kLineHeadChars, end);
+    return filePos_ != start;
 }
 
 bool CLineFile::SkipLine()
 {
     const TPosition start = filePos_;
-    filePos_ = ScanLine(start, nullptr);
+    filePos_ = ScanLine(start, nullptr, 0);
     return filePos_ != start;
 }
 
-// The complete line that contains lineStart: from just after the nearest end of line that ends at
-// or before lineStart, up to its own end of line. Scanning backwards for end-of-line bytes gives
-// the same line as re-reading from every byte before lineStart, at linear cost.
-std::wstring CLineFile::WholeLineAround(TPosition lineStart, const std::wstring& text)
+// An end of line always ends in its LF or in a lone CR, so a line starts after an LF, and after a
+// CR unless that CR is joined to the bytes at pos: CR|LF, or CR|CR LF (the first CR then starts a
+// CR CR LF, whatever comes before it, since a CR CR pair only ever ends in an LF).
+bool CLineFile::IsLineStart(TPosition pos)
+{
+    if (pos <= 0)
+        return true;
+    const int before = ByteAt(pos - 1);
+    if (before == '\n')
+        return true;
+    if (before != '\r')
+        return false;
+    const int at = ByteAt(pos);
+    if (at == '\n')
+        return false;
+    return !(at == '\r' && ByteAt(pos + 1) == '\n');
+}
+
+TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
+{
+    if (pos <= 0 || fd_ < 0)
+        return 0;
+    std::vector<unsigned char> block(std::min<std::size_t>(64 * 1024, windowCapacity_));
+    const auto blockSize = static_cast<TPosition>(block.size());
+    TPosition holeStep = blockSize;
+    TPosition blockEnd = pos;
+    while (blockEnd > 0) {
+        // A hole is passed without reading it, in steps that grow while the hole goes on.
+        const TPosition probe = std::max<TPosition>(0, blockEnd - holeStep);
+        if (IsHole(probe, blockEnd)) {
+            blockEnd = probe;
+            holeStep *= 2;
+            continue;
+        }
+        if (holeStep > blockSize) {
+            holeStep = blockSize;
+            continue;
+        }
+        const TPosition blockStart = std::max<TPosition>(0, blockEnd - blockSize);
+        const auto wanted = static_cast<std::size_t>(blockEnd - blockStart);
+        if (ReadAt(fd_, blockStart, reinterpret_cast<char*>(block.data()), wanted) < wanted)
+            return 0;  // a read error (or the file shrank): take the file's start as the line's start
+        for (std::size_t n = wanted; n > 0;) {
+            const std::size_t i = FindLastEndOfLineByte(block.data(), n);
+            if (i == n)
+                break;
+            const TPosition after = blockStart + static_cast<TPosition>(i) + 1;
+            if (IsLineStart(after))
+                return after;
+            n = i;
+        }
+        blockEnd = blockStart;
+    }
+    return 0;
+}
+
+TPosition CLineFile::SkipHole(TPosition pos) const
+{
+    const off_t data = ::lseek(fd_, static_cast<off_t>(pos), SEEK_DATA);
+    if (data > pos)
+        return data;
+    if (data < 0 && errno == ENXIO)
+        return std::max(pos, Size());  // only a hole from pos to the end of the file
+    return pos;  // data at pos, or a file system that cannot tell
+}
+
+bool CLineFile::IsHole(TPosition from, TPosition to) const
+{
+    return from < to && SkipHole(from) >= to;
+}
+
+// The complete line that contains lineStart, read from the start that the backward scan finds.
+std::wstring CLineFile::WholeLineAround(TPosition lineStart, const std::wstring& text, std::size_t maxChars)
 {
     const TPosition after = filePos_;
-    TPosition from = 0;
-    std::vector<unsigned char> chunk(std::min<std::size_t>(64 * 1024, windowCapacity_ + 64));
-    TPosition chunkEnd = lineStart;
-    bool found = false;
-    while (!found && chunkEnd > 0) {
-        const TPosition chunkStart = std::max<TPosition>(0, chunkEnd - static_cast<TPosition>(chunk.size()));
-        const std::size_t n = ReadAt(fd_, chunkStart, reinterpret_cast<char*>(chunk.data()),
-                                     static_cast<std::size_t>(chunkEnd - chunkStart));
-        if (n < static_cast<std::size_t>(chunkEnd - chunkStart))
-            break;  // a read error: take the file's start as the line's start
-        for (TPosition q = chunkEnd - 1; q >= chunkStart; --q) {
-            const unsigned char c = chunk[static_cast<std::size_t>(q - chunkStart)];
-            if ((c == '\r' || c == '\n') && q + EndOfLineLength(q) <= lineStart) {
-                from = q + 1;
-                found = true;
-                break;
-            }
-        }
-        chunkEnd = chunkStart;
-    }
+    const TPosition from = LineStartAtOrBefore(lineStart);
     std::wstring whole;
     if (from == lineStart) {
         whole = text;
     } else {
-        ScanLine(from, &whole);
+        ScanLine(from, &whole, maxChars);
     }
     filePos_ = after;
     return whole;
@@ -291,14 +394,14 @@ std::wstring CLineFile::ReadRange(TPosition start, TPosition end)
     return text;
 }
 
-std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position)
+std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position, std::size_t maxChars)
 {
     CLineFile file;
     if (!file.Open(path))
         return {};
     file.Seek(position, 0);
     std::wstring text;
-    file.ReadLine(text);
+    file.ReadLine(text, nullptr, maxChars);
     return text;
 }
 

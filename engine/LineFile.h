@@ -3,11 +3,14 @@
 // from any byte position; every reader, the search, the copy and the view's single-line lookups
 // go through ReadLine, so a line has the same text and extent wherever it appears.
 // Line ends: CR CR LF, CR LF, a lone CR, a lone LF. Text: 0x20..0x7E as themselves, every other
-// byte but CR and LF as a middle dot (U+00B7). No length limit. The handle never locks the file:
-// the writer may append, truncate, rename or delete it at any time.
+// byte but CR and LF as a middle dot (U+00B7). Lines have no length limit: their extents are found
+// by raw scans of the bytes, and only a head of kLineHeadChars characters is decoded unless the
+// caller asks for the whole text (a longer line's text ends in kLineGoesOnMark). The handle never
+// locks the file: the writer may append, truncate, rename or delete it at any time.
 // One thread at a time. Reads go through a read-ahead window, which changes nothing of what
 // Tell, Seek and ReadLine report.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +18,13 @@
 namespace File {
 
 using TPosition = int64_t;  // a byte offset from the first byte of a file
+
+// The most characters decoded of one line for the screen; a longer line's text is its head
+// followed by kLineGoesOnMark, which no decoded byte gives, while its start and end stay exact.
+constexpr std::size_t kLineHeadChars = 65536;
+constexpr wchar_t kLineGoesOnMark = 0x2026;  // '…'
+// Asks ReadLine for the whole text, however long (for a copy of the line, not for the screen).
+constexpr std::size_t kWholeLineChars = static_cast<std::size_t>(-1);
 
 class CLineFile {
 public:
@@ -40,16 +50,29 @@ public:
 
     // Reads one line from the current position and leaves the position after its end of line.
     // False when nothing was left to read. With wholeLine, it also receives the complete line
-    // that contains the starting position.
-    bool ReadLine(std::wstring& text, std::wstring* wholeLine = nullptr);
+    // that contains the starting position. Both texts are cut to maxChars characters (and then
+    // end in kLineGoesOnMark); the position is exact whatever the length.
+    bool ReadLine(std::wstring& text, std::wstring* wholeLine = nullptr,
+                  std::size_t maxChars = kLineHeadChars);
+    // The same for a line that starts at the current position and that a raw scan found to end
+    // at end: only its head is read, not its middle again. Leaves the position at end (or where
+    // the line really ends, should the file have changed meanwhile).
+    bool ReadLineHead(std::wstring& text, TPosition end);
     // Moves past one line exactly as ReadLine would, without decoding it (a line of many
-    // megabytes costs no text). False when nothing was left to read.
+    // gigabytes costs no text and no memory). False when nothing was left to read.
     bool SkipLine();
+    // Whether a line starts at pos: the file's start, or just after a whole end of line (an end
+    // of line split by pos, like the LF of CR LF, does not count). Leaves the position alone.
+    bool IsLineStart(TPosition pos);
+    // The start of the line that holds pos (pos itself when a line starts there), found by
+    // scanning the bytes backwards in bounded blocks, however far that is. Leaves the position.
+    TPosition LineStartAtOrBefore(TPosition pos);
     // The bytes [start, end) decoded as Windows-1252, cut at the first NUL; empty when fewer
     // bytes could be read.
     std::wstring ReadRange(TPosition start, TPosition end);
 
-    static std::wstring ReadLineFromFile(const std::wstring& path, TPosition position);
+    static std::wstring ReadLineFromFile(const std::wstring& path, TPosition position,
+                                         std::size_t maxChars = kLineHeadChars);
     static std::wstring ReadRangeFromFile(const std::wstring& path, TPosition start, TPosition end);
 
     static constexpr std::size_t kDefaultWindowCapacity = 256 * 1024;
@@ -61,11 +84,19 @@ private:
     // The byte at pos, or -1 past the end of the file.
     int ByteAt(TPosition pos);
     // Where the line that starts at pos ends (just after its end of line, or at the end of the
-    // file), without decoding it; text, when given, receives the decoded line.
-    TPosition ScanLine(TPosition pos, std::wstring* text);
+    // file), without decoding it; text, when given, receives its first maxChars characters
+    // decoded (and the mark when there are more). A knownEnd >= 0 is taken as the end once the
+    // head is full instead of scanning on.
+    TPosition ScanLine(TPosition pos, std::wstring* text, std::size_t maxChars,
+                       TPosition knownEnd = -1);
+    // The first position at or after pos that may hold a byte other than zero: the end of the
+    // hole of a sparse file that pos lies in, without reading it.
+    TPosition SkipHole(TPosition pos) const;
+    // Whether [from, to) lies in a hole (only zero bytes), without reading it.
+    bool IsHole(TPosition from, TPosition to) const;
     // Length of the end of line whose first byte (CR or LF) is at pos: 1, 2 or 3.
     int EndOfLineLength(TPosition pos);
-    std::wstring WholeLineAround(TPosition lineStart, const std::wstring& text);
+    std::wstring WholeLineAround(TPosition lineStart, const std::wstring& text, std::size_t maxChars);
 
     int fd_ = -1;
     TPosition filePos_ = 0;              // the logical position: Tell() and the next ReadLine

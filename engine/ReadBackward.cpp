@@ -3,6 +3,8 @@
 #include "FrameworkLock.h"
 #include "WorkerThreadPool.h"
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 namespace File::ReadBackward::_Private {
@@ -48,13 +50,16 @@ public:
 
 private:
     explicit CReadBackward(TRequest* request) : request_(request) {}
+    enum THandOut { kEnded, kRequestFreed };
+
     void Run();
+    // Hands out every line back to the start of the file; kRequestFreed when the client
+    // cancelled and the request is gone.
+    THandOut HandOutLines();
     bool ReadPreviousBlock();
 
-    static constexpr TPosition kFirstChunkSize = 8000;
+    static constexpr TPosition kBlockSize = 8000;
     static constexpr std::size_t kLinesPerLockHold = 64;
-    // 8000 doubled 18 times; a single line longer than this is not supported.
-    static constexpr TPosition kLargestChunkSize = 2097152000;
 
     TRequest* request_;
     CLineFile file_;
@@ -70,32 +75,44 @@ void CReadBackward::Task(void* argument)
 void CReadBackward::Run()
 {
     TRequest* request = request_;
-    if (file_.Open(request->path)) {
-        file_.Seek(request->position, request->origin);
-        while (ReadPreviousBlock()) {
-            // Nearest line first; a few lines per hold of the lock, the cancel flag checked
-            // before and after every line.
-            for (std::size_t i = lines_.GetCount(); i > 0;) {
-                CFrameworkLockGuard lock;
-                for (std::size_t held = 0; held < kLinesPerLockHold && i > 0; ++held) {
-                    const TLine& line = lines_[--i];
-                    if (request->cancelled) {
-                        delete request;
-                        return;
-                    }
-                    request->client->OnLine(request->context, line.text, line.start, line.end);
-                    if (request->cancelled) {
-                        delete request;
-                        return;
-                    }
-                }
-            }
-        }
+    try {
+        if (HandOutLines() == kRequestFreed)
+            return;
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the reading ends as at the start of the file, and the process lives on.
     }
     CFrameworkLockGuard lock;
     if (!request->cancelled)
         request->client->OnEnd(request->context);
     delete request;
+}
+
+CReadBackward::THandOut CReadBackward::HandOutLines()
+{
+    TRequest* request = request_;
+    if (!file_.Open(request->path))
+        return kEnded;
+    file_.Seek(request->position, request->origin);
+    while (ReadPreviousBlock()) {
+        // Nearest line first; a few lines per hold of the lock, the cancel flag checked before
+        // and after every line.
+        for (std::size_t i = lines_.GetCount(); i > 0;) {
+            CFrameworkLockGuard lock;
+            for (std::size_t held = 0; held < kLinesPerLockHold && i > 0; ++held) {
+                const TLine& line = lines_[--i];
+                if (request->cancelled) {
+                    delete request;
+                    return kRequestFreed;
+                }
+                request->client->OnLine(request->context, line.text, line.start, line.end);
+                if (request->cancelled) {
+                    delete request;
+                    return kRequestFreed;
+                }
+            }
+        }
+    }
+    return kEnded;
 }
 
 // Fills lines_ with the lines of the block that ends at the current position E, and leaves the
@@ -107,27 +124,30 @@ bool CReadBackward::ReadPreviousBlock()
     if (blockEnd <= 0)
         return false;
 
-    TPosition chunk = kFirstChunkSize;
+    const TPosition blockStart = std::max<TPosition>(0, blockEnd - kBlockSize);
     TPosition firstLineStart = 0;
-    for (;;) {
-        TPosition blockStart = 0;
-        if (blockEnd >= chunk) {
-            blockStart = blockEnd - chunk;
-        } else {
-            chunk = blockEnd;
-        }
-        file_.Seek(blockStart, 0);
+    if (blockStart != 0) {
         // The first bytes of a block that does not start the file belong to a line that starts
         // before it.
-        if (blockStart != 0)
-            file_.SkipLine();
-        firstLineStart = blockStart != 0 ? file_.Tell() : 0;
-        if (firstLineStart < blockEnd)
-            break;
-        if (chunk >= kLargestChunkSize)
-            return false;  // a line longer than the largest chunk: taken as the start of the file
-        file_.Seek(blockEnd, 0);
-        chunk = std::min(chunk * 2, kLargestChunkSize);
+        file_.Seek(blockStart, 0);
+        file_.SkipLine();
+        firstLineStart = file_.Tell();
+    }
+    if (firstLineStart >= blockEnd) {
+        // No line starts in the block: one line covers it, however long. Its start is found by
+        // a backward scan of the bytes, and only its head is decoded.
+        const TPosition lineEnd = firstLineStart;
+        firstLineStart = file_.LineStartAtOrBefore(blockStart);
+        file_.Seek(firstLineStart, 0);
+        TLine& line = lines_.AddLine();
+        line.start = firstLineStart;
+        if (file_.ReadLineHead(line.text, lineEnd)) {
+            line.end = file_.Tell();
+        } else {
+            lines_.RemoveLast();  // the file shrank meanwhile
+        }
+        file_.Seek(firstLineStart, 0);
+        return lines_.GetCount() > 0;
     }
 
     file_.Seek(firstLineStart, 0);

@@ -1,7 +1,10 @@
 #pragma once
 // Reads the lines before a byte position, nearest first, on a pool worker ("File::ReadBackward"):
-// blocks of 8000 bytes from the position backwards (doubled while no line start lies in the block),
-// each split with the forward line rules, so a line has the same text and extent either way.
+// blocks of 8000 bytes from the position backwards, each split with the forward line rules, so a
+// line has the same text and extent either way. A block in which no line starts lies in one long
+// line, whose start a backward scan of the bytes finds however far it is; as forwards, only the
+// head of such a line is decoded, so memory stays bounded whatever the file holds. A task that
+// runs out of memory ends its reading as at the start of the file.
 // Same protocol as the forward reader: callbacks under the framework lock, the client cancels under
 // it and drops its handle, the task frees its own request. Start does not take the lock: its
 // callers hold it.

@@ -4,6 +4,7 @@
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace File::ReadForward {
@@ -36,50 +37,59 @@ void FreeRequest(TRequest* request)
     delete request;
 }
 
+// Hands out every line from the request's position to the end of the file; false when the
+// client cancelled and the request is gone.
+bool HandOutLines(TRequest* request)
+{
+    CLineFile file;
+    if (!file.Open(request->path))
+        return true;
+    const TPosition position = file.Seek(request->position, request->origin);
+    // A position inside a line (or inside its end of line) continues at the next line.
+    if (!file.IsLineStart(position))
+        file.SkipLine();
+    // Lines are read without the lock and handed over a few at a time under one hold of it,
+    // still checking the cancel flag before and after every line. The first batches are small
+    // so that a client that wants one screen is served at once.
+    std::vector<TBatchLine> batch(kLargestBatch);
+    std::size_t batchSize = kFirstBatch;
+    for (bool atEnd = false; !atEnd;) {
+        std::size_t count = 0;
+        TPosition batchBytes = 0;
+        while (count < batchSize && batchBytes < kBatchBytes) {
+            TBatchLine& line = batch[count];
+            line.start = file.Tell();
+            if (!file.ReadLine(line.text)) {
+                atEnd = true;
+                break;
+            }
+            line.end = file.Tell();
+            batchBytes += line.end - line.start;
+            ++count;
+        }
+        CFrameworkLockGuard lock;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!request->cancelled)
+                request->client->OnLine(batch[i].text, batch[i].start, batch[i].end);
+            if (request->cancelled) {
+                FreeRequest(request);
+                return false;
+            }
+        }
+        batchSize = std::min(batchSize * 2, kLargestBatch);
+        ReleaseLargeTexts(batch);
+    }
+    return true;
+}
+
 void ReadTask(void* argument)
 {
     auto* request = static_cast<TRequest*>(argument);
-    CLineFile file;
-    if (file.Open(request->path)) {
-        TPosition position = file.Seek(request->position, request->origin);
-        // A position inside a line (the byte before it is not LF) continues at the next line.
-        if (position != 0) {
-            const bool afterLineFeed = file.ReadRange(position - 1, position) == L"\n";
-            file.Seek(position, 0);
-            if (!afterLineFeed)
-                file.SkipLine();
-        }
-        // Lines are read without the lock and handed over a few at a time under one hold of it,
-        // still checking the cancel flag before and after every line. The first batches are
-        // small so that a client that wants one screen is served at once.
-        std::vector<TBatchLine> batch(kLargestBatch);
-        std::size_t batchSize = kFirstBatch;
-        for (bool atEnd = false; !atEnd;) {
-            std::size_t count = 0;
-            TPosition batchBytes = 0;
-            while (count < batchSize && batchBytes < kBatchBytes) {
-                TBatchLine& line = batch[count];
-                line.start = file.Tell();
-                if (!file.ReadLine(line.text)) {
-                    atEnd = true;
-                    break;
-                }
-                line.end = file.Tell();
-                batchBytes += line.end - line.start;
-                ++count;
-            }
-            CFrameworkLockGuard lock;
-            for (std::size_t i = 0; i < count; ++i) {
-                if (!request->cancelled)
-                    request->client->OnLine(batch[i].text, batch[i].start, batch[i].end);
-                if (request->cancelled) {
-                    FreeRequest(request);
-                    return;
-                }
-            }
-            batchSize = std::min(batchSize * 2, kLargestBatch);
-            ReleaseLargeTexts(batch);
-        }
+    try {
+        if (!HandOutLines(request))
+            return;
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the reading ends as at the end of the file, and the process lives on.
     }
     CFrameworkLockGuard lock;
     if (!request->cancelled)

@@ -33,7 +33,10 @@ struct TRequest {
 
 // False, with no callback ever after, when origin 2 and position 0, when the file cannot be
 // opened, when origin 0 and position >= size, or origin 2 and position > size. Takes the framework
-// lock itself. A position inside a line starts at the next line.
+// lock itself. A position inside a line, or inside its end of line, starts at the next line; a
+// line starts wherever an end of line ends (see CLineFile::IsLineStart). Lines longer than
+// kLineHeadChars come as their head and the mark, with exact extents. A task that runs out of
+// memory ends its reading as at the end of the file (OnEnd).
 bool Start(const std::wstring& path, IReadForward* client, TPosition position, int origin,
            TRequest** requestHandle);
 

@@ -1,9 +1,11 @@
 #include "WorkerThreadPool.h"
 
 #include "FrameworkLock.h"
+#include "Trace.h"
 #include "WideFormat.h"
 
 #include <cstdarg>
+#include <exception>
 #include <system_error>
 
 
@@ -73,7 +75,17 @@ void CWorkerThreadPool::WorkerLoop(TWorker* worker)
         void* argument = worker->argument;
         lock.unlock();
 
-        function(argument);
+        // Tasks end their own failures; this is the last resort that keeps one escaping
+        // exception from ending the process, and the worker in the pool.
+        try {
+            function(argument);
+        } catch (const std::exception& failure) {
+            Qel::Ng::Trace(Qel::Ng::GeneralTrace(), L"Task %ls ended by an exception: %s",
+                           worker->name.c_str(), failure.what());
+        } catch (...) {
+            Qel::Ng::Trace(Qel::Ng::GeneralTrace(), L"Task %ls ended by an exception",
+                           worker->name.c_str());
+        }
 
         // Pass through the framework lock once, so that a task's last callback has fully
         // returned to its caller's view of the world before the worker counts as idle.

@@ -3,7 +3,8 @@
 // argument that the task owns. Threads are never ended while the pool runs: a finished worker
 // parks as idle and the oldest idle worker takes the next task, so a new thread is made only when
 // every worker is busy. Shutdown ends them all, waiting for running tasks with the framework
-// lock given up, so a task that needs the lock to finish can finish.
+// lock given up, so a task that needs the lock to finish can finish. Tasks end their own
+// failures; an exception that still escapes one is traced and the worker lives on.
 // Lock order: framework lock before the pool's own lock; a worker never holds both.
 
 #include <condition_variable>

@@ -83,6 +83,29 @@ TEST_P(LineEnds, EveryFormGivesTheSameLinesAtEveryWindowSize)
     }
 }
 
+// Every position: a line starts there exactly when a line of the reading ends there in an end of
+// line, and the backward scan finds the same start as the reading, whatever the window cuts.
+TEST_P(LineEnds, LineStartsAreWhereTheLinesOfTheReadingEnd)
+{
+    TempDir dir;
+    for (const LineCase& c : kLineCases) {
+        const auto path = dir / "lines";
+        WriteFile(path, c.bytes);
+        CLineFile file(GetParam());
+        ASSERT_TRUE(file.Open(Wide(path)));
+        for (TPosition p = 0; p <= static_cast<TPosition>(c.bytes.size()); ++p) {
+            TPosition expectedStart = 0;
+            for (const ExpectedLine& line : c.lines) {
+                const char last = c.bytes[static_cast<std::size_t>(line.end - 1)];
+                if (line.end <= p && (last == '\r' || last == '\n'))
+                    expectedStart = line.end;
+            }
+            EXPECT_EQ(file.IsLineStart(p), expectedStart == p) << c.name << " at " << p;
+            EXPECT_EQ(file.LineStartAtOrBefore(p), expectedStart) << c.name << " at " << p;
+        }
+    }
+}
+
 // Capacities 1 to 4 put every byte, and every pair and triple of an end of line, on a window edge.
 INSTANTIATE_TEST_SUITE_P(Windows, LineEnds, ::testing::Values(1, 2, 3, 4, 1000, CLineFile::kDefaultWindowCapacity));
 
@@ -113,6 +136,72 @@ TEST(LineFile, LongLinesHaveNoLimit)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, std::wstring(5000, L'q'));
     EXPECT_EQ(lines[0].end, 5000);
+}
+
+// Lines just below, at and above the head's length, with every kind of end of line, read through
+// windows far smaller than a head: the text is cut after exactly kLineHeadChars characters and
+// marked, the extents stay exact, and the whole text is still there for who asks for it.
+TEST(LineFile, LongLinesAreCutToTheirHeadAtEveryWindowSize)
+{
+    TempDir dir;
+    const auto path = dir / "heads";
+    constexpr std::size_t K = File::kLineHeadChars;
+    std::string bytes;
+    struct Expected {
+        std::size_t length;
+        TPosition start;
+        TPosition end;
+    };
+    std::vector<Expected> expected;
+    const char* ends[] = {"\r\n", "\r\r\n", "\r", "\n"};
+    int n = 0;
+    for (std::size_t length : {K - 1, K, K + 1, K + 2, 2 * K + 3, std::size_t{0}, std::size_t{5}}) {
+        const TPosition start = static_cast<TPosition>(bytes.size());
+        for (std::size_t i = 0; i < length; ++i)
+            bytes += static_cast<char>('a' + (i + n) % 26);
+        bytes += ends[n++ % 4];
+        expected.push_back({length, start, static_cast<TPosition>(bytes.size())});
+    }
+    bytes += std::string(K + 1, '\t');  // a last line without end of line, one over the head
+    expected.push_back({K + 1, static_cast<TPosition>(bytes.size() - K - 1), static_cast<TPosition>(bytes.size())});
+    WriteFile(path, bytes);
+
+    auto decoded = [&](const Expected& line, std::size_t maxChars) {
+        std::wstring text;
+        for (TPosition i = line.start; i < line.start + static_cast<TPosition>(std::min(line.length, maxChars)); ++i)
+            text += bytes[i] == '\t' ? wchar_t{0xB7} : static_cast<wchar_t>(bytes[i]);
+        if (line.length > maxChars)
+            text += File::kLineGoesOnMark;
+        return text;
+    };
+    for (std::size_t capacity : {std::size_t{3}, std::size_t{4096}, K - 1, K + 1, CLineFile::kDefaultWindowCapacity}) {
+        CLineFile file(capacity);
+        ASSERT_TRUE(file.Open(Wide(path)));
+        std::wstring text;
+        for (const Expected& line : expected) {
+            ASSERT_EQ(file.Tell(), line.start);
+            ASSERT_TRUE(file.ReadLine(text)) << capacity;
+            EXPECT_EQ(text, decoded(line, K)) << capacity << " line at " << line.start;
+            EXPECT_EQ(file.Tell(), line.end) << capacity;
+            // The head alone, once the end is known; the whole text when asked for.
+            file.Seek(line.start, 0);
+            ASSERT_TRUE(file.ReadLineHead(text, line.end));
+            EXPECT_EQ(text, decoded(line, K)) << capacity;
+            EXPECT_EQ(file.Tell(), line.end);
+            file.Seek(line.start, 0);
+            ASSERT_TRUE(file.ReadLine(text, nullptr, File::kWholeLineChars));
+            EXPECT_EQ(text, decoded(line, File::kWholeLineChars)) << capacity;
+            // The line's start from its last byte, its middle and its start.
+            for (TPosition p : {line.end - 1, (line.start + line.end) / 2, line.start})
+                EXPECT_EQ(file.LineStartAtOrBefore(std::max(p, line.start)), line.start) << capacity << " from " << p;
+            EXPECT_EQ(file.Tell(), line.end);
+        }
+        EXPECT_FALSE(file.ReadLine(text));
+    }
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 0), decoded(expected[0], K));
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start), decoded(expected[4], K));
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start, File::kWholeLineChars),
+              decoded(expected[4], File::kWholeLineChars));
 }
 
 TEST(LineFile, SeekAndTellWithEveryOrigin)

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <new>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +19,8 @@ using File::TPosition;
 
 namespace {
 
-// The line rules written plainly over the whole file, as the reference for the readers.
+// The line rules written plainly over the whole file, as the reference for the readers; a text
+// is cut after File::kLineHeadChars characters and then ends in the mark.
 std::vector<DeliveredLine> SplitReference(const std::string& bytes)
 {
     std::vector<DeliveredLine> lines;
@@ -25,7 +30,10 @@ std::vector<DeliveredLine> SplitReference(const std::string& bytes)
         std::wstring text;
         while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') {
             const auto c = static_cast<unsigned char>(bytes[i++]);
-            text += (c >= 0x20 && c <= 0x7E) ? static_cast<wchar_t>(c) : wchar_t{0xB7};
+            if (text.size() == File::kLineHeadChars)
+                text += File::kLineGoesOnMark;
+            if (text.size() < File::kLineHeadChars)
+                text += (c >= 0x20 && c <= 0x7E) ? static_cast<wchar_t>(c) : wchar_t{0xB7};
         }
         if (i < bytes.size()) {
             if (bytes.compare(i, 3, "\r\r\n") == 0)
@@ -63,6 +71,36 @@ std::string MakeMixedFile(unsigned seed, std::size_t lineCount)
 class Readers : public ::testing::Test {
 protected:
     void SetUp() override { CWorkerThreadPool::Instance().Activate(); }
+
+    // Forward from p: the lines that start at p or later. Backward from p: the line that holds p
+    // or ends at it first, down to the start of the file.
+    static void ExpectBothDirectionsFrom(const std::filesystem::path& path,
+                                         const std::vector<DeliveredLine>& reference, TPosition p)
+    {
+        const std::string name = path.filename().string() + " from " + std::to_string(p);
+        std::vector<DeliveredLine> after;
+        for (const auto& line : reference)
+            if (line.start >= p)
+                after.push_back(line);
+        ForwardClient from;
+        if (after.empty() && !reference.empty() && p >= reference.back().end) {
+            EXPECT_FALSE(from.Start(Wide(path), p, 0)) << name;
+        } else {
+            ASSERT_TRUE(from.Start(Wide(path), p, 0)) << name;
+            ASSERT_TRUE(from.WaitForEnd()) << name;
+            EXPECT_EQ(from.lines, after) << "forward " << name;
+        }
+
+        std::vector<DeliveredLine> before;
+        for (auto it = reference.rbegin(); it != reference.rend(); ++it)
+            if (it->start < p)
+                before.push_back(*it);
+        BackwardClient to;
+        ASSERT_TRUE(to.Start(Wide(path), p, 0)) << name;
+        ASSERT_TRUE(to.WaitForEnd()) << name;
+        EXPECT_EQ(to.lines, before) << "backward " << name;
+    }
+
     TempDir dir;
 };
 
@@ -88,27 +126,23 @@ TEST_F(Readers, ForwardAndBackwardDeliverTheReferenceLinesFromAnyPosition)
         std::mt19937_64 random(seed);
         for (int k = 0; k < 25; ++k) {
             const TPosition p = 1 + static_cast<TPosition>(random() % static_cast<uint64_t>(size - 1));
-            // Forward from p: the lines that start at p or later, once p is aligned to a line start
-            // (the byte before p is LF) or moved past the line it lies in.
-            std::vector<DeliveredLine> after;
-            for (const auto& line : reference)
-                if (line.start > p || (line.start == p && bytes[p - 1] == '\n'))
-                    after.push_back(line);
-            ForwardClient from;
-            ASSERT_TRUE(from.Start(Wide(path), p, 0));
-            ASSERT_TRUE(from.WaitForEnd());
-            EXPECT_EQ(from.lines, after) << "forward from " << p;
-
-            // Backward from p: the line that contains p or ends at it first, down to the start.
-            std::vector<DeliveredLine> before;
-            for (auto it = reference.rbegin(); it != reference.rend(); ++it)
-                if (it->start < p)
-                    before.push_back(*it);
-            BackwardClient to;
-            ASSERT_TRUE(to.Start(Wide(path), p, 0));
-            ASSERT_TRUE(to.WaitForEnd());
-            EXPECT_EQ(to.lines, before) << "backward from " << p;
+            ExpectBothDirectionsFrom(path, reference, p);
         }
+    }
+}
+
+// Small files of every kind of end of line, from every position: a position right after any end
+// of line (a lone CR too) starts a line, one inside an end of line does not.
+TEST_F(Readers, EveryEndOfLineStartsALineFromEveryPosition)
+{
+    const char* const fixtures[] = {"a\r\rb", "a\n\rb", "a\r\nb", "a\r\r\nb", "\r\r\r\nx", "x\ry\rz\r",
+                                    "a\r\r\r\nb\n\nc", "\r\n\r\n", "\n\r\n\r", "\r\r\n\r\rq\r\n"};
+    for (const std::string bytes : fixtures) {
+        const auto path = dir / "ends";
+        WriteFile(path, bytes);
+        const auto reference = SplitReference(bytes);
+        for (TPosition p = 1; p <= static_cast<TPosition>(bytes.size()); ++p)
+            ExpectBothDirectionsFrom(path, reference, p);
     }
 }
 
@@ -280,6 +314,117 @@ TEST_F(Readers, AFileThatVanishesOrShrinksEndsTheReading)
     ASSERT_TRUE(shrunk.WaitForLines(5));
     std::filesystem::resize_file(path, 100);
     ASSERT_TRUE(shrunk.WaitForEnd());
+}
+
+// Kilobytes of the process's memory: resident now ("VmRSS") or at its peak ("VmHWM").
+long MemoryKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field) + 1));
+    return -1;
+}
+
+// Text, a run of zero bytes, text, another run, text: every line is reached in both directions
+// with its exact extent, the huge ones as their head and the mark, and the memory of the process
+// stays flat. Runs of 3 GiB are holes of a sparse file, so they take no disk (and the scans pass
+// them unread); runs of 48 MiB are written out, so that the scans read every byte.
+TEST_F(Readers, HugeLinesAreReachedBothWaysInBoundedMemory)
+{
+    for (const bool sparse : {true, false}) {
+        const auto path = dir / (sparse ? "sparse" : "written");
+        const TPosition huge = sparse ? TPosition{3} << 30 : TPosition{48} << 20;
+        const std::string first = "first line\n", middle = "middle line\n", last = "last line\n";
+        const TPosition zeros1 = static_cast<TPosition>(first.size());
+        const TPosition middleStart = zeros1 + huge + 1;
+        const TPosition zeros2 = middleStart + static_cast<TPosition>(middle.size());
+        const TPosition lastStart = zeros2 + huge + 1;
+        const TPosition size = lastStart + static_cast<TPosition>(last.size());
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, size), 0);
+            auto put = [&](TPosition at, const std::string& bytes) {
+                ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+            };
+            if (!sparse) {
+                const std::string zeros(1 << 20, '\0');
+                for (TPosition at = 0; at < size; at += static_cast<TPosition>(zeros.size()))
+                    put(at, zeros.substr(0, static_cast<std::size_t>(std::min<TPosition>(size - at, zeros.size()))));
+            }
+            put(0, first);
+            put(middleStart - 1, "\n" + middle);
+            put(lastStart - 1, "\n" + last);
+            ::close(fd);
+        }
+        const std::wstring zeroHead = std::wstring(File::kLineHeadChars, wchar_t{0xB7}) + File::kLineGoesOnMark;
+        const std::vector<DeliveredLine> lines = {{L"first line", 0, zeros1},
+                                                  {zeroHead, zeros1, middleStart},
+                                                  {L"middle line", middleStart, zeros2},
+                                                  {zeroHead, zeros2, lastStart},
+                                                  {L"last line", lastStart, size}};
+
+        // The peak is measured from here on where the kernel can reset it.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long residentBefore = MemoryKb("VmRSS:");
+        const long peakBefore = MemoryKb("VmHWM:");
+
+        BackwardClient backward;
+        ASSERT_TRUE(backward.Start(Wide(path), 0, 2));
+        ASSERT_TRUE(backward.WaitForEnd());
+        EXPECT_EQ(backward.lines, std::vector<DeliveredLine>(lines.rbegin(), lines.rend())) << path;
+
+        ForwardClient forward;
+        ASSERT_TRUE(forward.Start(Wide(path), 0, 0));
+        ASSERT_TRUE(forward.WaitForEnd());
+        EXPECT_EQ(forward.lines, lines) << path;
+
+        // From the middle of a huge line: forwards the next line, backwards that huge line first.
+        ForwardClient jump;
+        ASSERT_TRUE(jump.Start(Wide(path), zeros2 + huge / 2, 0));
+        ASSERT_TRUE(jump.WaitForEnd());
+        EXPECT_EQ(jump.lines, std::vector<DeliveredLine>(lines.begin() + 4, lines.end())) << path;
+        BackwardClient up;
+        ASSERT_TRUE(up.Start(Wide(path), zeros1 + huge / 2, 0));
+        ASSERT_TRUE(up.WaitForEnd());
+        EXPECT_EQ(up.lines, (std::vector<DeliveredLine>{lines[1], lines[0]})) << path;
+
+        ASSERT_GT(residentBefore, 0);
+        EXPECT_LT(MemoryKb("VmRSS:") - residentBefore, 64 * 1024) << "resident memory grew: " << path;
+        EXPECT_LT(MemoryKb("VmHWM:") - peakBefore, 64 * 1024) << "the peak grew: " << path;
+        std::filesystem::remove(path);
+    }
+}
+
+// Clients whose line callback fails to allocate: the reading ends with OnEnd, as at the end of
+// the file, and the process and the pool go on.
+class AllocationFailingForward : public ForwardClient {
+public:
+    void OnLine(const std::wstring&, TPosition, TPosition) override { throw std::bad_alloc(); }
+};
+class AllocationFailingBackward : public BackwardClient {
+public:
+    void OnLine(void*, const std::wstring&, TPosition, TPosition) override { throw std::bad_alloc(); }
+};
+
+TEST_F(Readers, AReadingThatFailsToAllocateEndsAsAtTheEndOfTheFile)
+{
+    const auto path = dir / "few";
+    WriteFile(path, "one\ntwo\nthree\n");
+    AllocationFailingForward forward;
+    ASSERT_TRUE(forward.Start(Wide(path), 0, 0));
+    ASSERT_TRUE(forward.WaitForEnd());
+    AllocationFailingBackward backward;
+    ASSERT_TRUE(backward.Start(Wide(path), 0, 2));
+    ASSERT_TRUE(backward.WaitForEnd());
+    ASSERT_TRUE(WaitForIdlePool());
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(forward.ends, 1);
+    EXPECT_EQ(forward.handle, nullptr);
+    EXPECT_EQ(backward.ends, 1);
+    EXPECT_EQ(backward.handle, nullptr);
 }
 
 }  // namespace

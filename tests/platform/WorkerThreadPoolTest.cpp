@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 
 namespace {
@@ -176,6 +177,30 @@ TEST(WorkerThreadPool, AnUnformattableNameStillRunsTheTask)
     gate.release.Set();
     pool.StartThread(GateTask, &gate, L"%s", "\xFF");
     EXPECT_TRUE(gate.finished.Wait(kLimit));
+    pool.Shutdown();
+}
+
+void ThrowingTask(void* argument)
+{
+    static_cast<TGate*>(argument)->thread = std::this_thread::get_id();
+    throw std::bad_alloc();
+}
+
+// An exception that escapes a task ends neither the process nor the worker, which takes the
+// next task.
+TEST(WorkerThreadPool, AnEscapingExceptionLeavesTheWorkerInThePool)
+{
+    CWorkerThreadPool pool;
+    pool.Activate();
+    TGate thrower;
+    pool.StartThread(ThrowingTask, &thrower, L"ThrowingTask");
+    ASSERT_TRUE(WaitUntil([&] { return pool.IdleCount() == 1; }));
+    TGate next;
+    next.release.Set();
+    StartAndWait(pool, next);
+    ASSERT_TRUE(next.finished.Wait(kLimit));
+    EXPECT_EQ(next.thread.load(), thrower.thread.load());
+    EXPECT_EQ(pool.ThreadCount(), 1u);
     pool.Shutdown();
 }
 
