@@ -673,9 +673,16 @@ void CUlkaView::OnMouseWheel(int delta, bool ctrl, bool shift)
             ZoomIn();
         return;
     }
-    int64_t steps = std::abs(int64_t(delta)) / 120;
-    const int multiplier = m_Settings.GetInt(L"Control Panel\\Desktop",
-                                             shift ? L"WheelScrollChars" : L"WheelScrollLines", 1);
+    // High-resolution wheels and touchpads send parts of a notch: they add up until a notch is
+    // whole, and a turn the other way (or to the other axis) starts again from nothing.
+    constexpr int64_t kNotch = 120;
+    if ((m_iWheelRemainder < 0) != (delta < 0) || shift != m_bWheelRemainderShift)
+        m_iWheelRemainder = 0;
+    m_bWheelRemainderShift = shift;
+    const int64_t total = m_iWheelRemainder + delta;
+    m_iWheelRemainder = total % kNotch;
+    int64_t steps = std::abs(total / kNotch);
+    const int multiplier = m_Window.WheelScrollLines();
     if (multiplier > 0)
         steps *= multiplier;
     for (; steps > 0; --steps) {

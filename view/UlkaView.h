@@ -248,6 +248,8 @@ private:
     int m_nLongestLine = 0;
     std::thread::id m_dwGuiThreadId;
     TSize m_szClient;  // cached on the GUI thread, so that callbacks on workers can lay out rows
+    int64_t m_iWheelRemainder = 0;        // wheel delta short of a whole notch, in its direction
+    bool m_bWheelRemainderShift = false;  // the remainder is Shift's (horizontal)
 
 public:
     File::TPosition m_iSelectionStart = -1;
