@@ -336,7 +336,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     m_bFollowFile = true;
     StopReading();
     StopMonitor();
-    File::StopFind(m_pFind);
+    CViewSearch::StopSearch(*this);
     m_strFileName = path;
     StartBackwardRead(0, 2);
     File::StartMonitor(path, this, nullptr, &m_pMonitor);

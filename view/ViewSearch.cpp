@@ -108,6 +108,20 @@ void CViewSearch::CancelSearch(CUlkaView& view)
     }
 }
 
+void CViewSearch::StopSearch(CUlkaView& view)
+{
+    CFrameworkLockGuard lock;
+    if (!view.m_pFind)
+        return;
+    File::StopFind(view.m_pFind);
+    if (IMessageBar* bar = view.m_pCaptionBar) {
+        bar->ShowButton(false);
+        bar->ShowCloseBox(true);
+        bar->SetText(std::wstring());
+        bar->ShowBar(false);
+    }
+}
+
 void CViewSearch::StartupSearch(CUlkaView& view, const std::wstring& text)
 {
     CFrameworkLockGuard lock;

@@ -39,6 +39,9 @@ public:
     // its end, backward from its start) or from the start or the end of the file.
     static void StartSearch(CUlkaView& view, int direction, bool acrossFiles);
     static void CancelSearch(CUlkaView& view);
+    // Stops a running search for a reason of the view's own (another file, a start-over): its
+    // "Searching for" and Cancel button leave the message bar with it.
+    static void StopSearch(CUlkaView& view);
     // Timer 7 with the command line's "search" value: into the find box, then Find Next.
     static void StartupSearch(CUlkaView& view, const std::wstring& text);
 

@@ -4,11 +4,13 @@
 
 #include "SearchFakes.h"
 #include "ViewFixture.h"
+#include "ViewFollow.h"
 #include "ViewSearch.h"
 #include "ViewSelection.h"
 #include "WorkerThreadPool.h"
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -388,12 +390,25 @@ TEST_F(SearchTest, StartupSearchOfTimer7PutsTheTextIntoTheBoxAndFindsNext)
 
 TEST_F(SearchTest, OpeningAnotherFileStopsTheSearch)
 {
+    // Opening a file, and starting over on the same path after it shrank or vanished, both stop
+    // the search: its "Searching for" and Cancel button go with it.
     OpenBigFileWithoutNeedle();
-    {
-        CFrameworkLockGuard lock;
-        view->OnCommand(kFindNext);
-        view->OpenFile(Wide(path));
+    const std::function<void()> stops[] = {
+        [&] { view->OpenFile(Wide(path)); },
+        [&] { CViewFollow::OnFileChanged(*view); },
+    };
+    for (const auto& stop : stops) {
+        {
+            CFrameworkLockGuard lock;
+            view->OnCommand(kFindNext);
+            ASSERT_TRUE(bar.button);
+            stop();
+        }
+        EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor && !view->IsReadingBackward(); }));
+        EXPECT_EQ(bar.Count(313) + bar.Count(314), 0);
+        EXPECT_FALSE(bar.button);
+        EXPECT_TRUE(bar.closeBox);
+        EXPECT_EQ(bar.Text().find(L"Searching"), std::wstring::npos);
+        EXPECT_FALSE(bar.shown);
     }
-    EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor && !view->IsReadingBackward(); }));
-    EXPECT_EQ(bar.Count(313) + bar.Count(314), 0);
 }
