@@ -239,6 +239,7 @@ private:
     File::ReadForward::TRequest* m_pReadForward = nullptr;
     File::TMonitor* m_pMonitor = nullptr;
     File::TFind* m_pFind = nullptr;       // the running search; the engine frees it
+    bool m_bFindTextCut = false;          // its text was cut from a longer selection
     File::TPosition m_iFindPosition = 0;  // its address is the backward reader's context
     TFont m_Font;
     int m_nFontHeight = kDefaultFontHeight;
