@@ -2,6 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "PathString.h"
+#include "ViewFileProblem.h"
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
 #include "ViewSearch.h"
@@ -345,6 +346,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
         AddToRecentFiles(path);
     m_nLongestLine = 0;
     m_iSelectionStart = m_iSelectionEnd = -1;
+    CViewFileProblem::OnOpen(*this);
     UpdateTitle();
     Repaint();
     GiveFocus();
@@ -588,6 +590,7 @@ void CUlkaView::OnEnd()
 
 void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition)
 {
+    CViewFileProblem::OnFileGrown(*this);
     if (!m_bFollow && m_nRowsToFill <= 0)
         return;
     if (!m_Lines.IsEmpty())

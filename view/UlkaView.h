@@ -15,6 +15,7 @@
 #include "Monitor.h"
 #include "ReadBackward.h"
 #include "ReadForward.h"
+#include "ReadOnlyFile.h"
 #include "ViewSettings.h"
 #include "ViewWindow.h"
 
@@ -45,6 +46,8 @@ class CUlkaView : public File::ReadBackward::IReadBackward,
     // Searching and highlighting: the commands, the engine's reports and the painter's marks.
     friend class CViewSearch;
     friend class CViewHighlight;
+    // Why the opened path shows nothing.
+    friend class CViewFileProblem;
 
 public:
     struct TColorPair {
@@ -240,6 +243,8 @@ private:
     File::TMonitor* m_pMonitor = nullptr;
     File::TFind* m_pFind = nullptr;       // the running search; the engine frees it
     bool m_bFindTextCut = false;          // its text was cut from a longer selection
+    // What the message bar says about the path, until another message takes its place.
+    File::EUnreadable m_eFileProblem = File::EUnreadable::eNone;
     File::TPosition m_iFindPosition = 0;  // its address is the backward reader's context
     TFont m_Font;
     int m_nFontHeight = kDefaultFontHeight;

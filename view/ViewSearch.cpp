@@ -79,6 +79,7 @@ std::wstring CViewSearch::GetSearchText(CUlkaView& view, bool* cut)
         *cut = wasCut;
     } else if (wasCut) {
         if (IMessageBar* bar = view.m_pCaptionBar) {
+            view.m_eFileProblem = File::EUnreadable::eNone;  // the bar's message is this one now
             bar->ShowBar(true);
             ShowOutcome(bar, kSearchingBitmap, SelectionCutText());
         }
@@ -93,6 +94,7 @@ void CViewSearch::StartSearch(CUlkaView& view, int direction, bool acrossFiles)
     bool cut = false;
     const std::wstring text = GetSearchText(view, &cut);
     view.m_bFindTextCut = cut;
+    view.m_eFileProblem = File::EUnreadable::eNone;  // the message bar speaks of this search from now on
     IMessageBar* bar = view.m_pCaptionBar;
     const bool selected = view.m_iSelectionStart != -1;
     // A selection may have been dragged backwards: its ends are taken in file order, so that
