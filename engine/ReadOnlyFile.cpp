@@ -22,6 +22,54 @@ int OpenRegularFileForReading(const std::wstring& path)
     return fd;
 }
 
+namespace {
+
+TUnreadable FromError(int error)
+{
+    switch (error) {
+    case ENOENT: return {EUnreadable::eMissing, error};
+    case EACCES:
+    case EPERM: return {EUnreadable::eDenied, error};
+    default: return {EUnreadable::eError, error};
+    }
+}
+
+TUnreadable FromKind(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return {EUnreadable::eFolder, 0};
+    if (S_ISFIFO(mode))
+        return {EUnreadable::eFifo, 0};
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return {EUnreadable::eDevice, 0};
+    if (S_ISSOCK(mode))
+        return {EUnreadable::eSocket, 0};
+    return {EUnreadable::eOtherKind, 0};
+}
+
+}  // namespace
+
+TUnreadable WhyUnreadable(const std::wstring& path)
+{
+    const std::string bytes = Qel::Ng::PathToBytes(path);
+    // The kind first: opening a FIFO or a device has effects of its own, even without blocking.
+    struct stat st {};
+    if (::stat(bytes.c_str(), &st) != 0)
+        return FromError(errno);
+    const TUnreadable kind = FromKind(st.st_mode);
+    if (kind.reason != EUnreadable::eNone)
+        return kind;
+    const int fd = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return FromError(errno);
+    // The path may have been replaced between the two looks.
+    const TUnreadable opened = ::fstat(fd, &st) == 0 ? FromKind(st.st_mode) : FromError(errno);
+    ::close(fd);
+    return opened;
+}
+
 long long ReadFullyAt(int fd, int64_t filePos, void* buffer, std::size_t count)
 {
     auto* bytes = static_cast<char*>(buffer);

@@ -60,6 +60,12 @@ void CFindComboButton::AddToFindHistory(const std::wstring& wide)
     if (wide.empty())
         return;
     const QString text = QString::fromStdWString(wide);
+    if (wide.size() > kMaxHistoryText) {
+        // Searched, but never kept: the list and the settings file stay small.
+        edit_->setText(text);
+        edit_->selectAll();
+        return;
+    }
     int found = -1;
     for (int i = 1; i < count() && found < 0; ++i)
         if (itemText(i).startsWith(text, Qt::CaseInsensitive))
@@ -99,6 +105,8 @@ void CFindComboButton::LoadFindHistory()
         else if (value.typeId() == QMetaType::QStringList)  // a text with commas, as INI reads it
             text = value.toStringList().join(QLatin1Char(','));
         else
+            continue;
+        if (text.size() > qsizetype(kMaxHistoryText))
             continue;
         if (findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
             addItem(text);

@@ -26,6 +26,7 @@ public:
     bool HasFocus() override;
     // An entry that begins with the text (ignoring case; the second entry is tried first, the top
     // one last) gives way to it at the top, unless it is the top one; then the list is cut to 100.
+    // A text over kMaxHistoryText characters only goes into the edit field.
     void AddToFindHistory(const std::wstring& text) override;
 
     void SaveFindHistory();

@@ -151,6 +151,11 @@ TSize CUlkaViewWnd::MeasureText(const TFont& font, const std::wstring& text)
     return CQtDrawing::Measure(CQtDrawing::MakeFont(font), text);
 }
 
+int CUlkaViewWnd::WheelScrollLines()
+{
+    return QApplication::wheelScrollLines();
+}
+
 // ---------------------------------------------------------------- commands
 
 bool CUlkaViewWnd::QueryCommand(unsigned id, TCommandState& state)

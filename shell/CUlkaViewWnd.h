@@ -54,6 +54,7 @@ public:
     void PostToGuiThread(std::function<void()> call) override;
     void AddRecentFile(const std::wstring& path) override;
     TSize MeasureText(const TFont& font, const std::wstring& text) override;
+    int WheelScrollLines() override;
 
     // ICommandTarget: Open, Delete, Copy, Follow, Follow File and the two display options.
     bool QueryCommand(unsigned id, TCommandState& state) override;

@@ -2,6 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "PathString.h"
+#include "ViewFileProblem.h"
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
 #include "ViewSearch.h"
@@ -336,7 +337,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     m_bFollowFile = true;
     StopReading();
     StopMonitor();
-    File::StopFind(m_pFind);
+    CViewSearch::StopSearch(*this);
     m_strFileName = path;
     StartBackwardRead(0, 2);
     File::StartMonitor(path, this, nullptr, &m_pMonitor);
@@ -345,6 +346,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
         AddToRecentFiles(path);
     m_nLongestLine = 0;
     m_iSelectionStart = m_iSelectionEnd = -1;
+    CViewFileProblem::OnOpen(*this);
     UpdateTitle();
     Repaint();
     GiveFocus();
@@ -588,6 +590,7 @@ void CUlkaView::OnEnd()
 
 void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition)
 {
+    CViewFileProblem::OnFileGrown(*this);
     if (!m_bFollow && m_nRowsToFill <= 0)
         return;
     if (!m_Lines.IsEmpty())
@@ -673,9 +676,16 @@ void CUlkaView::OnMouseWheel(int delta, bool ctrl, bool shift)
             ZoomIn();
         return;
     }
-    int64_t steps = std::abs(int64_t(delta)) / 120;
-    const int multiplier = m_Settings.GetInt(L"Control Panel\\Desktop",
-                                             shift ? L"WheelScrollChars" : L"WheelScrollLines", 1);
+    // High-resolution wheels and touchpads send parts of a notch: they add up until a notch is
+    // whole, and a turn the other way (or to the other axis) starts again from nothing.
+    constexpr int64_t kNotch = 120;
+    if ((m_iWheelRemainder < 0) != (delta < 0) || shift != m_bWheelRemainderShift)
+        m_iWheelRemainder = 0;
+    m_bWheelRemainderShift = shift;
+    const int64_t total = m_iWheelRemainder + delta;
+    m_iWheelRemainder = total % kNotch;
+    int64_t steps = std::abs(total / kNotch);
+    const int multiplier = m_Window.WheelScrollLines();
     if (multiplier > 0)
         steps *= multiplier;
     for (; steps > 0; --steps) {

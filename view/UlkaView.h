@@ -15,6 +15,7 @@
 #include "Monitor.h"
 #include "ReadBackward.h"
 #include "ReadForward.h"
+#include "ReadOnlyFile.h"
 #include "ViewSettings.h"
 #include "ViewWindow.h"
 
@@ -45,6 +46,8 @@ class CUlkaView : public File::ReadBackward::IReadBackward,
     // Searching and highlighting: the commands, the engine's reports and the painter's marks.
     friend class CViewSearch;
     friend class CViewHighlight;
+    // Why the opened path shows nothing.
+    friend class CViewFileProblem;
 
 public:
     struct TColorPair {
@@ -239,6 +242,9 @@ private:
     File::ReadForward::TRequest* m_pReadForward = nullptr;
     File::TMonitor* m_pMonitor = nullptr;
     File::TFind* m_pFind = nullptr;       // the running search; the engine frees it
+    bool m_bFindTextCut = false;          // its text was cut from a longer selection
+    // What the message bar says about the path, until another message takes its place.
+    File::EUnreadable m_eFileProblem = File::EUnreadable::eNone;
     File::TPosition m_iFindPosition = 0;  // its address is the backward reader's context
     TFont m_Font;
     int m_nFontHeight = kDefaultFontHeight;
@@ -248,6 +254,8 @@ private:
     int m_nLongestLine = 0;
     std::thread::id m_dwGuiThreadId;
     TSize m_szClient;  // cached on the GUI thread, so that callbacks on workers can lay out rows
+    int64_t m_iWheelRemainder = 0;        // wheel delta short of a whole notch, in its direction
+    bool m_bWheelRemainderShift = false;  // the remainder is Shift's (horizontal)
 
 public:
     File::TPosition m_iSelectionStart = -1;

@@ -4,6 +4,7 @@
 #include "UlkaView.h"
 #include "ViewFollowMessageBar.h"
 #include "ViewFollowMovedFile.h"
+#include "ViewSearch.h"
 #include "ViewSelection.h"
 
 #include <cwctype>
@@ -90,7 +91,7 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
     }
     // Start over at the end of the same path; the monitor stays and waits for the new file.
     view.StopReading();
-    File::StopFind(view.m_pFind);
+    CViewSearch::StopSearch(view);
     view.ScrollToLeftEdge();
     view.GoToEnd();
     view.m_bFollow = true;

@@ -42,25 +42,48 @@ bool CViewSearch::HasOneLineSelection(const CUlkaView& view)
     return view.m_iSelectionStart != -1 && !view.m_bWholeLines && !view.m_bMultiLine;
 }
 
-std::wstring CViewSearch::GetSearchText(CUlkaView& view)
+std::wstring CViewSearch::SelectionCutText()
+{
+    return L"The selected text was cut to " + std::to_wstring(IFindBox::kMaxHistoryText) + L" characters";
+}
+
+std::wstring CViewSearch::Noted(const CUlkaView& view, const std::wstring& text)
+{
+    return view.m_bFindTextCut ? SelectionCutText() + L". " + text : text;
+}
+
+std::wstring CViewSearch::GetSearchText(CUlkaView& view, bool* cut)
 {
     CFrameworkLockGuard lock;
     IFindBox* box = view.m_pFindBox;
     const std::wstring boxText = box ? box->GetText() : std::wstring();
     std::wstring text;
+    bool wasCut = false;
     if ((box && box->HasFocus()) || view.m_bWholeLines || view.m_bMultiLine) {
         text = boxText;
     } else {
         if (view.m_iSelectionStart != -1) {
+            // Read here, on the GUI thread under the lock: never more than the cap.
             const TPosition lo = std::min(view.m_iSelectionStart, view.m_iSelectionEnd);
             const TPosition hi = std::max(view.m_iSelectionStart, view.m_iSelectionEnd);
-            text = File::CLineFile::ReadRangeFromFile(view.m_strFileName, lo, hi);
+            const TPosition capped = std::min<TPosition>(hi, lo + TPosition(IFindBox::kMaxHistoryText));
+            text = File::CLineFile::ReadRangeFromFile(view.m_strFileName, lo, capped);
+            wasCut = capped < hi && TPosition(text.size()) == capped - lo;
         }
         if (text.empty())
             text = boxText;
     }
     if (!text.empty() && box)
         box->AddToFindHistory(text);
+    if (cut) {
+        *cut = wasCut;
+    } else if (wasCut) {
+        if (IMessageBar* bar = view.m_pCaptionBar) {
+            view.m_eFileProblem = File::EUnreadable::eNone;  // the bar's message is this one now
+            bar->ShowBar(true);
+            ShowOutcome(bar, kSearchingBitmap, SelectionCutText());
+        }
+    }
     return text;
 }
 
@@ -68,7 +91,10 @@ void CViewSearch::StartSearch(CUlkaView& view, int direction, bool acrossFiles)
 {
     CFrameworkLockGuard lock;
     File::StopFind(view.m_pFind);
-    const std::wstring text = GetSearchText(view);
+    bool cut = false;
+    const std::wstring text = GetSearchText(view, &cut);
+    view.m_bFindTextCut = cut;
+    view.m_eFileProblem = File::EUnreadable::eNone;  // the message bar speaks of this search from now on
     IMessageBar* bar = view.m_pCaptionBar;
     const bool selected = view.m_iSelectionStart != -1;
     // A selection may have been dragged backwards: its ends are taken in file order, so that
@@ -93,7 +119,7 @@ void CViewSearch::StartSearch(CUlkaView& view, int direction, bool acrossFiles)
     bar->ShowButton(started);
     bar->ShowCloseBox(!started);
     if (started)
-        bar->SetText(L"Searching for " + text + L"...");
+        bar->SetText(Noted(view, L"Searching for " + text + L"..."));
 }
 
 void CViewSearch::CancelSearch(CUlkaView& view)
@@ -105,6 +131,20 @@ void CViewSearch::CancelSearch(CUlkaView& view)
         bar->ShowButton(false);
         bar->ShowCloseBox(true);
         bar->SetText(L"Search canceled.");
+    }
+}
+
+void CViewSearch::StopSearch(CUlkaView& view)
+{
+    CFrameworkLockGuard lock;
+    if (!view.m_pFind)
+        return;
+    File::StopFind(view.m_pFind);
+    if (IMessageBar* bar = view.m_pCaptionBar) {
+        bar->ShowButton(false);
+        bar->ShowCloseBox(true);
+        bar->SetText(std::wstring());
+        bar->ShowBar(false);
     }
 }
 
@@ -162,7 +202,7 @@ void CViewSearch::OnNotFound(CUlkaView& view, File::TFind* find)
     const std::wstring text = find->text;
     CViewSelection::Select(view, -1, -1, false);
     view.m_pFind = nullptr;
-    ShowOutcome(view.m_pCaptionBar, kNotFoundBitmap, text + L" was not found");
+    ShowOutcome(view.m_pCaptionBar, kNotFoundBitmap, Noted(view, text + L" was not found"));
     view.GiveFocus();
 }
 
@@ -180,7 +220,7 @@ void CViewSearch::OnFound(CUlkaView& view, File::TFind* find, const std::wstring
     view.m_bFollow = false;
     view.ShowPosition(matchStart);
     CViewSelection::Select(view, matchStart, matchEnd, false);
-    ShowOutcome(view.m_pCaptionBar, kFoundBitmap, L"'" + text + L"' was found.");
+    ShowOutcome(view.m_pCaptionBar, kFoundBitmap, Noted(view, L"'" + text + L"' was found."));
     view.GiveFocus();
 }
 
@@ -193,7 +233,7 @@ void CViewSearch::OnProgress(CUlkaView& view, File::TFind* find, const std::wstr
         return;
     const std::wstring share = std::to_wstring(percent) + L"%";
     if (path != view.m_strFileName)
-        bar->SetText(L"Searching " + path + L" for " + find->text + L"... " + share);
+        bar->SetText(Noted(view, L"Searching " + path + L" for " + find->text + L"... " + share));
     else
-        bar->SetText(L"Searching for " + find->text + L"... " + share);
+        bar->SetText(Noted(view, L"Searching for " + find->text + L"... " + share));
 }

@@ -32,13 +32,18 @@ public:
 
     // The find box's text when the focus is in it, or when the selection is whole-line or spans
     // lines; otherwise the selected text, or the find box's text when nothing is selected. A
-    // text that is not empty goes to the top of the find box's history.
-    static std::wstring GetSearchText(CUlkaView& view);
+    // text that is not empty goes to the top of the find box's history. The selected text is
+    // cut to IFindBox::kMaxHistoryText characters: with cut null the message bar then says so,
+    // otherwise *cut tells the caller, who says it in its own messages.
+    static std::wstring GetSearchText(CUlkaView& view, bool* cut = nullptr);
 
     // Stops a running search, then searches for GetSearchText from the selection (forward from
     // its end, backward from its start) or from the start or the end of the file.
     static void StartSearch(CUlkaView& view, int direction, bool acrossFiles);
     static void CancelSearch(CUlkaView& view);
+    // Stops a running search for a reason of the view's own (another file, a start-over): its
+    // "Searching for" and Cancel button leave the message bar with it.
+    static void StopSearch(CUlkaView& view);
     // Timer 7 with the command line's "search" value: into the find box, then Find Next.
     static void StartupSearch(CUlkaView& view, const std::wstring& text);
 
@@ -55,8 +60,12 @@ public:
 
     static constexpr const wchar_t* kNothingToSearch =
         L"Nothing to search for, did you forget to type something in the search box?";
+    // Told when a selection was longer than the text taken from it.
+    static std::wstring SelectionCutText();
 
 private:
     // A selection exists that is neither whole-line nor spans lines.
     static bool HasOneLineSelection(const CUlkaView& view);
+    // The running search's message, led by the cut notice when its text was cut.
+    static std::wstring Noted(const CUlkaView& view, const std::wstring& text);
 };

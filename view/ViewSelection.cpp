@@ -2,6 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "UlkaView.h"
+#include "ViewFindBox.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,6 +30,22 @@ bool IsWordDelimiter(wchar_t c)
 
 CViewSelection::CViewSelection(CUlkaView& view, IViewWindow& window) : m_View(view), m_Window(window) {}
 
+bool CViewSelection::IsKnownOneLine(const CUlkaView& view, TPosition start, TPosition end)
+{
+    const int first = view.FindLineIndex(start);
+    const int last = view.FindLineIndex(end);
+    if (first >= 0 && last >= 0)
+        return first == last;
+    // An end off the screen (a drag that scrolled, a hit not yet shown): look at the bytes, but
+    // never at more than a search text may hold; a longer selection counts as spanning lines.
+    const TPosition lo = std::min(start, end);
+    const TPosition hi = std::max(start, end);
+    if (hi - lo > TPosition(IFindBox::kMaxHistoryText))
+        return false;
+    const std::wstring bytes = File::CLineFile::ReadRangeFromFile(view.m_strFileName, lo, hi);
+    return TPosition(bytes.size()) == hi - lo && bytes.find_first_of(L"\r\n") == std::wstring::npos;
+}
+
 void CViewSelection::Select(CUlkaView& view, TPosition start, TPosition end, bool wholeLines)
 {
     CFrameworkLockGuard lock;
@@ -39,9 +56,7 @@ void CViewSelection::Select(CUlkaView& view, TPosition start, TPosition end, boo
     } else {
         view.m_iSelectionStart = start;
         view.m_iSelectionEnd = end;
-        const int first = view.FindLineIndex(start);
-        const int last = view.FindLineIndex(end);
-        view.m_bMultiLine = first >= 0 && last >= 0 && first != last;
+        view.m_bMultiLine = !wholeLines && !IsKnownOneLine(view, start, end);
         view.m_bFollow = false;
     }
     view.Repaint();

@@ -19,6 +19,9 @@ public:
 
     // Sets the selection (both ends or neither, -1 = none): a selection ends follow mode.
     static void Select(CUlkaView& view, File::TPosition start, File::TPosition end, bool wholeLines);
+    // Both ends lie on one line: seen on the held lines, or else in at most
+    // IFindBox::kMaxHistoryText bytes of the file. Unknown counts as spanning lines.
+    static bool IsKnownOneLine(const CUlkaView& view, File::TPosition start, File::TPosition end);
 
     // Character column under a client point (negative left of the text).
     int GetCharFromPoint(TPoint point) const;

@@ -1,7 +1,6 @@
 #pragma once
-// Integer settings by section and name, per user: the view reads "Settings" values and the two
-// wheel values (section "Control Panel\Desktop", names "WheelScrollLines" and "WheelScrollChars",
-// where the platform's own wheel settings may answer) and writes the ones its commands change.
+// Integer settings by section and name, per user: the view reads "Settings" values and writes
+// the ones its commands change.
 // The shell implements it over its settings file; tests over a map or a real temporary file.
 
 #include <string>

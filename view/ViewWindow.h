@@ -61,4 +61,8 @@ public:
 
     // Text size in a font outside a paint (the view caches row height and character width).
     virtual TSize MeasureText(const TFont& font, const std::wstring& text) = 0;
+
+    // Lines one wheel notch scrolls, as the desktop sets it (the same count scrolls characters
+    // with Shift held); 0 or below counts as 1.
+    virtual int WheelScrollLines() = 0;
 };

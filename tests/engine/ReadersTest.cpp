@@ -2,9 +2,11 @@
 // extents from any position in either direction, the start rules, and the cancel protocol.
 
 #include "ReaderClients.h"
+#include "ReadOnlyFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace TestSupport;
 using File::TPosition;
@@ -179,7 +182,8 @@ TEST_F(Readers, ForwardStartRules)
     EXPECT_EQ(partial.ends, 1);
 }
 
-// Whatever is not a readable plain file refuses both readers at once, and a FIFO never blocks.
+// Whatever is not a readable plain file refuses both readers at once, and a FIFO never blocks;
+// WhyUnreadable names the reason the same looks found.
 TEST_F(Readers, NeitherReaderStartsOnWhatIsNotAReadablePlainFile)
 {
     const auto fifo = dir / "fifo";
@@ -196,15 +200,26 @@ TEST_F(Readers, NeitherReaderStartsOnWhatIsNotAReadablePlainFile)
     if (asRoot) {
         ASSERT_EQ(::seteuid(65534), 0);
     }
-    for (const std::filesystem::path& path :
-         {dir / "missing", dir.Path(), fifo, socketPath, std::filesystem::path("/dev/zero"), locked}) {
+    using File::EUnreadable;
+    const std::pair<std::filesystem::path, EUnreadable> cases[] = {
+        {dir / "missing", EUnreadable::eMissing},
+        {dir.Path(), EUnreadable::eFolder},
+        {fifo, EUnreadable::eFifo},
+        {socketPath, EUnreadable::eSocket},
+        {std::filesystem::path("/dev/zero"), EUnreadable::eDevice},
+        {locked, EUnreadable::eDenied},
+        {locked / "below", EUnreadable::eError},  // ENOTDIR
+    };
+    for (const auto& [path, reason] : cases) {
         ForwardClient forward;
         BackwardClient backward;
         EXPECT_FALSE(forward.Start(Wide(path), 0, 0)) << path;
         EXPECT_FALSE(backward.Start(Wide(path), 0, 2)) << path;
         EXPECT_EQ(forward.handle, nullptr);
         EXPECT_EQ(backward.handle, nullptr);
+        EXPECT_EQ(File::WhyUnreadable(Wide(path)).reason, reason) << path;
     }
+    EXPECT_EQ(File::WhyUnreadable(Wide(locked / "below")).error, ENOTDIR);
     if (asRoot) {
         ASSERT_EQ(::seteuid(0), 0);
     }

@@ -107,6 +107,30 @@ TEST_F(FindBox, ValuesThatAreNoTextOrRepeatAreSkippedWhenLoading)
     EXPECT_EQ(box.History(), (QStringList{"first", "a, b", "last"}));
 }
 
+// A text over the cap is searched from the edit field but kept neither in the list nor in the
+// settings file; one stored by an older run is not loaded.
+TEST_F(FindBox, TextsOverTheCapStayOutOfTheHistory)
+{
+    const std::wstring longest(CFindComboButton::kMaxHistoryText, L'x');
+    const std::wstring over = longest + L"y";
+    {
+        CFindComboButton box;
+        box.AddToFindHistory(L"short");
+        box.AddToFindHistory(over);
+        EXPECT_EQ(box.GetText(), over);
+        EXPECT_EQ(box.History(), (QStringList{"short"}));
+        box.AddToFindHistory(longest);
+        EXPECT_EQ(box.History(), (QStringList{QString::fromStdWString(longest), "short"}));
+    }
+    {
+        QSettings store = Store();
+        EXPECT_EQ(store.value("FindHistory/00").toString().size(), qsizetype(longest.size()));
+        store.setValue("FindHistory/02", QString::fromStdWString(over));
+    }
+    CFindComboButton restarted;
+    EXPECT_EQ(restarted.History(), (QStringList{QString::fromStdWString(longest), "short"}));
+}
+
 class FindBoxInFrame : public FindBox {
 protected:
     void SetUp() override

@@ -288,10 +288,19 @@ TEST_F(Frame, BadPathsOpenAnEmptyViewWithThePathInTheTitle)
 {
     const auto fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const auto& path : {dir / "missing.log", dir.Path(), fifo}) {
+    // The message bar says why, and no box stops the user.
+    const std::pair<std::filesystem::path, QString> cases[] = {
+        {dir / "missing.log", QStringLiteral("Waiting for %1 to appear")},
+        {dir.Path(), QStringLiteral("%1 is a folder, not a file")},
+        {fifo, QStringLiteral("%1 is a pipe (FIFO), not a file")},
+    };
+    for (const auto& [path, message] : cases) {
         Make(Wide(path));
         QTest::qWait(200);
         EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(Wide(path)))) << path;
+        EXPECT_TRUE(frame->MessageBar()->isVisible()) << path;
+        EXPECT_EQ(frame->MessageBar()->Text(), message.arg(PathToQString(Wide(path))));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << path;
         CFrameworkLockGuard lock;
         EXPECT_EQ(frame->View()->View().Lines().GetCount(), 0) << path;
         frame.reset();

@@ -86,6 +86,7 @@ public:
         Touch();
         return HarnessMeasure(font.height, text);
     }
+    int WheelScrollLines() override { Touch(); return wheelScrollLines; }
 
     // ---- test side
     void SetClientSize(TSize size) { client_ = size; }
@@ -144,6 +145,7 @@ public:
     std::wstring title;
     std::map<int, int> timers;  // id -> period of the running timers
     std::vector<std::wstring> recentFiles;
+    int wheelScrollLines = 1;  // the desktop's lines per wheel notch
     TScrollInfo horizontal;
     TScrollInfo vertical;
     // Window operations asked for on a thread other than the GUI thread: each one breaks the rule

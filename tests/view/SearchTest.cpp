@@ -4,11 +4,15 @@
 
 #include "SearchFakes.h"
 #include "ViewFixture.h"
+#include "ViewFindBox.h"
+#include "ViewFollow.h"
+#include "ViewHighlight.h"
 #include "ViewSearch.h"
 #include "ViewSelection.h"
 #include "WorkerThreadPool.h"
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -188,6 +192,9 @@ TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)
 {
     const std::vector<TPosition> hits = OpenNeedleFile();
     ASSERT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(hits[2]) >= 0; }));
+    // The screen holds lines 21 to 60: the first hit and the file's start lie above it.
+    ASSERT_LT(view->FindLineIndex(hits[0]), 0);
+    ASSERT_LT(view->FindLineIndex(0), 0);
     box.text = L"typed";
     struct TCase {
         const char* name;
@@ -202,6 +209,11 @@ TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)
         {"whole line", false, hits[2] - 8, hits[2] + 13, true, L"typed"},
         {"two lines", false, hits[2], hits[2] + 20, false, L"typed"},
         {"nothing selected", false, -1, -1, false, L"typed"},
+        // An end off the screen, as after a drag that scrolled: the file tells.
+        {"one line above the screen", false, hits[0] + 6, hits[0], false, L"Needle"},
+        {"from above the screen onto it", false, 0, hits[2] + 6, false, L"typed"},
+        {"two lines above the screen", false, hits[0], hits[1], false, L"typed"},
+        {"line end just off the screen", false, hits[0], hits[0] + 13, false, L"typed"},
     };
     for (const TCase& c : cases) {
         box.text = L"typed";
@@ -213,6 +225,44 @@ TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)
         EXPECT_EQ(box.history.front(), c.expected) << c.name;
         EXPECT_EQ(box.text, c.expected) << c.name;
     }
+}
+
+// A selection inside a line far longer than a search text may be: the text is cut to the cap,
+// the message bar says so (also in the search's own messages), the history keeps only the cut
+// text, and nothing more than the cap is read.
+TEST_F(SearchTest, ATextFromAHugeOneLineSelectionIsCutAndSaidSo)
+{
+    const TPosition length = 64 << 10;
+    std::string bytes(std::size_t(length), 'a');
+    bytes += "\nlast\n";
+    path = dir / "long.log";
+    WriteFile(path, bytes);
+    Open(path);
+    const std::size_t cap = IFindBox::kMaxHistoryText;
+    CViewSelection::Select(*view, length, 0, false);
+    EXPECT_EQ(CViewSearch::GetSearchText(*view), std::wstring(cap, L'a'));
+    EXPECT_EQ(bar.Text(), CViewSearch::SelectionCutText());
+    EXPECT_TRUE(bar.shown);
+    ASSERT_EQ(box.history.size(), 1u);
+    EXPECT_EQ(box.history.front().size(), cap);
+
+    // Highlight Text takes the same cut text and tells the same.
+    bar.SetText(L"");
+    view->OnCommand(CViewHighlight::kCommandHighlightText);
+    {
+        CFrameworkLockGuard lock;
+        ASSERT_FALSE(view->m_Highlights.empty());
+        EXPECT_EQ(view->m_Highlights.back().size(), cap);
+    }
+    EXPECT_EQ(bar.Text(), CViewSearch::SelectionCutText());
+
+    // Find Next from the long line finds the cut text at once, and says it was cut.
+    CViewSelection::Select(*view, 0, length, false);
+    view->OnCommand(kFindNext);
+    ASSERT_TRUE(WaitOutcomes(1));
+    EXPECT_EQ(bar.Count(314), 0);
+    EXPECT_EQ(bar.Text().rfind(CViewSearch::SelectionCutText(), 0), 0u);
+    EXPECT_EQ(box.history.front().size(), cap);
 }
 
 TEST_F(SearchTest, RepeatedF3LeavesOneSearchThatIsHeard)
@@ -285,8 +335,9 @@ TEST_F(SearchTest, F3AndCancelAtRandomMomentsLeaveNoSearchAndNoLateReport)
 
 TEST_F(SearchTest, BadSearchTextsEndTheSearch)
 {
-    // One line of 3 MB with a byte of the code page in it; a selection of 1.5 MB within it is
-    // longer than a block of the engine.
+    // One line of 3 MB with a byte of the code page in it; a text of 1.5 MB from it is longer
+    // than a block of the engine. It comes from the find box: a selection gives no more than
+    // the cap of a search text.
     path = dir / "long.log";
     std::string line(3 << 20, 'a');
     for (std::size_t i = 0; i < line.size(); i += 101)
@@ -297,8 +348,8 @@ TEST_F(SearchTest, BadSearchTextsEndTheSearch)
     Open(path);
 
     const TPosition from = 100, to = from + (3 << 19);
-    CViewSelection::Select(*view, from, to, false);
-    view->OnCommand(kFindNext);  // the selection itself is the one hit, after the wrap
+    box.text = File::CLineFile::ReadRangeFromFile(Wide(path), from, to);
+    view->OnCommand(kFindNext);  // the first hit from the top is the range itself (period 101)
     ASSERT_TRUE(WaitOutcomes(1));
     EXPECT_EQ(bar.image, CViewSearch::kFoundBitmap);
     EXPECT_EQ(Selection(), std::make_pair(from, to));
@@ -388,12 +439,25 @@ TEST_F(SearchTest, StartupSearchOfTimer7PutsTheTextIntoTheBoxAndFindsNext)
 
 TEST_F(SearchTest, OpeningAnotherFileStopsTheSearch)
 {
+    // Opening a file, and starting over on the same path after it shrank or vanished, both stop
+    // the search: its "Searching for" and Cancel button go with it.
     OpenBigFileWithoutNeedle();
-    {
-        CFrameworkLockGuard lock;
-        view->OnCommand(kFindNext);
-        view->OpenFile(Wide(path));
+    const std::function<void()> stops[] = {
+        [&] { view->OpenFile(Wide(path)); },
+        [&] { CViewFollow::OnFileChanged(*view); },
+    };
+    for (const auto& stop : stops) {
+        {
+            CFrameworkLockGuard lock;
+            view->OnCommand(kFindNext);
+            ASSERT_TRUE(bar.button);
+            stop();
+        }
+        EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor && !view->IsReadingBackward(); }));
+        EXPECT_EQ(bar.Count(313) + bar.Count(314), 0);
+        EXPECT_FALSE(bar.button);
+        EXPECT_TRUE(bar.closeBox);
+        EXPECT_EQ(bar.Text().find(L"Searching"), std::wstring::npos);
+        EXPECT_FALSE(bar.shown);
     }
-    EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor && !view->IsReadingBackward(); }));
-    EXPECT_EQ(bar.Count(313) + bar.Count(314), 0);
 }

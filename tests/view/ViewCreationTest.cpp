@@ -70,32 +70,49 @@ TEST_F(ViewCreation, WorkFromAnotherThreadWaitsForTheGuiThread)
     EXPECT_EQ(window.horizontal.pos, (500 - 5) * kChar);
 }
 
-// The wheel moves by "WheelScrollLines" lines per notch; absent or not above 0 it counts as 1.
-TEST_F(ViewCreation, WheelScrollsByTheLinesSetting)
+// The wheel moves by the desktop's lines per notch (not above 0 counts as 1). Parts of a notch
+// from fine wheels and touchpads add up across events, until the wheel turns the other way.
+TEST_F(ViewCreation, WheelScrollsByTheDesktopsLinesPerNotch)
 {
     view->OpenFile(Wide(MakeLineFile("hundred.log", 100)));
     ASSERT_TRUE(WaitForText(0, L_(61)));
     ASSERT_TRUE(WaitSettled());
+    // Every case leaves no part of a notch behind for the next one.
     struct Case {
-        int setting;  // 0: absent
-        int delta;
-        std::size_t scrolls;
+        int lines;
+        std::vector<int> deltas;
+        std::size_t scrolls;  // in the direction of the last delta
     };
-    for (const Case c : {Case{0, 120, 1}, Case{3, 120, 3}, Case{3, 240, 6}, Case{-1, 120, 1}, Case{3, 119, 0}}) {
-        if (c.setting)
-            settings.SetInt(L"Control Panel\\Desktop", L"WheelScrollLines", c.setting);
-        else
-            settings.values.clear();
+    const Case cases[] = {
+        {1, {120}, 1},
+        {3, {120}, 3},
+        {3, {240}, 6},
+        {-1, {120}, 1},
+        {0, {120}, 1},
+        {1, {40, 40, 40}, 1},
+        {3, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}, 3},
+        {1, {100, -60, -60}, 1},  // the turn drops the 100 upwards
+        {1, {-119, -1}, 1},
+    };
+    for (const Case& c : cases) {
+        window.wheelScrollLines = c.lines;
         window.ClearRecords();
-        {
+        for (const int delta : c.deltas) {
             // LineUp moves at once, each time: one hold of the lock sees every step.
             CFrameworkLockGuard lock;
-            view->OnMouseWheel(c.delta, false, false);
+            view->OnMouseWheel(delta, false, false);
         }
-        EXPECT_EQ(window.scrolls, (std::vector<std::pair<int, int>>(c.scrolls, {0, kRow})))
-            << "setting " << c.setting << ", delta " << c.delta;
+        const int row = c.deltas.back() < 0 ? -kRow : kRow;
+        EXPECT_EQ(window.scrolls, (std::vector<std::pair<int, int>>(c.scrolls, {0, row})))
+            << "lines " << c.lines << ", first delta " << c.deltas.front();
         ASSERT_TRUE(WaitSettled());
     }
+    // The settings file plays no part.
+    settings.SetInt(L"Control Panel\\Desktop", L"WheelScrollLines", 5);
+    window.wheelScrollLines = 2;
+    window.ClearRecords();
+    view->OnMouseWheel(120, false, false);
+    EXPECT_EQ(window.scrolls, (std::vector<std::pair<int, int>>(2, {0, kRow})));
 }
 
 }  // namespace

@@ -150,10 +150,10 @@ TEST_F(ViewPaint, WheelKeysAndZoom)
 {
     FillFromTop({{std::wstring(300, L'x'), 0, 301}});
     Paint();
-    settings.SetInt(L"Control Panel\\Desktop", L"WheelScrollChars", 3);
+    window.wheelScrollLines = 3;
     view->OnMouseWheel(-240, false, true);  // two notches right, three characters each
     EXPECT_EQ(window.horizontal.pos, 6 * kChar);
-    settings.SetInt(L"Control Panel\\Desktop", L"WheelScrollChars", -1);  // counts as 1
+    window.wheelScrollLines = -1;  // counts as 1
     view->OnMouseWheel(120, false, true);
     EXPECT_EQ(window.horizontal.pos, 5 * kChar);
 

@@ -1,0 +1,102 @@
+// Opening what cannot be shown: the message bar says why (a folder, a FIFO, a device, a file the
+// user may not read), without any box; a missing file is waited for, and once it appears its
+// message goes and the file is followed like any other.
+
+#include "SearchFakes.h"
+#include "ViewFileProblem.h"
+#include "ViewFixture.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using SearchTesting::CFakeMessageBar;
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+
+class FileProblemTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        view->m_pCaptionBar = &bar;
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ViewFixture::TearDown();
+    }
+
+    bool Shown()
+    {
+        CFrameworkLockGuard lock;
+        return bar.shown;
+    }
+
+    CFakeMessageBar bar;
+};
+
+TEST_F(FileProblemTest, TheMessageBarSaysWhyAPathShowsNothing)
+{
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto locked = dir / "locked.log";
+    WriteFile(locked, "secret\n");
+    ::chmod(locked.c_str(), 0);
+    ::chmod(dir.Path().c_str(), 0755);
+    const auto good = MakeLineFile("good.log", 3);
+
+    struct Case {
+        std::filesystem::path path;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {dir.Path(), Wide(dir.Path()) + L" is a folder, not a file"},
+        {fifo, Wide(fifo) + L" is a pipe (FIFO), not a file"},
+        {"/dev/null", L"/dev/null is a device, not a file"},
+        {locked, L"Permission denied: " + Wide(locked)},
+    };
+    // Root reads anything: the unreadable file is opened as an ordinary user (nobody).
+    const bool asRoot = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        const bool asNobody = asRoot && c.path == locked;
+        if (asNobody) {
+            ASSERT_EQ(::seteuid(65534), 0);
+        }
+        view->OpenFile(Wide(c.path));
+        if (asNobody) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        ASSERT_TRUE(WaitSettled());
+        EXPECT_EQ(bar.Text(), c.text);
+        EXPECT_EQ(bar.image, CViewFileProblem::kProblemBitmap) << c.path;
+        EXPECT_TRUE(Shown()) << c.path;
+        EXPECT_TRUE(bar.closeBox) << c.path;
+        EXPECT_FALSE(bar.button) << c.path;
+        EXPECT_TRUE(view->Lines().IsEmpty()) << c.path;
+
+        // A file that can be shown takes the message away.
+        view->OpenFile(Wide(good));
+        EXPECT_FALSE(Shown()) << c.path;
+        ASSERT_TRUE(WaitForText(-1, L_(3)));
+    }
+}
+
+TEST_F(FileProblemTest, AMissingFileIsWaitedForAndFollowedOnceItAppears)
+{
+    const auto path = dir / "later.log";
+    view->OpenFile(Wide(path));
+    EXPECT_EQ(bar.Text(), L"Waiting for " + Wide(path) + L" to appear");
+    EXPECT_EQ(bar.image, CViewFileProblem::kWaitingBitmap);
+    EXPECT_TRUE(Shown());
+    ASSERT_TRUE(WaitSettled());
+
+    WriteFile(path, "first\nsecond\n");
+    EXPECT_TRUE(WaitForText(-1, L"second"));
+    EXPECT_TRUE(window.WaitUntil([&] { return !bar.shown; }));
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"first", L"second"}));
+
+    TestSupport::AppendFile(path, "third\n");
+    EXPECT_TRUE(WaitForText(-1, L"third"));
+    EXPECT_TRUE(view->IsFollowing());
+}

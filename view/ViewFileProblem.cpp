@@ -1,0 +1,57 @@
+#include "ViewFileProblem.h"
+
+#include "FrameworkLock.h"
+#include "PathString.h"
+#include "UlkaView.h"
+#include "ViewFollowMessageBar.h"
+
+#include <system_error>
+
+using File::EUnreadable;
+
+std::wstring CViewFileProblem::Describe(const std::wstring& path, File::TUnreadable why)
+{
+    switch (why.reason) {
+    case EUnreadable::eNone: return {};
+    case EUnreadable::eMissing: return L"Waiting for " + path + L" to appear";
+    case EUnreadable::eFolder: return path + L" is a folder, not a file";
+    case EUnreadable::eFifo: return path + L" is a pipe (FIFO), not a file";
+    case EUnreadable::eDevice: return path + L" is a device, not a file";
+    case EUnreadable::eSocket: return path + L" is a socket, not a file";
+    case EUnreadable::eOtherKind: return path + L" is not a file";
+    case EUnreadable::eDenied: return L"Permission denied: " + path;
+    case EUnreadable::eError: break;
+    }
+    const std::string reason = std::generic_category().message(why.error);
+    return L"Cannot open " + path + L": " + Qel::Ng::PathFromBytes(reason);
+}
+
+void CViewFileProblem::OnOpen(CUlkaView& view)
+{
+    CFrameworkLockGuard lock;
+    IMessageBar* bar = view.m_pCaptionBar;
+    const File::TUnreadable why = File::WhyUnreadable(view.m_strFileName);
+    const bool told = view.m_eFileProblem != EUnreadable::eNone;
+    view.m_eFileProblem = why.reason;
+    if (!bar)
+        return;
+    if (why.reason == EUnreadable::eNone) {
+        if (told)
+            bar->ShowBar(false);
+        return;
+    }
+    bar->SetImage(why.reason == EUnreadable::eMissing ? kWaitingBitmap : kProblemBitmap);
+    bar->ShowButton(false);
+    bar->ShowCloseBox(true);
+    bar->SetText(Describe(view.m_strFileName, why));
+    bar->ShowBar(true);
+}
+
+void CViewFileProblem::OnFileGrown(CUlkaView& view)
+{
+    if (view.m_eFileProblem != EUnreadable::eMissing)
+        return;
+    view.m_eFileProblem = EUnreadable::eNone;
+    if (IMessageBar* bar = view.m_pCaptionBar)
+        bar->ShowBar(false);
+}
