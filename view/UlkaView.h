@@ -211,6 +211,10 @@ private:
 
     bool StartBackwardRead(File::TPosition position, int origin, void* context = nullptr);
     bool StartForwardRead(File::TPosition position);
+    // Reads the lines below the held ones, taking the last held line again when it may go on.
+    bool ReadOnBelow();
+    // Records whether the last held line reached the file's end when it was read.
+    void NoteLastLine(bool readAtEnd);
     void StopMonitor();
     void SetFontHeight(int height);
     int HorizontalPosition() const;
@@ -233,6 +237,10 @@ private:
     std::wstring m_strFileName;
     File::CLineArray m_Lines;
     int m_nRowsToFill = 0;         // empty rows below the last held line
+    // The start of the last held line while it may still go on: it reached the end of the file
+    // as it was read, so its end of line (or the LF after its CR) may follow. -1: none.
+    File::TPosition m_iOpenLineStart = -1;
+    bool m_bReadingBackFromEnd = false;  // the held backward read began at the file's end
     bool m_bFollow = false;
     bool m_bFollowFile = true;
     File::ReadBackward::TRequest* m_pReadBackward = nullptr;
