@@ -78,6 +78,10 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
         File::StopFind(view.m_pFind);
         view.m_strFileName = newPath;
         File::StartMonitor(newPath, &view, nullptr, &view.m_pMonitor);
+        // Lines written after the old monitor's last report are in the moved file already, and
+        // the new monitor counts from its present size: read on to it now.
+        if (view.m_bFollow || view.m_nRowsToFill > 0)
+            view.ReadOnBelow();
         view.UpdateTitle();
         if (IMessageBar* bar = view.m_pCaptionBar) {
             bar->SetImage(kMovedFileBitmap);
