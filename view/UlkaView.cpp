@@ -309,6 +309,13 @@ bool CUlkaView::StartForwardRead(TPosition position)
     return File::ReadForward::Start(m_strFileName, this, position, 0, &m_pReadForward);
 }
 
+void CUlkaView::StartReadingFromEnd()
+{
+    // Rows left waiting by an earlier screen would float the new end above the bottom.
+    m_nRowsToFill = 0;
+    StartBackwardRead(0, 2);
+}
+
 bool CUlkaView::ReadOnBelow()
 {
     const File::CLine& last = *m_Lines[m_Lines.GetCount() - 1];
@@ -324,6 +331,19 @@ void CUlkaView::NoteLastLine(bool readAtEnd)
     // costs one line read again; a reader that ran past the monitor's last report is restarted
     // by the next report before it can hand out a line.
     m_iOpenLineStart = readAtEnd || last.end >= KnownFileSize() ? last.start : -1;
+}
+
+bool CUlkaView::FillRowsAboveFromBelow()
+{
+    if (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)
+        return false;
+    const int emptyAbove = GetScreenLines() - m_Lines.GetCount() - m_nRowsToFill;
+    // A file that ends on the screen stays where it was composed: from its end, at the bottom.
+    if (emptyAbove <= 0 || m_Lines.LastLineEnd() >= KnownFileSize() || !ReadOnBelow())
+        return false;
+    m_nRowsToFill += emptyAbove;
+    Repaint();
+    return true;
 }
 
 void CUlkaView::StopReading()
@@ -356,7 +376,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     StopMonitor();
     File::StopFind(m_pFind);
     m_strFileName = path;
-    StartBackwardRead(0, 2);
+    StartReadingFromEnd();
     File::StartMonitor(path, this, nullptr, &m_pMonitor);
     m_Lines.RemoveAll();
     if (FileExists(path))
@@ -465,12 +485,12 @@ void CUlkaView::GoToEnd()
             return;
         StopReading();
         m_Lines.RemoveAll();
-        StartBackwardRead(0, 2);
+        StartReadingFromEnd();
         Repaint();
     } else if (m_pMonitor && !m_Lines.IsEmpty() && !endShown) {
         StopReading();
         m_Lines.RemoveAll();
-        StartBackwardRead(0, 2);
+        StartReadingFromEnd();
     }
 }
 
@@ -541,7 +561,8 @@ void CUlkaView::FitLines()
                 m_Lines.RemoveLine(0);
         }
     } else if (m_Lines.GetCount() + m_nRowsToFill < screen && !m_pReadBackward && !m_Lines.IsEmpty()) {
-        StartBackwardRead(m_Lines.FirstLineStart(), 0);
+        if (!FillRowsAboveFromBelow())
+            StartBackwardRead(m_Lines.FirstLineStart(), 0);
     }
 }
 
@@ -574,6 +595,7 @@ void CUlkaView::OnLine(void* context, const std::wstring& text, TPosition start,
 void CUlkaView::OnEnd(void*)
 {
     m_pReadBackward = nullptr;
+    FillRowsAboveFromBelow();
     Repaint();
 }
 
@@ -621,6 +643,13 @@ void CUlkaView::OnLine(const std::wstring& text, TPosition start, TPosition end)
 void CUlkaView::OnEnd()
 {
     m_pReadForward = nullptr;
+    // The file ended before the rows below were filled: its end goes to the bottom row and the
+    // rows this opens above are read, unless the file's start is on the screen too.
+    if (m_nRowsToFill > 0 && (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)) {
+        m_nRowsToFill = 0;
+        if (!m_Lines.IsEmpty() && !m_pReadBackward)
+            StartBackwardRead(m_Lines.FirstLineStart(), 0);
+    }
     Repaint();
 }
 
@@ -630,8 +659,8 @@ void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition)
         return;
     if (!m_Lines.IsEmpty())
         ReadOnBelow();
-    if (!m_pReadBackward && m_Lines.IsEmpty())
-        StartBackwardRead(0, 2);
+    else if (!m_pReadBackward && !m_pReadForward)
+        StartReadingFromEnd();
 }
 
 void CUlkaView::OnFileChanged(File::TMonitor*, void*)

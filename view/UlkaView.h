@@ -211,10 +211,15 @@ private:
 
     bool StartBackwardRead(File::TPosition position, int origin, void* context = nullptr);
     bool StartForwardRead(File::TPosition position);
+    // Composes the screen from the file's end: its last line lands in the bottom row.
+    void StartReadingFromEnd();
     // Reads the lines below the held ones, taking the last held line again when it may go on.
     bool ReadOnBelow();
     // Records whether the last held line reached the file's end when it was read.
     void NoteLastLine(bool readAtEnd);
+    // At the file's start the rows above line 0 cannot be filled from above: the lines move up
+    // and the rows this opens below are read. False when nothing moved.
+    bool FillRowsAboveFromBelow();
     void StopMonitor();
     void SetFontHeight(int height);
     int HorizontalPosition() const;

@@ -102,5 +102,5 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
     CViewSelection::Select(view, -1, -1, false);
     view.Repaint();
     if (!view.m_pReadBackward)
-        view.StartBackwardRead(0, 2);
+        view.StartReadingFromEnd();
 }
