@@ -300,6 +300,7 @@ bool CUlkaView::AcceptLine(const std::wstring&) const { return true; }
 bool CUlkaView::StartBackwardRead(TPosition position, int origin, void* context)
 {
     File::ReadBackward::Cancel(m_pReadBackward);
+    m_bReadingBackFromEnd = origin == 2;
     return File::ReadBackward::Start(m_strFileName, this, context, position, origin, &m_pReadBackward);
 }
 
@@ -307,6 +308,43 @@ bool CUlkaView::StartForwardRead(TPosition position)
 {
     File::ReadForward::Cancel(m_pReadForward);
     return File::ReadForward::Start(m_strFileName, this, position, 0, &m_pReadForward);
+}
+
+void CUlkaView::StartReadingFromEnd()
+{
+    // Rows left waiting by an earlier screen would float the new end above the bottom.
+    m_nRowsToFill = 0;
+    StartBackwardRead(0, 2);
+}
+
+bool CUlkaView::ReadOnBelow()
+{
+    const File::CLine& last = *m_Lines[m_Lines.GetCount() - 1];
+    // Read from its start, a line that may have gone on comes again whole and replaces itself;
+    // read from its end, its rest would be taken for a line start and skipped.
+    return StartForwardRead(last.start == m_iOpenLineStart ? last.start : last.end);
+}
+
+void CUlkaView::NoteLastLine(bool readAtEnd)
+{
+    const File::CLine& last = *m_Lines[m_Lines.GetCount() - 1];
+    // A monitor that lags behind the reader only makes a finished line count as open, which
+    // costs one line read again; a reader that ran past the monitor's last report is restarted
+    // by the next report before it can hand out a line.
+    m_iOpenLineStart = readAtEnd || last.end >= KnownFileSize() ? last.start : -1;
+}
+
+bool CUlkaView::FillRowsAboveFromBelow()
+{
+    if (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)
+        return false;
+    const int emptyAbove = GetScreenLines() - m_Lines.GetCount() - m_nRowsToFill;
+    // A file that ends on the screen stays where it was composed: from its end, at the bottom.
+    if (emptyAbove <= 0 || m_Lines.LastLineEnd() >= KnownFileSize() || !ReadOnBelow())
+        return false;
+    m_nRowsToFill += emptyAbove;
+    Repaint();
+    return true;
 }
 
 void CUlkaView::StopReading()
@@ -339,7 +377,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     StopMonitor();
     CViewSearch::StopSearch(*this);
     m_strFileName = path;
-    StartBackwardRead(0, 2);
+    StartReadingFromEnd();
     File::StartMonitor(path, this, nullptr, &m_pMonitor);
     m_Lines.RemoveAll();
     if (FileExists(path))
@@ -395,7 +433,7 @@ void CUlkaView::LineDown()
         return;
     if (GetLineRect(0).top < 0)
         m_Lines.RemoveLine(0);
-    if (!StartForwardRead(m_Lines.LastLineEnd()))
+    if (!ReadOnBelow())
         return;
     ScrollWindowBy(0, -GetLineHeight());
     ++m_nRowsToFill;
@@ -449,12 +487,12 @@ void CUlkaView::GoToEnd()
             return;
         StopReading();
         m_Lines.RemoveAll();
-        StartBackwardRead(0, 2);
+        StartReadingFromEnd();
         Repaint();
     } else if (m_pMonitor && !m_Lines.IsEmpty() && !endShown) {
         StopReading();
         m_Lines.RemoveAll();
-        StartBackwardRead(0, 2);
+        StartReadingFromEnd();
     }
 }
 
@@ -525,7 +563,8 @@ void CUlkaView::FitLines()
                 m_Lines.RemoveLine(0);
         }
     } else if (m_Lines.GetCount() + m_nRowsToFill < screen && !m_pReadBackward && !m_Lines.IsEmpty()) {
-        StartBackwardRead(m_Lines.FirstLineStart(), 0);
+        if (!FillRowsAboveFromBelow())
+            StartBackwardRead(m_Lines.FirstLineStart(), 0);
     }
 }
 
@@ -541,7 +580,15 @@ void CUlkaView::OnLine(void* context, const std::wstring& text, TPosition start,
         if (start <= wanted && wanted < end)
             EnsureColumnVisible(int(std::min<TPosition>(wanted - start, INT_MAX)));
     }
+    const bool firstLine = m_Lines.IsEmpty();
     m_Lines.InsertLineAtTop(text, start, end);
+    if (firstLine) {
+        // Read back from the end, the first line is the one that reached it.
+        NoteLastLine(m_bReadingBackFromEnd);
+        // Growth reported while nothing was held found no line to read on from.
+        if (m_bFollow && end < KnownFileSize() && !m_pReadForward)
+            ReadOnBelow();
+    }
     if (GetLineRect(0).top <= 0)
         File::ReadBackward::Cancel(m_pReadBackward);
     InvalidateDirtyLines();
@@ -550,6 +597,7 @@ void CUlkaView::OnLine(void* context, const std::wstring& text, TPosition start,
 void CUlkaView::OnEnd(void*)
 {
     m_pReadBackward = nullptr;
+    FillRowsAboveFromBelow();
     Repaint();
 }
 
@@ -558,8 +606,19 @@ void CUlkaView::OnLine(const std::wstring& text, TPosition start, TPosition end)
     m_nLongestLine = std::max<int64_t>(m_nLongestLine, std::min<size_t>(text.size(), INT_MAX));
     if (FiltersEnabled() && filterMode != eBlur && !AcceptLine(text))
         return;
+    if (!m_Lines.IsEmpty() && m_Lines[m_Lines.GetCount() - 1]->start == start) {
+        // The last line read again from its start: it has gone on since it was held.
+        File::CLine& last = *m_Lines[m_Lines.GetCount() - 1];
+        last.text = text;
+        last.end = end;
+        last.dirty = true;
+        NoteLastLine(false);
+        InvalidateDirtyLines();
+        return;
+    }
     if (m_nRowsToFill >= 1) {
         m_Lines.AddLine(text, start, end);
+        NoteLastLine(false);
         --m_nRowsToFill;
         if (!m_bFollow && m_nRowsToFill == 0)
             File::ReadForward::Cancel(m_pReadForward);
@@ -571,6 +630,7 @@ void CUlkaView::OnLine(const std::wstring& text, TPosition start, TPosition end)
     if (!m_Lines.IsEmpty() && GetLineRect(0).top <= 0)
         m_Lines.RemoveLine(0);
     m_Lines.AddLine(text, start, end);
+    NoteLastLine(false);
     const auto now = std::chrono::steady_clock::now();
     if (!g_bFollowRepaintTaken) {
         g_bFollowRepaintTaken = true;
@@ -585,6 +645,13 @@ void CUlkaView::OnLine(const std::wstring& text, TPosition start, TPosition end)
 void CUlkaView::OnEnd()
 {
     m_pReadForward = nullptr;
+    // The file ended before the rows below were filled: its end goes to the bottom row and the
+    // rows this opens above are read, unless the file's start is on the screen too.
+    if (m_nRowsToFill > 0 && (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)) {
+        m_nRowsToFill = 0;
+        if (!m_Lines.IsEmpty() && !m_pReadBackward)
+            StartBackwardRead(m_Lines.FirstLineStart(), 0);
+    }
     Repaint();
 }
 
@@ -594,9 +661,9 @@ void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition)
     if (!m_bFollow && m_nRowsToFill <= 0)
         return;
     if (!m_Lines.IsEmpty())
-        StartForwardRead(m_Lines.LastLineEnd());
-    if (!m_pReadBackward && m_Lines.IsEmpty())
-        StartBackwardRead(0, 2);
+        ReadOnBelow();
+    else if (!m_pReadBackward && !m_pReadForward)
+        StartReadingFromEnd();
 }
 
 void CUlkaView::OnFileChanged(File::TMonitor*, void*)

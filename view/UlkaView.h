@@ -214,6 +214,15 @@ private:
 
     bool StartBackwardRead(File::TPosition position, int origin, void* context = nullptr);
     bool StartForwardRead(File::TPosition position);
+    // Composes the screen from the file's end: its last line lands in the bottom row.
+    void StartReadingFromEnd();
+    // Reads the lines below the held ones, taking the last held line again when it may go on.
+    bool ReadOnBelow();
+    // Records whether the last held line reached the file's end when it was read.
+    void NoteLastLine(bool readAtEnd);
+    // At the file's start the rows above line 0 cannot be filled from above: the lines move up
+    // and the rows this opens below are read. False when nothing moved.
+    bool FillRowsAboveFromBelow();
     void StopMonitor();
     void SetFontHeight(int height);
     int HorizontalPosition() const;
@@ -236,6 +245,10 @@ private:
     std::wstring m_strFileName;
     File::CLineArray m_Lines;
     int m_nRowsToFill = 0;         // empty rows below the last held line
+    // The start of the last held line while it may still go on: it reached the end of the file
+    // as it was read, so its end of line (or the LF after its CR) may follow. -1: none.
+    File::TPosition m_iOpenLineStart = -1;
+    bool m_bReadingBackFromEnd = false;  // the held backward read began at the file's end
     bool m_bFollow = false;
     bool m_bFollowFile = true;
     File::ReadBackward::TRequest* m_pReadBackward = nullptr;

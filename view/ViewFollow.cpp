@@ -79,6 +79,10 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
         File::StopFind(view.m_pFind);
         view.m_strFileName = newPath;
         File::StartMonitor(newPath, &view, nullptr, &view.m_pMonitor);
+        // Lines written after the old monitor's last report are in the moved file already, and
+        // the new monitor counts from its present size: read on to it now.
+        if (view.m_bFollow || view.m_nRowsToFill > 0)
+            view.ReadOnBelow();
         view.UpdateTitle();
         if (IMessageBar* bar = view.m_pCaptionBar) {
             bar->SetImage(kMovedFileBitmap);
@@ -99,5 +103,5 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
     CViewSelection::Select(view, -1, -1, false);
     view.Repaint();
     if (!view.m_pReadBackward)
-        view.StartBackwardRead(0, 2);
+        view.StartReadingFromEnd();
 }

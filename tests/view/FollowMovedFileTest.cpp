@@ -184,6 +184,30 @@ TEST_F(FollowRotation, WithFollowFileTheMovedFileIsFollowedAndTheBarSaysSo)
     EXPECT_TRUE(bar.shown);
 }
 
+// The writer's last lines before the move, one of them begun before the monitor's last report,
+// are read from the moved file.
+TEST_F(FollowRotation, LinesWrittenJustBeforeTheMoveAreReadFromTheMovedFile)
+{
+    TestSupport::AppendFile(live, "line 101\nline 10");
+    ASSERT_TRUE(WaitForText(-1, L"line 10"));
+    ASSERT_TRUE(WaitSettled());
+    {
+        // Under the lock the old monitor cannot report the growth before it is stopped.
+        CFrameworkLockGuard lock;
+        TestSupport::AppendFile(live, "2\nline 103\n");
+        Rotate("");
+        CViewFollow::OnFileChanged(*view);  // as the monitor reports it
+    }
+    ASSERT_TRUE(WaitForText(-1, L_(103)));
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(view->FileName(), Wide(moved));
+    EXPECT_TRUE(ScreenIsFullAndContiguous());
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), size_t(kRows));
+    EXPECT_EQ(texts.front(), L_(103 - kRows + 1));
+    EXPECT_EQ(texts[kRows - 2], L_(102));
+}
+
 TEST_F(FollowRotation, WithoutFollowFileTheScreenEmptiesAndFillsWithTheNewFile)
 {
     CViewFollow::OnFollowFileCommand(*view);

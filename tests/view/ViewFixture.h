@@ -64,6 +64,33 @@ protected:
         return texts;
     }
 
+    // The screen as the user must always see it on a file of at least a screen of lines: every
+    // row from the client top to the bottom holds a line, each line starts where the one above
+    // it ends, and at most one line lies wholly above the top (LineDown keeps one there for a
+    // moment). Home's layout, the file's first line in row 1 with row 0 kept free, also passes.
+    ::testing::AssertionResult ScreenIsFullAndContiguous()
+    {
+        CFrameworkLockGuard lock;
+        const auto& lines = view->Lines();
+        if (lines.IsEmpty())
+            return ::testing::AssertionFailure() << "no line is held";
+        const int count = lines.GetCount();
+        for (int i = 1; i < count; ++i)
+            if (lines[i]->start != lines[i - 1]->end)
+                return ::testing::AssertionFailure() << "line " << i << " starts at " << lines[i]->start
+                                                     << " but the line above it ends at " << lines[i - 1]->end;
+        if (view->RowsToFill() != 0 || view->GetLineRect(count - 1).bottom != window.GetClientSize().cy)
+            return ::testing::AssertionFailure() << view->RowsToFill() << " rows below the last line are empty";
+        const int top = view->GetLineRect(0).top;
+        const bool homeLayout = lines.FirstLineStart() == 0 && top == view->GetLineHeight();
+        if (top > 0 && !homeLayout)
+            return ::testing::AssertionFailure() << "the rows above line 0 are empty: its top is at " << top
+                                                 << ", its start at " << lines.FirstLineStart();
+        if (count > 1 && view->GetLineRect(1).bottom <= 0)
+            return ::testing::AssertionFailure() << "more than one line lies above the client top";
+        return ::testing::AssertionSuccess();
+    }
+
     // Plays the forward reader: the view takes the line as if it had been read.
     void Deliver(const std::wstring& text, File::TPosition start, File::TPosition end)
     {

@@ -211,14 +211,27 @@ TEST_F(ViewScrolling, ShowPositionCentresWhenAskedOnAndOffTheScreen)
         EXPECT_EQ(view->GetLineRect(i).top, 20 * kRow);
     }
     // Off the screen: S - S * 50 / 100 = 20 rows above the bottom.
+    const File::TPosition line25 = 9 * 7 + 15 * 8;
+    view->ShowPosition(line25 + 2);
+    ASSERT_TRUE(WaitForText(-1, L_(45)));
+    ASSERT_TRUE(WaitSettled());
+    {
+        CFrameworkLockGuard lock;
+        const int i = view->FindLineIndex(line25 + 2);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(view->GetLineRect(i).bottom, kRow * (kRows - 20));
+    }
+    // Too near the file's start to be centred: the file's first line goes to the top row and
+    // the screen fills below it.
     const File::TPosition line5 = 4 * 7;
     view->ShowPosition(line5 + 2);
-    ASSERT_TRUE(WaitForText(-1, L_(25)));
+    ASSERT_TRUE(WaitForText(-1, L_(40)));
     ASSERT_TRUE(WaitSettled());
+    EXPECT_TRUE(ScreenIsFullAndContiguous());
     CFrameworkLockGuard lock;
     const int i = view->FindLineIndex(line5 + 2);
     ASSERT_GE(i, 0);
-    EXPECT_EQ(view->GetLineRect(i).bottom, kRow * (kRows - 20));
+    EXPECT_EQ(view->GetLineRect(i).top, kRow * 4);
 }
 
 // A 6 GiB sparse file with lines only around its middle and at its end.
