@@ -69,6 +69,15 @@ public:
         File::FindBackward(Wide(path), text, position, acrossFiles, this, &context_, &handle);
     }
 
+    void Search(bool forward, const std::filesystem::path& path, const std::wstring& text, TPosition position,
+                bool acrossFiles = false)
+    {
+        if (forward)
+            Forward(path, text, position, acrossFiles);
+        else
+            Backward(path, text, position, acrossFiles);
+    }
+
     File::TFind* handle = nullptr;
     std::function<void(int)> onProgress;
     int ends = 0;
@@ -178,8 +187,9 @@ TEST(Find, StartPositionsAndWrapAround)
         {"forward finds a match at exactly the start position", true, middle, true, middle},
         {"forward just past a match finds the next", true, middle + 1, true, late},
         {"forward past the last wraps to the first", true, late + 1, true, early},
-        {"forward from the end of the file ends at once", true, size, false, -1},
+        {"forward from the end of the file wraps to the first", true, size, true, early},
         {"backward from the end (0) finds the last", false, 0, true, late},
+        {"backward from the end finds the last", false, size, true, late},
         {"backward finds a match that ends at its start position", false, middle + 3, true, middle},
         {"backward misses a match that ends after its start position", false, middle + 2, true, early},
         {"backward before the first wraps to the last", false, early + 2, true, late},
@@ -343,6 +353,95 @@ TEST(Find, FileThatChangesDuringTheSearchEndsItAsNotFound)
             EXPECT_FALSE(client.afterEnd);
         }
     }
+}
+
+TEST(Find, EndOfTheFileAndItsStartWrapLikeAnyOtherPosition)
+{
+    TempDir dir;
+    // Without a line end at the end, Find Next after the last hit starts at the file's size.
+    WriteFile(dir / "f.log", "abc\nxyz abc");
+    WriteFile(dir / "empty.log", "");
+    WriteFile(dir / "Server[2].14.trc", "first abc");
+    WriteFile(dir / "Server[2].15.trc", "abc middle abc");
+    WriteFile(dir / "Server[2].16.trc", "last abc");
+
+    struct TCase {
+        const char* name;
+        const char* file;
+        bool forward;
+        TPosition position;
+        bool acrossFiles;
+        const char* foundIn;  // nullptr: not found
+        TPosition start;
+    } cases[] = {
+        {"forward from the end wraps to the first", "f.log", true, 11, false, "f.log", 0},
+        {"backward from the start wraps to the last", "f.log", false, 0, false, "f.log", 8},
+        {"forward in an empty file", "empty.log", true, 0, false, nullptr, -1},
+        {"backward in an empty file", "empty.log", false, 0, false, nullptr, -1},
+        {"forward from the end goes on into the next file", "Server[2].15.trc", true, 14, true, "Server[2].16.trc", 5},
+        {"backward from the start goes on into the previous file", "Server[2].15.trc", false, 0, true,
+         "Server[2].14.trc", 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingClient client;
+        client.Search(c.forward, dir / c.file, L"ABC", c.position, c.acrossFiles);
+        ASSERT_TRUE(client.WaitForEnd());
+        EXPECT_FALSE(client.afterEnd);
+        EXPECT_EQ(client.found, c.foundIn != nullptr);
+        if (c.foundIn) {
+            EXPECT_EQ(client.foundPath, Wide(dir / c.foundIn));
+            EXPECT_EQ(client.start, c.start);
+        }
+    }
+}
+
+// The percentages of one file only rise and never pass 100, whatever the text's length (its
+// blocks overlap by that length, up to half of each block and more) and though the file grows.
+TEST(Find, ProgressRisesAndStaysWithinAHundred)
+{
+    TempDir dir;
+    const TPosition size = 3 * kBlock + 12345;
+    WriteFile(dir / "f.log", Filler(size));
+    const auto file = dir / "f.log";
+    const auto check = [](const CRecordingClient& client) {
+        ASSERT_FALSE(client.progress.empty());
+        for (std::size_t i = 0; i < client.progress.size(); ++i) {
+            EXPECT_GE(client.progress[i].percent, i ? client.progress[i - 1].percent + 1 : 0);
+            EXPECT_LE(client.progress[i].percent, 100);
+        }
+    };
+    for (TPosition length : {TPosition(6), kBlock / 2 - 1, kBlock / 2, kBlock / 2 + 1, kBlock - 1, kBlock, kBlock + 1}) {
+        const std::wstring text = L"absent" + std::wstring(static_cast<std::size_t>(length - 6), L'q');
+        for (bool forward : {true, false}) {
+            for (TPosition position : {TPosition(0), size / 2}) {
+                SCOPED_TRACE(std::to_string(length) + (forward ? " forward from " : " backward from ") +
+                             std::to_string(position));
+                CRecordingClient client;
+                client.Search(forward, file, text, position);
+                ASSERT_TRUE(client.WaitForEnd());
+                EXPECT_FALSE(client.found);
+                check(client);
+            }
+        }
+    }
+
+    // The file triples while the search is in it: what is behind the search is a smaller share
+    // of it now, which is not reported as a step back.
+    SCOPED_TRACE("growing");
+    WriteFile(dir / "grows.log", Filler(4 * kBlock));
+    CRecordingClient client;
+    bool grown = false;
+    client.onProgress = [&](int) {
+        if (!grown) {
+            grown = true;
+            TestSupport::AppendFile(dir / "grows.log", Filler(8 * kBlock));
+        }
+    };
+    client.Forward(dir / "grows.log", L"absent", 0);
+    ASSERT_TRUE(client.WaitForEnd());
+    EXPECT_TRUE(grown);
+    check(client);
 }
 
 TEST(Find, NoCallbackAfterStop)
