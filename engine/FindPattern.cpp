@@ -110,16 +110,15 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction)
     const bool forward = direction == EDirection::eForward;
     const std::string ansi = WideToAnsi(text);
     bytes_.reserve(ansi.size());
+    const std::array<uint8_t, 256>& fold = forward ? kForwardFold : kBackwardFold;
     for (std::size_t i = 0; i < ansi.size(); ++i) {
-        uint8_t b = static_cast<uint8_t>(ansi[i]);
+        const uint8_t b = static_cast<uint8_t>(ansi[i]);
         // The code page writes '?' for a character it lacks; such a text must not match a '?'.
         if (b == '?' && text[i] != L'?')
             canMatch_ = false;
-        if (IsUpper(b))
-            b |= 0x20;
-        if (forward && !IsKeptForward(b))
-            canMatch_ = false;  // the block never holds such a byte after folding
-        bytes_ += b;
+        // The text folds as the file's bytes do, so a text taken from the file (a selection with
+        // a TAB, say) is found in it in both directions.
+        bytes_ += fold[b];
     }
 
     reversed_.assign(bytes_.rbegin(), bytes_.rend());

@@ -1,8 +1,8 @@
 #pragma once
 // The search text prepared for one direction, and the search of one block by that direction's
-// rules: letters A to Z fold to lower case in both; forward, every byte but CR, LF and 0x20..0x7E
-// reads as a space (so a pattern byte outside them never matches); backward, bytes compare as
-// they are. Forward finds the first occurrence in a block, backward the last one.
+// rule, which folds the text's bytes and the block's alike: letters A to Z fold to lower case in
+// both; forward, every byte but CR, LF and 0x20..0x7E reads as a space; backward, the other bytes
+// compare as they are. Forward finds the first occurrence in a block, backward the last one.
 
 #include "FindKernel.h"
 
@@ -45,7 +45,7 @@ private:
 
     EDirection direction_;
     std::basic_string<uint8_t> bytes_;  // folded like the block bytes they must equal
-    bool canMatch_ = true;              // false: a byte no block byte can fold to
+    bool canMatch_ = true;              // false: a character the code page lacks
     std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for long backward patterns
     FindKernel::TNeedle needle_;        // points into bytes_
     mutable std::basic_string<uint8_t> scratch_;  // the folded block of a long pattern's search

@@ -245,7 +245,8 @@ TEST(Find, BlankAndCaseRulesOnRealFile)
     EXPECT_EQ(ForwardIn(file, L"a b", 0).start, 8);
     EXPECT_FALSE(BackwardIn(file, L"a b", 0).found);
     EXPECT_EQ(ForwardIn(file, L": end", 0).start, 15);
-    EXPECT_FALSE(ForwardIn(file, L"\u00e9", 0).found);
+    // A text byte outside the forward rule's range is a blank as well, like the NUL at 1.
+    EXPECT_EQ(ForwardIn(file, L"\u00e9", 0).start, 1);
 }
 
 TEST(Find, NulBytesDoNotHideTheRestOfTheBlock)
@@ -442,6 +443,36 @@ TEST(Find, ProgressRisesAndStaysWithinAHundred)
     ASSERT_TRUE(client.WaitForEnd());
     EXPECT_TRUE(grown);
     check(client);
+}
+
+// A selection gives the file's bytes as text, a TAB or a byte outside the printable range
+// included. Each direction folds the text as it folds the file, so both find such a text again:
+// backward as it is, forward also where those bytes are other blanks.
+TEST(Find, TextTakenFromTheFileIsFoundInBothDirections)
+{
+    TempDir dir;
+    const std::string message = "rc=5\tuser M\xfcller \x01state\x7f: caf\xc3\xa9 ok";
+    std::string blanks = message;
+    for (char& c : blanks) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b > 0x7E)
+            c = b == '\t' ? ' ' : '\t';
+    }
+    const std::string head = "head ", middle = "\nblanks ", tail = "\ntail ";
+    const auto file = dir / "f.log";
+    WriteFile(file, head + message + middle + blanks + tail + message + "\n");
+    const auto length = static_cast<TPosition>(message.size());
+    const TPosition first = TPosition(head.size());
+    const TPosition other = first + length + TPosition(middle.size());
+    const TPosition second = other + length + TPosition(tail.size());
+    const std::wstring text = File::CLineFile::ReadRangeFromFile(Wide(file), first, first + length);
+    ASSERT_EQ(text.size(), message.size());
+
+    EXPECT_EQ(ForwardIn(file, text, first + length).start, other);
+    EXPECT_EQ(ForwardIn(file, text, other + 1).start, second);
+    EXPECT_EQ(ForwardIn(file, text, second + length).start, first);
+    EXPECT_EQ(BackwardIn(file, text, second).start, first);
+    EXPECT_EQ(BackwardIn(file, text, first).start, second);
 }
 
 TEST(Find, NoCallbackAfterStop)
