@@ -36,19 +36,19 @@ public:
     static constexpr std::size_t kPadding = FindKernel::kFindBlockPadding;
 
 private:
+    // budget: null for none.
     std::size_t Run(FindKernel::TSearchFunction forward, FindKernel::TSearchFunction backward,
-                    const unsigned char* block, std::size_t n) const;
-    // Anchors only pay for short patterns: a long periodic one (a selection of repeated lines)
-    // would make every candidate a long comparison. Long patterns use a linear-time search over a
-    // folded copy of the block, reversed for the backward direction.
-    std::size_t SearchLong(const unsigned char* block, std::size_t n) const;
+                    const unsigned char* block, std::size_t n, FindKernel::TBudget* budget) const;
+    // The rest of a block whose scan gave up (see TBudget): a linear-time search over a folded
+    // copy of the match starts still open, reversed for the backward direction.
+    std::size_t SearchFolded(const unsigned char* block, std::size_t n, std::size_t resume) const;
 
     EDirection direction_;
     std::basic_string<uint8_t> bytes_;  // folded like the block bytes they must equal
     bool canMatch_ = true;              // false: a character the code page lacks
-    std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for long backward patterns
+    std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for the backward SearchFolded
     FindKernel::TNeedle needle_;        // points into bytes_
-    mutable std::basic_string<uint8_t> scratch_;  // the folded block of a long pattern's search
+    mutable std::basic_string<uint8_t> scratch_;  // the folded part of a block for SearchFolded
 };
 
 }  // namespace File

@@ -8,6 +8,7 @@
 
 #include "WorkerThreadPool.h"
 
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -473,6 +474,60 @@ TEST(Find, TextTakenFromTheFileIsFoundInBothDirections)
     EXPECT_EQ(ForwardIn(file, text, second + length).start, first);
     EXPECT_EQ(BackwardIn(file, text, second).start, first);
     EXPECT_EQ(BackwardIn(file, text, first).start, second);
+}
+
+// Texts longer than the kernels' vector width, in another case than the file, with hits that
+// straddle the first and the second block boundary of each direction (the second block comes
+// from the read-ahead) by one byte or by all but one; a copy that differs only in its last byte
+// lies on the way to each hit.
+TEST(Find, LongTextsAcrossBlockBoundariesInBothDirections)
+{
+    TempDir dir;
+    const auto file = dir / "f.log";
+    std::mt19937 random(2024);
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz ABC,:=\t";
+    for (TPosition length : {TPosition(31), TPosition(32), TPosition(33), TPosition(64), TPosition(65), TPosition(4096),
+                             kBlock + 1000}) {
+        std::string text(static_cast<std::size_t>(length), ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        std::string inFile = text;
+        for (char& c : inFile)
+            c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
+        std::string nearMiss = inFile;
+        nearMiss.back() = '#';
+        const std::wstring wideText(text.begin(), text.end());
+        // Blocks of a text longer than half a block are twice its length.
+        const TPosition block = length <= kBlock / 2 ? kBlock : 2 * length;
+        const TPosition size = 3 * block;
+        // Forward from 0 the blocks end at block and 2 * block - length; backward from the end
+        // they start at size - block and size - 2 * block + length.
+        const struct {
+            bool forward;
+            TPosition at;
+        } hits[] = {
+            {true, block - length + 1},
+            {true, block - 1},
+            {true, 2 * block - 2 * length + 1},
+            {true, 2 * block - length - 1},
+            {false, size - block - length + 1},
+            {false, size - block - 1},
+            {false, size - 2 * block + 1},
+            {false, size - 2 * block + length - 1},
+        };
+        for (const auto& hit : hits) {
+            SCOPED_TRACE(std::to_string(length) + (hit.forward ? " forward at " : " backward at ") +
+                         std::to_string(hit.at));
+            std::vector<std::pair<TPosition, std::string>> texts = {{hit.at, inFile}};
+            const TPosition miss = hit.forward ? hit.at - length - 7 : hit.at + length + 7;
+            if (miss >= 0 && miss + length <= size)
+                texts.push_back({miss, nearMiss});
+            WriteFile(file, Filler(static_cast<std::size_t>(size), texts));
+            const TResult result = hit.forward ? ForwardIn(file, wideText, 0) : BackwardIn(file, wideText, 0);
+            EXPECT_TRUE(result.found);
+            EXPECT_EQ(result.start, hit.at);
+        }
+    }
 }
 
 TEST(Find, NoCallbackAfterStop)
