@@ -2,7 +2,8 @@
 // `grep -F -i` and `rg -F -i` for the same needle in the same run, alternating, medians of
 // several rounds: a whole forward pass for a needle that does not occur, the same backward from
 // the end, and a forward search that hits once at 90 % of the file (the peers stop at their
-// first match with -m 1). Figures in GB/s of file searched. Peers run with LC_ALL=C.
+// first match with -m 1), and whole forward passes for absent texts of 32, 33, 61 and 200 bytes,
+// as a selected message is searched. Figures in GB/s of file searched. Peers run with LC_ALL=C.
 //   bench_find [FILTER]
 
 #include "BenchFiles.h"
@@ -34,6 +35,13 @@ constexpr std::chrono::minutes kSearchTimeout{10};
 // Words of the generator's vocabulary in an order it never writes: absent, yet its anchors are
 // ordinary letters that occur everywhere.
 const char* const kAbsent = "session refused by peer";
+// Longer absent texts, all starting like kAbsent: a selected message of some length. The
+// generator never writes "refused", so no prefix beyond "session refused" occurs.
+const std::string kLongAbsent =
+    "session refused by peer while the worker thread waited for the cache lock after a retry, "
+    "so the queue length reached its limit and the reply code of the account balance update "
+    "was failed for the user with status pending in the record table of the connection pool";
+
 // Planted once; searched in another case.
 const char* const kPlanted = "Connection Refused By Peer";
 const char* const kPlantedSearched = "connection refused by PEER";
@@ -87,17 +95,17 @@ private:
 };
 
 struct TCase {
-    const char* what;
+    std::string what;
     bool forward;
-    const char* needle;
+    std::string needle;
     bool expectFound;
 };
 
 void BenchCase(const TCase& c, const Bench::TTraceFile& file, const std::string& label)
 {
-    const std::string name = std::string("find/") + c.what + "/" + label;
+    const std::string name = "find/" + c.what + "/" + label;
     const std::wstring widePath = Qel::Ng::PathFromBytes(file.path);
-    const std::string needle = c.needle;
+    const std::string& needle = c.needle;
     const std::wstring wideNeedle(needle.begin(), needle.end());
     // Searched bytes: the whole file, or up to the planted needle.
     const double bytes = c.expectFound ? static_cast<double>(file.needles.at(0).textPos) : static_cast<double>(file.size);
@@ -151,18 +159,20 @@ int main(int argc, char** argv)
     // Peers compare bytes, as we do: in a UTF-8 locale grep -i slows down on the file's non-UTF-8
     // bytes, which would flatter us.
     ::setenv("LC_ALL", "C", 1);
-    const TCase cases[] = {
+    std::vector<TCase> cases = {
         {"full pass forward", true, kAbsent, false},
         {"full pass backward", false, kAbsent, false},
         {"near hit forward", true, kPlantedSearched, true},
     };
+    for (std::size_t length : {32, 33, 61, 200})
+        cases.push_back({"full pass forward " + std::to_string(length) + " bytes", true, kLongAbsent.substr(0, length), false});
     CWorkerThreadPool::Instance().Activate();
     int failures = 0;
     for (uint64_t size : Bench::BenchSizes({2048 * kMiB})) {
         const std::string label = Bench::FormatSize(size);
         bool wanted = false;
         for (const TCase& c : cases)
-            wanted = wanted || filter.Wants(std::string("find/") + c.what + "/" + label);
+            wanted = wanted || filter.Wants("find/" + c.what + "/" + label);
         if (!wanted)
             continue;
         Bench::TTraceFile file;
@@ -177,7 +187,7 @@ int main(int argc, char** argv)
         if (cached < 0.99)
             Bench::PrintNote("find/" + label, "only " + Bench::FormatValue(cached * 100) + " % of the file is in the page cache");
         for (const TCase& c : cases) {
-            if (filter.Wants(std::string("find/") + c.what + "/" + label))
+            if (filter.Wants("find/" + c.what + "/" + label))
                 BenchCase(c, file, label);
         }
     }

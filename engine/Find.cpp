@@ -50,6 +50,8 @@ private:
     }
     void ReportNotFound();
     void ReportFound(TPosition matchStart);
+    // bytesRead: the file's bytes searched so far, each counted once. Reported only when the
+    // percentage rises.
     void ReportProgress(TPosition bytesRead, TPosition fileSize);
     bool OpenFirst();
     // Steps into the series neighbour; false (with OnNotFound) when it cannot be opened.
@@ -71,7 +73,7 @@ private:
     CFindReadAhead reader_;     // blocks come with padding for the kernels
     std::wstring currentPath_;  // the file being searched: the first one or a series file
     TPosition lastSize_ = 0;    // the current file's size at the previous look
-    int lastPercent_ = 0;
+    int lastPercent_ = 0;  // of the current file
 };
 
 void CFindTask::ReportNotFound()
@@ -92,8 +94,10 @@ void CFindTask::ReportProgress(TPosition bytesRead, TPosition fileSize)
 {
     if (fileSize <= 0)
         return;  // an empty file has no percentage
-    const int percent = static_cast<int>(bytesRead * 100 / fileSize);
-    if (percent == lastPercent_)
+    // Never back: a file that grows under the search makes the share of it already searched
+    // smaller.
+    const int percent = static_cast<int>(std::min<TPosition>(bytesRead * 100 / fileSize, 100));
+    if (percent <= lastPercent_)
         return;
     lastPercent_ = percent;
     CFrameworkLockGuard lock;
@@ -119,6 +123,7 @@ bool CFindTask::OpenNeighbour(const std::optional<std::wstring>& lowerCasedPath)
         return false;
     }
     currentPath_ = *onDisk;
+    lastPercent_ = -1;  // the neighbour's own percentages start over, from its 0 %
     return true;
 }
 
@@ -146,37 +151,44 @@ void CFindTask::RunForward()
     if (!OpenFirst())
         return;
     TPosition stopPos = std::max<TPosition>(find_->position, 0);
+    if (stopPos > lastSize_) {
+        ReportNotFound();  // the file is no longer what the client saw
+        return;
+    }
     TPosition fileSize = lastSize_;
-    TPosition bytesRead = 0;
     TPosition pos = stopPos;
-    // After the wrap the search goes up to where it started, before it up to the end.
-    const auto blockLimit = [&](TPosition from, TPosition sizeNow) {
-        return stopPos != kNoStop && from < stopPos ? stopPos : sizeNow;
-    };
+    // Before the wrap the search goes up to the end of the file, after it up to where it started.
+    // A start at the very end wraps at once, like a start anywhere else.
+    bool wrapped = false;
+    TPosition searched = 0;  // bytes of this file behind us, each counted once
+    TPosition searchedTo = pos;
     for (;;) {
         TPosition sizeNow = 0;
         if (!RefreshSize(sizeNow))
             return;
-        if (stopPos == kNoStop || pos > stopPos)
+        if (!wrapped)
             fileSize = sizeNow;  // the file may have grown
-        ReportProgress(bytesRead, fileSize);
+        ReportProgress(searched, fileSize);
         if (StopSeen())
             return;
 
+        const TPosition limit = wrapped ? stopPos : sizeNow;
         const std::size_t count = static_cast<std::size_t>(
-            std::clamp<TPosition>(blockLimit(pos, sizeNow) - pos, 0, static_cast<TPosition>(blockSize_)));
+            std::clamp<TPosition>(limit - pos, 0, static_cast<TPosition>(blockSize_)));
         const TPosition blockStart = pos;
         const unsigned char* block = ReadBlock(blockStart, count);
         if (!block)
             return;
-        bytesRead += static_cast<TPosition>(count);
         pos += static_cast<TPosition>(count);
+        // The blocks overlap by L bytes, which the first of them has searched already.
+        searched += std::max<TPosition>(pos - std::max(blockStart, searchedTo), 0);
+        searchedTo = std::max(searchedTo, pos);
         // Unless this block ends the file or the search, the next ones start L bytes before the end
         // of the one before them, as long as whole blocks fit below the limit.
-        if (count == blockSize_ && pos != stopPos && readAhead_) {
+        if (count == blockSize_ && pos != limit && readAhead_) {
             const TPosition next = pos - length_;
             const TPosition step = static_cast<TPosition>(blockSize_) - length_;
-            const TPosition room = blockLimit(next, sizeNow) - next - static_cast<TPosition>(blockSize_);
+            const TPosition room = limit - next - static_cast<TPosition>(blockSize_);
             reader_.Plan(next, step, blockSize_, room < 0 ? 0 : static_cast<std::size_t>(room / step + 1));
         }
 
@@ -185,7 +197,7 @@ void CFindTask::RunForward()
             ReportFound(blockStart + static_cast<TPosition>(at));
             return;
         }
-        if (pos == stopPos) {
+        if (wrapped && pos == stopPos) {
             ReportNotFound();
             return;
         }
@@ -196,19 +208,20 @@ void CFindTask::RunForward()
                 if (!OpenNeighbour(next))
                     return;
                 fileSize = lastSize_;
-                bytesRead = 0;
+                searched = 0;
                 stopPos = kNoStop;  // from here on only a match, a missing file or stop ends it
-                pos = 0;
+            } else if (stopPos == 0 || stopPos == kNoStop) {
+                // Searched from its first byte: the whole file is behind us. (A file of a series
+                // that has no next one ends here too.)
+                ReportNotFound();
+                return;
             } else {
-                // Only a file outside a series wraps; a series file is never one.
-                if (stopPos == 0 || stopPos == kNoStop) {
-                    ReportNotFound();
-                    return;
-                }
-                pos = 0;
+                wrapped = true;
             }
+            pos = searchedTo = 0;
             if (StopSeen())
                 return;
+            continue;
         }
         // The next block repeats the last L bytes, so a match across the boundary is found.
         pos = pos > length_ ? pos - length_ : 0;
@@ -220,41 +233,42 @@ void CFindTask::RunBackward()
     if (!OpenFirst())
         return;
     TPosition fileSize = lastSize_;
-    TPosition stopPos = find_->position;
-    TPosition pos = stopPos;
-    if (stopPos <= 0) {
-        stopPos = 0;  // from the end down to the first byte, without a wrap
-        pos = fileSize;
-    } else if (stopPos > fileSize) {
+    TPosition stopPos = std::max<TPosition>(find_->position, 0);
+    if (stopPos > fileSize) {
         ReportNotFound();  // the file is no longer what the client saw
         return;
     }
-    TPosition bytesRead = 0;
-    // After the wrap the search goes down to where it started, before it down to the start.
-    const auto blockFloor = [&](TPosition from) { return stopPos != kNoStop && from > stopPos ? stopPos : 0; };
+    TPosition pos = stopPos;
+    // Before the wrap the search goes down to the start of the file, after it down to where it
+    // started. A start at 0 (which the client also passes for "from the end") wraps at once.
+    bool wrapped = false;
+    TPosition searched = 0;  // bytes of this file behind us, each counted once
+    TPosition searchedFrom = pos;
     for (;;) {
         TPosition sizeNow = 0;
         if (!RefreshSize(sizeNow))
             return;
-        if (stopPos == kNoStop || pos > stopPos)
+        if (wrapped || stopPos == kNoStop)
             fileSize = sizeNow;
-        ReportProgress(bytesRead, fileSize);
+        ReportProgress(searched, fileSize);
         if (StopSeen())
             return;
 
+        const TPosition floor = wrapped ? stopPos : 0;
         const std::size_t count = static_cast<std::size_t>(
-            std::clamp<TPosition>(pos - blockFloor(pos), 0, static_cast<TPosition>(blockSize_)));
+            std::clamp<TPosition>(pos - floor, 0, static_cast<TPosition>(blockSize_)));
         const TPosition blockStart = pos - static_cast<TPosition>(count);
         const unsigned char* block = ReadBlock(blockStart, count);
         if (!block)
             return;
-        bytesRead += static_cast<TPosition>(count);
+        searched += std::max<TPosition>(std::min(pos, searchedFrom) - blockStart, 0);
+        searchedFrom = std::min(searchedFrom, blockStart);
         // Unless this block reaches the start or ends the search, the next ones end L bytes above
         // the start of the one before them, as long as whole blocks fit above the floor.
-        if (count == blockSize_ && blockStart != stopPos && blockStart + length_ <= sizeNow && readAhead_) {
+        if (count == blockSize_ && blockStart != floor && blockStart + length_ <= sizeNow && readAhead_) {
             const TPosition next = blockStart + length_ - static_cast<TPosition>(blockSize_);
             const TPosition step = static_cast<TPosition>(blockSize_) - length_;
-            const TPosition room = next - blockFloor(blockStart + length_);
+            const TPosition room = next - floor;
             reader_.Plan(next, -step, blockSize_, room < 0 ? 0 : static_cast<std::size_t>(room / step + 1));
         }
 
@@ -264,7 +278,7 @@ void CFindTask::RunBackward()
             return;
         }
         pos = blockStart;
-        if (pos == stopPos) {
+        if (wrapped && pos == stopPos) {
             ReportNotFound();
             return;
         }
@@ -275,22 +289,22 @@ void CFindTask::RunBackward()
                 if (!OpenNeighbour(previous))
                     return;
                 fileSize = lastSize_;
-                bytesRead = 0;
+                searched = 0;
                 stopPos = kNoStop;
-                pos = fileSize;
+            } else if (stopPos == kNoStop) {
+                ReportNotFound();
+                return;
             } else {
-                if (stopPos == kNoStop) {
-                    ReportNotFound();
-                    return;
-                }
-                pos = lastSize_;  // wrap around to the end
-                if (pos == stopPos) {
-                    ReportNotFound();
-                    return;
-                }
+                wrapped = true;
+            }
+            pos = searchedFrom = lastSize_;  // the end of this file, or of the previous one
+            if (pos == stopPos) {
+                ReportNotFound();  // the whole file lay below the start
+                return;
             }
             if (StopSeen())
                 return;
+            continue;
         }
         // The next block reaches L bytes above this one, so a match across the boundary is found.
         pos = std::min(pos + length_, lastSize_);

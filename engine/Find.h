@@ -22,8 +22,9 @@ struct TFind {
     std::wstring text;                      // as the user gave it
     IFind* client = nullptr;                // not owned
     void* context = nullptr;                // handed back unchanged
-    // Forward: the byte after which to look (a match may start right here). Backward: the byte
-    // before which to look (a match ends at or before it); 0 there means the end of the file.
+    // Forward: the byte after which to look (a match may start right here); from the file's size
+    // the search wraps to its start at once. Backward: the byte before which to look (a match ends
+    // at or before it); from 0 it wraps to the end at once, so 0 also serves as "from the end".
     TPosition position = 0;
     bool acrossFiles = false;  // continue in the next/previous series file instead of wrapping
 };
@@ -34,7 +35,8 @@ public:
     // path: the file the match lies in (the first one or a file of its series).
     virtual void OnFound(TFind* find, void* context, const std::wstring& path, TPosition matchStart,
                          TPosition matchEnd) = 0;
-    // Only when the integer percentage of `path` searched so far changes.
+    // Only when the integer percentage of `path` searched so far rises; 0 to 100, the overlaps of
+    // the blocks counted once.
     virtual void OnProgress(TFind* find, void* context, const std::wstring& path, int percent) = 0;
 
 protected:

@@ -30,16 +30,31 @@ struct TNeedle {
     TAnchor second;
 };
 
-// Offsets of the first / last occurrence of the needle in block[0, n), or kNotFound.
-using TSearchFunction = std::size_t (*)(const TNeedle& needle, const uint8_t* block, std::size_t n);
+// What a scan may spend on candidates that turn out not to match. A text that repeats itself (a
+// selection of like lines, a run of '=') over a block that repeats it too makes candidates that
+// agree for a long way, up to the text's length at every position; a scan that has compared more
+// than `limit` bytes in such candidates gives up, and the caller finishes the block with a search
+// whose time does not grow with the text's length.
+struct TBudget {
+    std::size_t limit = 0;
+    // After kGaveUp: the match starts still open. Forward [resume, n - length], backward
+    // [0, resume); every other start is known not to match.
+    std::size_t resume = 0;
+};
+constexpr std::size_t kGaveUp = kNotFound - 1;
 
-std::size_t FindFirstScalar(const TNeedle& needle, const uint8_t* block, std::size_t n);
-std::size_t FindLastScalar(const TNeedle& needle, const uint8_t* block, std::size_t n);
+// Offsets of the first / last occurrence of the needle in block[0, n), or kNotFound, or kGaveUp
+// once the budget (none when null) is spent.
+using TSearchFunction = std::size_t (*)(const TNeedle& needle, const uint8_t* block, std::size_t n,
+                                        TBudget* budget);
+
+std::size_t FindFirstScalar(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget);
+std::size_t FindLastScalar(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget);
 #if defined(__x86_64__) || defined(__i386__)
-std::size_t FindFirstSse2(const TNeedle& needle, const uint8_t* block, std::size_t n);
-std::size_t FindLastSse2(const TNeedle& needle, const uint8_t* block, std::size_t n);
-std::size_t FindFirstAvx2(const TNeedle& needle, const uint8_t* block, std::size_t n);
-std::size_t FindLastAvx2(const TNeedle& needle, const uint8_t* block, std::size_t n);
+std::size_t FindFirstSse2(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget);
+std::size_t FindLastSse2(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget);
+std::size_t FindFirstAvx2(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget);
+std::size_t FindLastAvx2(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget);
 #endif
 
 }  // namespace File::FindKernel

@@ -32,14 +32,14 @@ struct V {
 
 namespace File::FindKernel {
 
-std::size_t FindFirstAvx2(const TNeedle& needle, const uint8_t* block, std::size_t n)
+std::size_t FindFirstAvx2(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget)
 {
-    return Dispatch<true>(needle, block, n);
+    return Dispatch<true>(needle, block, n, budget);
 }
 
-std::size_t FindLastAvx2(const TNeedle& needle, const uint8_t* block, std::size_t n)
+std::size_t FindLastAvx2(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget)
 {
-    return Dispatch<false>(needle, block, n);
+    return Dispatch<false>(needle, block, n, budget);
 }
 
 }  // namespace File::FindKernel

@@ -23,19 +23,12 @@ inline V::T MatchAnchor(V::T x, V::T byte, V::T orMask)
     return m;
 }
 
-inline bool Verify(const TNeedle& needle, const uint8_t* at)
-{
-    for (std::size_t j = 0; j < needle.length; ++j) {
-        if (needle.fold[at[j]] != needle.bytes[j])
-            return false;
-    }
-    return true;
-}
-
 template <bool Blank1, bool Blank2>
 struct TScan {
     const TNeedle& needle;
     const uint8_t* block;
+    TBudget* budget;  // none when null
+    mutable std::size_t spent = 0;  // bytes compared in candidates that failed
     const V::T byte1 = V::Set1(needle.first.byte);
     const V::T or1 = V::Set1(needle.first.orMask);
     const V::T byte2 = V::Set1(needle.second.byte);
@@ -49,6 +42,20 @@ struct TScan {
         return V::MoveMask(V::And(a, b));
     }
 
+    // The full comparison of a candidate; a failed one is charged to the budget.
+    bool Verify(std::size_t at) const
+    {
+        const uint8_t* p = block + at;
+        for (std::size_t j = 0; j < needle.length; ++j) {
+            if (needle.fold[p[j]] != needle.bytes[j]) {
+                spent += j + 1;
+                return false;
+            }
+        }
+        return true;
+    }
+    bool OverBudget() const { return budget && spent > budget->limit; }
+
     static uint64_t Below(std::size_t count, std::size_t i)
     {
         return count - i >= 64 ? ~uint64_t(0) : (uint64_t(1) << (count - i)) - 1;
@@ -58,8 +65,12 @@ struct TScan {
     {
         for (; mask; mask &= mask - 1) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-            if (Verify(needle, block + at))
+            if (Verify(at))
                 return at;
+            if (OverBudget()) {
+                budget->resume = at + 1;
+                return kGaveUp;
+            }
         }
         return kNotFound;
     }
@@ -67,15 +78,19 @@ struct TScan {
     std::size_t LastIn(uint64_t mask, std::size_t i) const
     {
         while (mask) {
-            const int bit = 63 - __builtin_clzll(mask);
-            if (Verify(needle, block + i + static_cast<std::size_t>(bit)))
-                return i + static_cast<std::size_t>(bit);
-            mask &= ~(uint64_t(1) << bit);
+            const std::size_t at = i + static_cast<std::size_t>(63 - __builtin_clzll(mask));
+            if (Verify(at))
+                return at;
+            if (OverBudget()) {
+                budget->resume = at;
+                return kGaveUp;
+            }
+            mask &= ~(uint64_t(1) << (at - i));
         }
         return kNotFound;
     }
 
-    // count: the number of possible match starts, [0, count).
+    // count: the number of possible match starts, [0, count). kGaveUp passes through as a result.
     std::size_t First(std::size_t count) const
     {
         constexpr std::size_t W = V::kWidth;
@@ -124,23 +139,23 @@ struct TScan {
 };
 
 template <bool Forward, bool Blank1, bool Blank2>
-std::size_t Run(const TNeedle& needle, const uint8_t* block, std::size_t n)
+std::size_t Run(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget)
 {
     if (n < needle.length)
         return kNotFound;
-    const TScan<Blank1, Blank2> scan{needle, block};
+    const TScan<Blank1, Blank2> scan{needle, block, budget};
     const std::size_t count = n - needle.length + 1;
     return Forward ? scan.First(count) : scan.Last(count);
 }
 
 template <bool Forward>
-std::size_t Dispatch(const TNeedle& needle, const uint8_t* block, std::size_t n)
+std::size_t Dispatch(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget)
 {
     if (needle.first.blank)
-        return needle.second.blank ? Run<Forward, true, true>(needle, block, n)
-                                   : Run<Forward, true, false>(needle, block, n);
-    return needle.second.blank ? Run<Forward, false, true>(needle, block, n)
-                               : Run<Forward, false, false>(needle, block, n);
+        return needle.second.blank ? Run<Forward, true, true>(needle, block, n, budget)
+                                   : Run<Forward, true, false>(needle, block, n, budget);
+    return needle.second.blank ? Run<Forward, false, true>(needle, block, n, budget)
+                               : Run<Forward, false, false>(needle, block, n, budget);
 }
 
 }  // namespace

@@ -30,9 +30,6 @@ constexpr std::array<uint8_t, 256> MakeFold(bool forward)
     return fold;
 }
 
-// Beyond this length the anchored scan can turn quadratic on periodic patterns.
-constexpr std::size_t kLongPattern = 32;
-
 constexpr std::array<uint8_t, 256> kForwardFold = MakeFold(true);
 constexpr std::array<uint8_t, 256> kBackwardFold = MakeFold(false);
 
@@ -110,16 +107,15 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction)
     const bool forward = direction == EDirection::eForward;
     const std::string ansi = WideToAnsi(text);
     bytes_.reserve(ansi.size());
+    const std::array<uint8_t, 256>& fold = forward ? kForwardFold : kBackwardFold;
     for (std::size_t i = 0; i < ansi.size(); ++i) {
-        uint8_t b = static_cast<uint8_t>(ansi[i]);
+        const uint8_t b = static_cast<uint8_t>(ansi[i]);
         // The code page writes '?' for a character it lacks; such a text must not match a '?'.
         if (b == '?' && text[i] != L'?')
             canMatch_ = false;
-        if (IsUpper(b))
-            b |= 0x20;
-        if (forward && !IsKeptForward(b))
-            canMatch_ = false;  // the block never holds such a byte after folding
-        bytes_ += b;
+        // The text folds as the file's bytes do, so a text taken from the file (a selection with
+        // a TAB, say) is found in it in both directions.
+        bytes_ += fold[b];
     }
 
     reversed_.assign(bytes_.rbegin(), bytes_.rend());
@@ -145,42 +141,56 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction)
 std::size_t CFindPattern::Search(const unsigned char* block, std::size_t n) const
 {
     static const TKernels kernels = ChooseKernels();
-    return Run(kernels.first, kernels.last, block, n);
+    // Enough for the few short comparisons that a text of any length costs at its rare
+    // candidates in ordinary text; only a block that repeats the text's own repetitions spends it.
+    FindKernel::TBudget budget;
+    budget.limit = n / 2 + bytes_.size();
+    return Run(kernels.first, kernels.last, block, n, &budget);
 }
 
 std::size_t CFindPattern::SearchScalar(const unsigned char* block, std::size_t n) const
 {
-    return Run(FindKernel::FindFirstScalar, FindKernel::FindLastScalar, block, n);
+    return Run(FindKernel::FindFirstScalar, FindKernel::FindLastScalar, block, n, nullptr);
 }
 
 std::size_t CFindPattern::Run(TSearchFunction forward, TSearchFunction backward, const unsigned char* block,
-                              std::size_t n) const
+                              std::size_t n, FindKernel::TBudget* budget) const
 {
     if (!canMatch_)
         return npos;
     const bool isForward = direction_ == EDirection::eForward;
     if (bytes_.empty())
         return isForward ? 0 : n;
-    if (bytes_.size() > kLongPattern)
-        return SearchLong(block, n);
-    return isForward ? forward(needle_, block, n) : backward(needle_, block, n);
+    const std::size_t at = (isForward ? forward : backward)(needle_, block, n, budget);
+    if (at != FindKernel::kGaveUp)
+        return at;
+    return SearchFolded(block, n, budget->resume);
 }
 
-std::size_t CFindPattern::SearchLong(const unsigned char* block, std::size_t n) const
+std::size_t CFindPattern::SearchFolded(const unsigned char* block, std::size_t n, std::size_t resume) const
 {
     const bool isForward = direction_ == EDirection::eForward;
     const uint8_t* fold = needle_.fold;
-    scratch_.resize(n);
+    const std::size_t length = bytes_.size();
+    // The bytes the open starts can reach: forward from `resume` to the end, backward from the
+    // start up to the last byte of a match that starts before `resume`.
+    const std::size_t from = isForward ? resume : 0;
+    const std::size_t to = isForward ? n : std::min(n, resume + length - 1);
+    if (to < from + length)
+        return npos;
+    const std::size_t m = to - from;
+    scratch_.resize(m);
+    const auto folded = [fold](uint8_t b) { return fold[b]; };
     if (isForward)
-        std::transform(block, block + n, scratch_.begin(), [fold](uint8_t b) { return fold[b]; });
+        std::transform(block + from, block + to, scratch_.begin(), folded);
     else
-        std::transform(block, block + n, scratch_.rbegin(), [fold](uint8_t b) { return fold[b]; });
+        std::transform(block + from, block + to, scratch_.rbegin(), folded);
     const std::basic_string<uint8_t>& pattern = isForward ? bytes_ : reversed_;
-    const void* hit = ::memmem(scratch_.data(), n, pattern.data(), pattern.size());
+    const void* hit = ::memmem(scratch_.data(), m, pattern.data(), length);
     if (!hit)
         return npos;
     const std::size_t k = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - scratch_.data());
-    return isForward ? k : n - k - pattern.size();
+    return isForward ? from + k : from + m - k - length;
 }
 
 }  // namespace File

@@ -1,8 +1,8 @@
 #pragma once
 // The search text prepared for one direction, and the search of one block by that direction's
-// rules: letters A to Z fold to lower case in both; forward, every byte but CR, LF and 0x20..0x7E
-// reads as a space (so a pattern byte outside them never matches); backward, bytes compare as
-// they are. Forward finds the first occurrence in a block, backward the last one.
+// rule, which folds the text's bytes and the block's alike: letters A to Z fold to lower case in
+// both; forward, every byte but CR, LF and 0x20..0x7E reads as a space; backward, the other bytes
+// compare as they are. Forward finds the first occurrence in a block, backward the last one.
 
 #include "FindKernel.h"
 
@@ -36,19 +36,19 @@ public:
     static constexpr std::size_t kPadding = FindKernel::kFindBlockPadding;
 
 private:
+    // budget: null for none.
     std::size_t Run(FindKernel::TSearchFunction forward, FindKernel::TSearchFunction backward,
-                    const unsigned char* block, std::size_t n) const;
-    // Anchors only pay for short patterns: a long periodic one (a selection of repeated lines)
-    // would make every candidate a long comparison. Long patterns use a linear-time search over a
-    // folded copy of the block, reversed for the backward direction.
-    std::size_t SearchLong(const unsigned char* block, std::size_t n) const;
+                    const unsigned char* block, std::size_t n, FindKernel::TBudget* budget) const;
+    // The rest of a block whose scan gave up (see TBudget): a linear-time search over a folded
+    // copy of the match starts still open, reversed for the backward direction.
+    std::size_t SearchFolded(const unsigned char* block, std::size_t n, std::size_t resume) const;
 
     EDirection direction_;
     std::basic_string<uint8_t> bytes_;  // folded like the block bytes they must equal
-    bool canMatch_ = true;              // false: a byte no block byte can fold to
-    std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for long backward patterns
+    bool canMatch_ = true;              // false: a character the code page lacks
+    std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for the backward SearchFolded
     FindKernel::TNeedle needle_;        // points into bytes_
-    mutable std::basic_string<uint8_t> scratch_;  // the folded block of a long pattern's search
+    mutable std::basic_string<uint8_t> scratch_;  // the folded part of a block for SearchFolded
 };
 
 }  // namespace File

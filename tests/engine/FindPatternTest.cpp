@@ -40,12 +40,14 @@ TEST(FindPattern, FoldingAndByteRulesOfEachDirection)
     const TRule rules[] = {
         {"error finds ERROR", L"error", "an ERROR here", 3, 3},
         {"ERROR finds error", L"ERROR", "an error here", 3, 3},
-        {"only A..Z fold: e-acute stays", L"\u00c9", "\xe9", npos, npos},
+        {"only A..Z fold: e-acute stays (forward both are blanks)", L"\u00c9", "\xe9", 0, npos},
         {"a b finds a TAB b forward only", L"a b", "a\tb", 0, npos},
         {"space matches NUL forward only", L"x y", "x\0y"s, 0, npos},
         {"space matches DEL and high bytes forward only", L"y x", "y\x7fx y\xffx"s, 0, npos},
         {"CR and LF are not blanks", L"a b", "a\rb a\nb", npos, npos},
-        {"non-ASCII text never matches forward", L"\u00e9", "\xe9", npos, 0},
+        {"non-ASCII text is a blank forward, itself backward", L"\u00e9", "\xe9", 0, 0},
+        {"a TAB in the text is a blank forward, itself backward", L"a\tb", "a b a\tb", 0, 4},
+        {"every byte the forward rule maps, in the text", L"x\u00e9\x01\x7fy", "x\t \xffy x\xe9\x01\x7fy", 0, 6},
         {"a character the code page lacks never matches '?'", L"a\u4e2db", "a?b", npos, npos},
         {"'?' itself matches", L"a?b", "a?b", 0, 0},
         {"first forward, last backward", L"ab", "ab-AB-ab", 0, 6},
@@ -116,11 +118,75 @@ TEST(FindPattern, VectorKernelsAgreeWithReference)
                     }
                     const bool forward = direction == Direction::eForward;
                     const std::size_t expected = pattern.SearchScalar(block.data(), bytes.size());
-                    const std::size_t got = (forward ? kernel.first : kernel.last)(needle, block.data(), bytes.size());
+                    const std::size_t got = (forward ? kernel.first : kernel.last)(needle, block.data(), bytes.size(), nullptr);
                     ASSERT_EQ(got, expected) << kernel.name << " round " << round << " anchors " << a1 << "," << a2;
                 }
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts longer than a vector, and texts that repeat themselves over blocks that repeat them
+// too, where every position is a candidate that agrees for a long way: the search gives up its
+// anchored scan there and finishes the block another way, with the same answers as the reference.
+TEST(FindPattern, LongAndSelfRepeatingTextsAgreeWithReference)
+{
+    // The only hit of a 201-byte text in 200000 bytes that repeat all but its last byte, found
+    // at the far end of the search's way and at its near end.
+    const std::wstring periodic = [] {
+        std::wstring text;
+        for (int i = 0; i < 100; ++i)
+            text += L"ab";
+        return text + L"c";
+    }();
+    const std::string run(200000, 'x');
+    std::string repeats;
+    for (int i = 0; i < 100000; ++i)
+        repeats += "AB";
+    EXPECT_EQ(SearchIn(periodic, Direction::eForward, repeats + "c"), 200000u - 200u);
+    EXPECT_EQ(SearchIn(periodic, Direction::eBackward, repeats + "c"), 200000u - 200u);
+    EXPECT_EQ(SearchIn(periodic, Direction::eForward, repeats.substr(0, 200) + "c" + repeats), 0u);
+    EXPECT_EQ(SearchIn(periodic, Direction::eBackward, repeats.substr(0, 200) + "c" + repeats), 0u);
+    EXPECT_EQ(SearchIn(periodic, Direction::eForward, repeats), npos);
+    EXPECT_EQ(SearchIn(periodic, Direction::eBackward, repeats), npos);
+
+    // Random texts of a few repeated pieces over blocks made of the same pieces, with the text
+    // planted now and then in the other case or with other blanks.
+    std::mt19937 random(777);
+    auto pick = [&](std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); };
+    const std::string alphabet("aAbB \t\x01\xe9", 8);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t lengths[] = {31, 32, 33, 64, 65, 200, 4096};
+        const std::size_t length = lengths[pick(std::size(lengths))];
+        std::string piece(1 + pick(5), ' ');
+        for (char& c : piece)
+            c = alphabet[pick(alphabet.size())];
+        std::string text;
+        while (text.size() < length)
+            text += piece;
+        text.resize(length);
+        if (pick(2))
+            text[pick(length)] = alphabet[pick(alphabet.size())];
+        std::string bytes;
+        const std::size_t size = pick(3 * length + 3000);
+        while (bytes.size() < size) {
+            if (pick(50) == 0) {
+                std::string planted = text;
+                for (char& c : planted)
+                    c = c == 'a' ? 'A' : c == '\t' ? ' ' : c;
+                bytes += planted;
+            } else {
+                bytes += piece;
+            }
+        }
+        const std::wstring wide(text.begin(), text.end());
+        SCOPED_TRACE("round " + std::to_string(round));
+        SearchIn(wide, Direction::eForward, bytes);
+        SearchIn(wide, Direction::eBackward, bytes);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "WorkerThreadPool.h"
 
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -67,6 +68,15 @@ public:
     {
         CFrameworkLockGuard lock;
         File::FindBackward(Wide(path), text, position, acrossFiles, this, &context_, &handle);
+    }
+
+    void Search(bool forward, const std::filesystem::path& path, const std::wstring& text, TPosition position,
+                bool acrossFiles = false)
+    {
+        if (forward)
+            Forward(path, text, position, acrossFiles);
+        else
+            Backward(path, text, position, acrossFiles);
     }
 
     File::TFind* handle = nullptr;
@@ -178,8 +188,9 @@ TEST(Find, StartPositionsAndWrapAround)
         {"forward finds a match at exactly the start position", true, middle, true, middle},
         {"forward just past a match finds the next", true, middle + 1, true, late},
         {"forward past the last wraps to the first", true, late + 1, true, early},
-        {"forward from the end of the file ends at once", true, size, false, -1},
+        {"forward from the end of the file wraps to the first", true, size, true, early},
         {"backward from the end (0) finds the last", false, 0, true, late},
+        {"backward from the end finds the last", false, size, true, late},
         {"backward finds a match that ends at its start position", false, middle + 3, true, middle},
         {"backward misses a match that ends after its start position", false, middle + 2, true, early},
         {"backward before the first wraps to the last", false, early + 2, true, late},
@@ -235,7 +246,8 @@ TEST(Find, BlankAndCaseRulesOnRealFile)
     EXPECT_EQ(ForwardIn(file, L"a b", 0).start, 8);
     EXPECT_FALSE(BackwardIn(file, L"a b", 0).found);
     EXPECT_EQ(ForwardIn(file, L": end", 0).start, 15);
-    EXPECT_FALSE(ForwardIn(file, L"\u00e9", 0).found);
+    // A text byte outside the forward rule's range is a blank as well, like the NUL at 1.
+    EXPECT_EQ(ForwardIn(file, L"\u00e9", 0).start, 1);
 }
 
 TEST(Find, NulBytesDoNotHideTheRestOfTheBlock)
@@ -341,6 +353,179 @@ TEST(Find, FileThatChangesDuringTheSearchEndsItAsNotFound)
             ASSERT_TRUE(client.WaitForEnd());
             EXPECT_FALSE(client.found);
             EXPECT_FALSE(client.afterEnd);
+        }
+    }
+}
+
+TEST(Find, EndOfTheFileAndItsStartWrapLikeAnyOtherPosition)
+{
+    TempDir dir;
+    // Without a line end at the end, Find Next after the last hit starts at the file's size.
+    WriteFile(dir / "f.log", "abc\nxyz abc");
+    WriteFile(dir / "empty.log", "");
+    WriteFile(dir / "Server[2].14.trc", "first abc");
+    WriteFile(dir / "Server[2].15.trc", "abc middle abc");
+    WriteFile(dir / "Server[2].16.trc", "last abc");
+
+    struct TCase {
+        const char* name;
+        const char* file;
+        bool forward;
+        TPosition position;
+        bool acrossFiles;
+        const char* foundIn;  // nullptr: not found
+        TPosition start;
+    } cases[] = {
+        {"forward from the end wraps to the first", "f.log", true, 11, false, "f.log", 0},
+        {"backward from the start wraps to the last", "f.log", false, 0, false, "f.log", 8},
+        {"forward in an empty file", "empty.log", true, 0, false, nullptr, -1},
+        {"backward in an empty file", "empty.log", false, 0, false, nullptr, -1},
+        {"forward from the end goes on into the next file", "Server[2].15.trc", true, 14, true, "Server[2].16.trc", 5},
+        {"backward from the start goes on into the previous file", "Server[2].15.trc", false, 0, true,
+         "Server[2].14.trc", 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingClient client;
+        client.Search(c.forward, dir / c.file, L"ABC", c.position, c.acrossFiles);
+        ASSERT_TRUE(client.WaitForEnd());
+        EXPECT_FALSE(client.afterEnd);
+        EXPECT_EQ(client.found, c.foundIn != nullptr);
+        if (c.foundIn) {
+            EXPECT_EQ(client.foundPath, Wide(dir / c.foundIn));
+            EXPECT_EQ(client.start, c.start);
+        }
+    }
+}
+
+// The percentages of one file only rise and never pass 100, whatever the text's length (its
+// blocks overlap by that length, up to half of each block and more) and though the file grows.
+TEST(Find, ProgressRisesAndStaysWithinAHundred)
+{
+    TempDir dir;
+    const TPosition size = 3 * kBlock + 12345;
+    WriteFile(dir / "f.log", Filler(size));
+    const auto file = dir / "f.log";
+    const auto check = [](const CRecordingClient& client) {
+        ASSERT_FALSE(client.progress.empty());
+        for (std::size_t i = 0; i < client.progress.size(); ++i) {
+            EXPECT_GE(client.progress[i].percent, i ? client.progress[i - 1].percent + 1 : 0);
+            EXPECT_LE(client.progress[i].percent, 100);
+        }
+    };
+    for (TPosition length : {TPosition(6), kBlock / 2 - 1, kBlock / 2, kBlock / 2 + 1, kBlock - 1, kBlock, kBlock + 1}) {
+        const std::wstring text = L"absent" + std::wstring(static_cast<std::size_t>(length - 6), L'q');
+        for (bool forward : {true, false}) {
+            for (TPosition position : {TPosition(0), size / 2}) {
+                SCOPED_TRACE(std::to_string(length) + (forward ? " forward from " : " backward from ") +
+                             std::to_string(position));
+                CRecordingClient client;
+                client.Search(forward, file, text, position);
+                ASSERT_TRUE(client.WaitForEnd());
+                EXPECT_FALSE(client.found);
+                check(client);
+            }
+        }
+    }
+
+    // The file triples while the search is in it: what is behind the search is a smaller share
+    // of it now, which is not reported as a step back.
+    SCOPED_TRACE("growing");
+    WriteFile(dir / "grows.log", Filler(4 * kBlock));
+    CRecordingClient client;
+    bool grown = false;
+    client.onProgress = [&](int) {
+        if (!grown) {
+            grown = true;
+            TestSupport::AppendFile(dir / "grows.log", Filler(8 * kBlock));
+        }
+    };
+    client.Forward(dir / "grows.log", L"absent", 0);
+    ASSERT_TRUE(client.WaitForEnd());
+    EXPECT_TRUE(grown);
+    check(client);
+}
+
+// A selection gives the file's bytes as text, a TAB or a byte outside the printable range
+// included. Each direction folds the text as it folds the file, so both find such a text again:
+// backward as it is, forward also where those bytes are other blanks.
+TEST(Find, TextTakenFromTheFileIsFoundInBothDirections)
+{
+    TempDir dir;
+    const std::string message = "rc=5\tuser M\xfcller \x01state\x7f: caf\xc3\xa9 ok";
+    std::string blanks = message;
+    for (char& c : blanks) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b > 0x7E)
+            c = b == '\t' ? ' ' : '\t';
+    }
+    const std::string head = "head ", middle = "\nblanks ", tail = "\ntail ";
+    const auto file = dir / "f.log";
+    WriteFile(file, head + message + middle + blanks + tail + message + "\n");
+    const auto length = static_cast<TPosition>(message.size());
+    const TPosition first = TPosition(head.size());
+    const TPosition other = first + length + TPosition(middle.size());
+    const TPosition second = other + length + TPosition(tail.size());
+    const std::wstring text = File::CLineFile::ReadRangeFromFile(Wide(file), first, first + length);
+    ASSERT_EQ(text.size(), message.size());
+
+    EXPECT_EQ(ForwardIn(file, text, first + length).start, other);
+    EXPECT_EQ(ForwardIn(file, text, other + 1).start, second);
+    EXPECT_EQ(ForwardIn(file, text, second + length).start, first);
+    EXPECT_EQ(BackwardIn(file, text, second).start, first);
+    EXPECT_EQ(BackwardIn(file, text, first).start, second);
+}
+
+// Texts longer than the kernels' vector width, in another case than the file, with hits that
+// straddle the first and the second block boundary of each direction (the second block comes
+// from the read-ahead) by one byte or by all but one; a copy that differs only in its last byte
+// lies on the way to each hit.
+TEST(Find, LongTextsAcrossBlockBoundariesInBothDirections)
+{
+    TempDir dir;
+    const auto file = dir / "f.log";
+    std::mt19937 random(2024);
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz ABC,:=\t";
+    for (TPosition length : {TPosition(31), TPosition(32), TPosition(33), TPosition(64), TPosition(65), TPosition(4096),
+                             kBlock + 1000}) {
+        std::string text(static_cast<std::size_t>(length), ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        std::string inFile = text;
+        for (char& c : inFile)
+            c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
+        std::string nearMiss = inFile;
+        nearMiss.back() = '#';
+        const std::wstring wideText(text.begin(), text.end());
+        // Blocks of a text longer than half a block are twice its length.
+        const TPosition block = length <= kBlock / 2 ? kBlock : 2 * length;
+        const TPosition size = 3 * block;
+        // Forward from 0 the blocks end at block and 2 * block - length; backward from the end
+        // they start at size - block and size - 2 * block + length.
+        const struct {
+            bool forward;
+            TPosition at;
+        } hits[] = {
+            {true, block - length + 1},
+            {true, block - 1},
+            {true, 2 * block - 2 * length + 1},
+            {true, 2 * block - length - 1},
+            {false, size - block - length + 1},
+            {false, size - block - 1},
+            {false, size - 2 * block + 1},
+            {false, size - 2 * block + length - 1},
+        };
+        for (const auto& hit : hits) {
+            SCOPED_TRACE(std::to_string(length) + (hit.forward ? " forward at " : " backward at ") +
+                         std::to_string(hit.at));
+            std::vector<std::pair<TPosition, std::string>> texts = {{hit.at, inFile}};
+            const TPosition miss = hit.forward ? hit.at - length - 7 : hit.at + length + 7;
+            if (miss >= 0 && miss + length <= size)
+                texts.push_back({miss, nearMiss});
+            WriteFile(file, Filler(static_cast<std::size_t>(size), texts));
+            const TResult result = hit.forward ? ForwardIn(file, wideText, 0) : BackwardIn(file, wideText, 0);
+            EXPECT_TRUE(result.found);
+            EXPECT_EQ(result.start, hit.at);
         }
     }
 }

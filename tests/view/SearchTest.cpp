@@ -354,14 +354,15 @@ TEST_F(SearchTest, BadSearchTextsEndTheSearch)
     EXPECT_EQ(bar.image, CViewSearch::kFoundBitmap);
     EXPECT_EQ(Selection(), std::make_pair(from, to));
 
-    // Forward, a byte outside printable ASCII in the text never matches; backward it matches
-    // its own byte. A character the code page lacks matches nothing.
+    // A byte outside printable ASCII in the text folds as the file's bytes do: forward it is a
+    // blank like the file's one, backward it matches its own byte. A character the code page
+    // lacks matches nothing.
     struct TCase {
         int command;
         const wchar_t* text;
         bool found;
     } cases[] = {
-        {kFindNext, L"a\u00e9a", false},
+        {kFindNext, L"a\u00e9a", true},
         {kFindPrevious, L"a\u00e9a", true},
         {kFindNext, L"\u65e5\u672c", false},
         {kFindPrevious, L"\u65e5\u672c", false},
