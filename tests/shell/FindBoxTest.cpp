@@ -368,5 +368,7 @@ TEST_F(FindBoxInFrame, APastedTextLongerThanTheEditsDefaultLimitIsSearchedWhole)
     ASSERT_TRUE(WaitFor([&] { return bar->ImageId() == 313u || bar->ImageId() == 314u; }));
     EXPECT_EQ(bar->Text(), "'" + QString::fromStdString(text) + "' was found.");
     EXPECT_EQ(SelectionStart(), File::TPosition(40001));
-    EXPECT_EQ(box->History().first().size(), qsizetype(text.size()));
+    // Searched whole, but too long to be kept in the history.
+    EXPECT_EQ(box->Edit()->text().size(), qsizetype(text.size()));
+    EXPECT_TRUE(box->History().isEmpty());
 }

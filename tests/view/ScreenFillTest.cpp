@@ -141,9 +141,9 @@ TEST_F(ScreenFill, SearchHitsNearEitherEndOfTheFileFillTheScreen)
         ShowHitsNearEitherEnd(lineEnd);
 }
 
-// Needs a forward reader that takes the byte after a lone CR for a line start, as ReadLine and
-// the backward reader do; until then a read from a CR-only line end drops the line after it.
-TEST_F(ScreenFill, DISABLED_CarriageReturnOnlyLineEndsFillTheScreenToo)
+// A forward read that starts right after a lone CR must take that byte for a line start, or every
+// step down in such a file drops a line.
+TEST_F(ScreenFill, CarriageReturnOnlyLineEndsFillTheScreenToo)
 {
     PlayKeySequences(kCr);
     ShowHitsNearEitherEnd(kCr);
