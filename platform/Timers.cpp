@@ -39,8 +39,11 @@ TTimerId CTimers::StartTimer(ITimers* callback, std::uint32_t periodMs, TMode mo
     timer.due = Clock::now() + std::chrono::milliseconds(periodMs);
     const TTimerId id = ++lastId_;
     timers_.emplace(id, timer);
-    const bool earliest = due_.emplace(timer.due, id).first == due_.begin();
-    if (earliest)
+    // Two statements: within one comparison begin() may be taken before the insertion, and on an
+    // empty set the new entry would then not count as the earliest (the thread would sleep on
+    // the time of a timer stopped meanwhile).
+    const auto entry = due_.emplace(timer.due, id).first;
+    if (entry == due_.begin())
         changed_.notify_one();
     return id;
 }
@@ -95,8 +98,11 @@ void CTimers::Run()
             changed_.wait(lock);
             continue;
         }
-        if (Clock::now() < due_.begin()->first) {
-            changed_.wait_until(lock, due_.begin()->first);
+        // A copy: the wait reads its time point again on waking, and StopTimer or Shutdown may
+        // have erased the entry while the mutex was given up.
+        const Clock::time_point earliest = due_.begin()->first;
+        if (Clock::now() < earliest) {
+            changed_.wait_until(lock, earliest);
             continue;
         }
 

@@ -144,6 +144,32 @@ TEST(Timers, NoExpiryAfterStopReturnsWithOrWithoutTheFrameworkLockHeld)
     }
 }
 
+// The service sleeps until its earliest timer falls due; stopping that very timer (or shutting
+// down) while it sleeps must not leave the sleep looking at the stopped timer's record when it
+// wakes. The sanitized builds see such a read at once; here the next timer must still expire.
+TEST(Timers, StoppingOrDroppingTheTimerTheServiceSleepsOnLetsItWakeForTheNext)
+{
+    for (const bool shutDown : {false, true}) {
+        SCOPED_TRACE(shutDown ? "shut down" : "stopped");
+        CTimers timers;
+        CRecorder first, next;
+        const TTimerId distant = timers.StartTimer(&first, 3600000, CTimers::tmOneShot, 0);
+        // After this expiry the thread goes straight back to sleep, now until the distant timer,
+        // without giving the framework lock and its mutex up in between: StopTimer, which takes
+        // both, runs only once that sleep has begun.
+        timers.StartTimer(&first, 1, CTimers::tmOneShot, 0);
+        ASSERT_TRUE(first.WaitForCount(1));
+        if (shutDown) {
+            timers.Shutdown();
+            EXPECT_EQ(timers.ArmedCount(), 0u);
+        } else {
+            EXPECT_TRUE(timers.StopTimer(distant));
+            ASSERT_NE(timers.StartTimer(&next, 1, CTimers::tmOneShot, 0), 0u);
+            EXPECT_TRUE(next.WaitForCount(1));
+        }
+    }
+}
+
 TEST(Timers, ShutdownWhileHoldingTheLockEndsTheThreadAndRefusesNewTimers)
 {
     CTimers timers;
