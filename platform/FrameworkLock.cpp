@@ -15,8 +15,13 @@ void MeasuredCriticalSection::Unlock()
 {
     if (--depth_ == 0) {
         const auto held = std::chrono::steady_clock::now() - outermostSince_;
-        totalHeldNs_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(held).count(),
-                               std::memory_order_relaxed);
+        const int64_t heldNs = std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
+        totalHeldNs_.fetch_add(heldNs, std::memory_order_relaxed);
+        // Only the owner writes here, but a reset may come from any thread.
+        int64_t longest = longestHeldNs_.load(std::memory_order_relaxed);
+        while (heldNs > longest &&
+               !longestHeldNs_.compare_exchange_weak(longest, heldNs, std::memory_order_relaxed)) {
+        }
         owner_.store(std::thread::id{}, std::memory_order_relaxed);
     }
     mutex_.unlock();
@@ -46,6 +51,16 @@ void MeasuredCriticalSection::RelockAll(int depth)
 std::chrono::nanoseconds MeasuredCriticalSection::TotalHeldTime() const
 {
     return std::chrono::nanoseconds(totalHeldNs_.load(std::memory_order_relaxed));
+}
+
+std::chrono::nanoseconds MeasuredCriticalSection::LongestHeldTime() const
+{
+    return std::chrono::nanoseconds(longestHeldNs_.load(std::memory_order_relaxed));
+}
+
+void MeasuredCriticalSection::ResetLongestHeldTime()
+{
+    longestHeldNs_.store(0, std::memory_order_relaxed);
 }
 
 CSynchronization& CSynchronization::Instance()

@@ -66,6 +66,15 @@ TEST(FrameworkLock, MeasuresOnlyTheOutermostHold)
     const auto held = lock.TotalHeldTime() - before;
     EXPECT_GE(held, std::chrono::milliseconds(40));
     EXPECT_LE(held, elapsed);  // an inner hold counted too would exceed the wall time
+
+    // The longest outermost hold is kept until reset; short holds after it do not lower it.
+    EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(40));
+    EXPECT_LE(lock.LongestHeldTime(), held);
+    lock.Lock();
+    lock.Unlock();
+    EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(40));
+    lock.ResetLongestHeldTime();
+    EXPECT_LT(lock.LongestHeldTime(), std::chrono::milliseconds(40));
 }
 
 TEST(FrameworkLock, GuardsNestAndTheProcessHasOneLock)
