@@ -73,8 +73,19 @@ TEST(FrameworkLock, MeasuresOnlyTheOutermostHold)
     lock.Lock();
     lock.Unlock();
     EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(40));
+    // Sleeping costs no processor time: a hold that works is told apart from one that waits.
+    EXPECT_LT(lock.LongestHeldProcessorTime(), std::chrono::milliseconds(20));
     lock.ResetLongestHeldTime();
     EXPECT_LT(lock.LongestHeldTime(), std::chrono::milliseconds(40));
+
+    lock.Lock();
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    while (std::chrono::steady_clock::now() < spinUntil) {
+    }
+    lock.Unlock();
+    EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(30));
+    EXPECT_GT(lock.LongestHeldProcessorTime(), std::chrono::milliseconds(0));
+    EXPECT_LE(lock.LongestHeldProcessorTime(), lock.LongestHeldTime());
 }
 
 TEST(FrameworkLock, GuardsNestAndTheProcessHasOneLock)
