@@ -67,15 +67,18 @@ bool HandOutLines(TRequest* request)
             batchBytes += line.end - line.start;
             ++count;
         }
-        CFrameworkLockGuard lock;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!request->cancelled)
-                request->client->OnLine(batch[i].text, batch[i].start, batch[i].end);
-            if (request->cancelled) {
-                FreeRequest(request);
-                return false;
+        {
+            CFrameworkLockGuard lock;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!request->cancelled)
+                    request->client->OnLine(batch[i].text, batch[i].start, batch[i].end);
+                if (request->cancelled) {
+                    FreeRequest(request);
+                    return false;
+                }
             }
         }
+        // Outside the lock: giving back large buffers is no work for the client to wait on.
         batchSize = std::min(batchSize * 2, kLargestBatch);
         ReleaseLargeTexts(batch);
     }

@@ -1,6 +1,28 @@
 #include "FrameworkLock.h"
 
+#include <time.h>
+
 namespace Qel::Ng::Synchronization {
+
+namespace {
+
+int64_t ThreadProcessorNs()
+{
+    timespec now {};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Raises a kept maximum; only the owner raises, but a reset may come from any thread.
+void KeepLongest(std::atomic<int64_t>& longest, int64_t value)
+{
+    int64_t kept = longest.load(std::memory_order_relaxed);
+    while (value > kept && !longest.compare_exchange_weak(kept, value, std::memory_order_relaxed)) {
+    }
+}
+
+}  // namespace
 
 void MeasuredCriticalSection::Lock(unsigned /*timeoutMs*/)
 {
@@ -8,6 +30,7 @@ void MeasuredCriticalSection::Lock(unsigned /*timeoutMs*/)
     if (depth_++ == 0) {
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
         outermostSince_ = std::chrono::steady_clock::now();
+        outermostProcessorSinceNs_ = ThreadProcessorNs();
     }
 }
 
@@ -15,8 +38,10 @@ void MeasuredCriticalSection::Unlock()
 {
     if (--depth_ == 0) {
         const auto held = std::chrono::steady_clock::now() - outermostSince_;
-        totalHeldNs_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(held).count(),
-                               std::memory_order_relaxed);
+        const int64_t heldNs = std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
+        totalHeldNs_.fetch_add(heldNs, std::memory_order_relaxed);
+        KeepLongest(longestHeldNs_, heldNs);
+        KeepLongest(longestProcessorNs_, ThreadProcessorNs() - outermostProcessorSinceNs_);
         owner_.store(std::thread::id{}, std::memory_order_relaxed);
     }
     mutex_.unlock();
@@ -46,6 +71,22 @@ void MeasuredCriticalSection::RelockAll(int depth)
 std::chrono::nanoseconds MeasuredCriticalSection::TotalHeldTime() const
 {
     return std::chrono::nanoseconds(totalHeldNs_.load(std::memory_order_relaxed));
+}
+
+std::chrono::nanoseconds MeasuredCriticalSection::LongestHeldTime() const
+{
+    return std::chrono::nanoseconds(longestHeldNs_.load(std::memory_order_relaxed));
+}
+
+std::chrono::nanoseconds MeasuredCriticalSection::LongestHeldProcessorTime() const
+{
+    return std::chrono::nanoseconds(longestProcessorNs_.load(std::memory_order_relaxed));
+}
+
+void MeasuredCriticalSection::ResetLongestHeldTime()
+{
+    longestHeldNs_.store(0, std::memory_order_relaxed);
+    longestProcessorNs_.store(0, std::memory_order_relaxed);
 }
 
 CSynchronization& CSynchronization::Instance()

@@ -2,7 +2,8 @@
 // The framework lock: one process-wide recursive lock under which the GUI thread and every
 // worker touch shared state (view lines, cancel flags, task records). Workers hold it around
 // each callback into a client; clients set cancel flags while holding it. The outermost hold
-// time is measured and summed; nothing in the viewer reads the total but tests and diagnostics.
+// time is measured, summed and its longest kept; nothing in the viewer reads them but tests,
+// benchmarks and diagnostics.
 
 #include <atomic>
 #include <chrono>
@@ -24,13 +25,22 @@ public:
     void RelockAll(int depth);
     // Sum of all outermost hold times so far.
     std::chrono::nanoseconds TotalHeldTime() const;
+    // The longest outermost hold since the last reset (or since the start), in wall time, and
+    // the most processor time a holder spent in one outermost hold (on a busy machine a holder
+    // may also wait for a processor while it holds the lock; this is what its own work cost).
+    std::chrono::nanoseconds LongestHeldTime() const;
+    std::chrono::nanoseconds LongestHeldProcessorTime() const;
+    void ResetLongestHeldTime();
 
 private:
     std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // guarded by mutex_
     std::chrono::steady_clock::time_point outermostSince_;
+    int64_t outermostProcessorSinceNs_ = 0;
     std::atomic<int64_t> totalHeldNs_{0};
+    std::atomic<int64_t> longestHeldNs_{0};
+    std::atomic<int64_t> longestProcessorNs_{0};
 };
 
 // The platform's synchronisation singleton that owns the framework lock.

@@ -3,6 +3,7 @@
 // Rectangles are half-open like the platform's: [left, right) x [top, bottom), y grows downward.
 // Colours are 32-bit values with red in the lowest byte, then green, then blue.
 
+#include <algorithm>
 #include <cstdint>
 
 struct TPoint {
@@ -28,6 +29,15 @@ struct TRect {
     bool IsEmpty() const { return right <= left || bottom <= top; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
+
+// An x coordinate worked out in 64 bits (a column of a long line times the character width may
+// pass the int range) as a rectangle edge: one far outside the window is pulled in to a fixed
+// distance beyond it, never wrapped, so that the rectangle's width cannot overflow either.
+inline int EdgeX(int64_t x, int clientWidth)
+{
+    constexpr int64_t kBeyond = int64_t(1) << 24;
+    return int(std::clamp<int64_t>(x, -kBeyond, int64_t(clientWidth) + kBeyond));
+}
 
 using TColor = uint32_t;
 

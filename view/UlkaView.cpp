@@ -48,17 +48,6 @@ TFont MakeFont(int height)
     return TFont{{std::begin(kFontFamilies), std::end(kFontFamilies)}, height};
 }
 
-// Left and Mid with the usual clamping: negative indexes and counts count as 0, counts beyond the
-// end stop at the end.
-std::wstring Mid(const std::wstring& text, int64_t index, int64_t count = INT64_MAX)
-{
-    index = std::clamp<int64_t>(index, 0, int64_t(text.size()));
-    count = std::clamp<int64_t>(count, 0, int64_t(text.size()) - index);
-    return text.substr(size_t(index), size_t(count));
-}
-
-std::wstring Left(const std::wstring& text, int64_t count) { return Mid(text, 0, count); }
-
 bool FileExists(const std::wstring& path)
 {
     struct stat st {};
@@ -570,9 +559,10 @@ void CUlkaView::FitLines()
 
 // ============================================================================ reader callbacks
 
-void CUlkaView::OnLine(void* context, const std::wstring& text, TPosition start, TPosition end)
+void CUlkaView::OnLine(void* context, const std::wstring& lineText, TPosition start, TPosition end)
 {
-    m_nLongestLine = std::max<int64_t>(m_nLongestLine, std::min<size_t>(text.size(), INT_MAX));
+    std::wstring text = HeldText(lineText);
+    m_nLongestLine = std::max<int>(m_nLongestLine, int(text.size()));
     if (FiltersEnabled() && filterMode != eBlur && !AcceptLine(text))
         return;
     if (context) {
@@ -581,7 +571,7 @@ void CUlkaView::OnLine(void* context, const std::wstring& text, TPosition start,
             EnsureColumnVisible(int(std::min<TPosition>(wanted - start, INT_MAX)));
     }
     const bool firstLine = m_Lines.IsEmpty();
-    m_Lines.InsertLineAtTop(text, start, end);
+    m_Lines.InsertLineAtTop(std::move(text), start, end);
     if (firstLine) {
         // Read back from the end, the first line is the one that reached it.
         NoteLastLine(m_bReadingBackFromEnd);
@@ -601,15 +591,16 @@ void CUlkaView::OnEnd(void*)
     Repaint();
 }
 
-void CUlkaView::OnLine(const std::wstring& text, TPosition start, TPosition end)
+void CUlkaView::OnLine(const std::wstring& lineText, TPosition start, TPosition end)
 {
-    m_nLongestLine = std::max<int64_t>(m_nLongestLine, std::min<size_t>(text.size(), INT_MAX));
+    std::wstring text = HeldText(lineText);
+    m_nLongestLine = std::max<int>(m_nLongestLine, int(text.size()));
     if (FiltersEnabled() && filterMode != eBlur && !AcceptLine(text))
         return;
     if (!m_Lines.IsEmpty() && m_Lines[m_Lines.GetCount() - 1]->start == start) {
         // The last line read again from its start: it has gone on since it was held.
         File::CLine& last = *m_Lines[m_Lines.GetCount() - 1];
-        last.text = text;
+        last.text = std::move(text);
         last.end = end;
         last.dirty = true;
         NoteLastLine(false);
@@ -617,7 +608,7 @@ void CUlkaView::OnLine(const std::wstring& text, TPosition start, TPosition end)
         return;
     }
     if (m_nRowsToFill >= 1) {
-        m_Lines.AddLine(text, start, end);
+        m_Lines.AddLine(std::move(text), start, end);
         NoteLastLine(false);
         --m_nRowsToFill;
         if (!m_bFollow && m_nRowsToFill == 0)
@@ -629,7 +620,7 @@ void CUlkaView::OnLine(const std::wstring& text, TPosition start, TPosition end)
         return;
     if (!m_Lines.IsEmpty() && GetLineRect(0).top <= 0)
         m_Lines.RemoveLine(0);
-    m_Lines.AddLine(text, start, end);
+    m_Lines.AddLine(std::move(text), start, end);
     NoteLastLine(false);
     const auto now = std::chrono::steady_clock::now();
     if (!g_bFollowRepaintTaken) {
@@ -991,37 +982,47 @@ void CUlkaView::OnPaint(IDrawing& drawing)
     PaintScreen(drawing);
 }
 
+std::wstring CUlkaView::HeldText(const std::wstring& text)
+{
+    if (text.size() <= File::kLineHeadChars)
+        return text;
+    std::wstring head(text, 0, File::kLineHeadChars);
+    head += File::kLineGoesOnMark;
+    return head;
+}
+
 TSize CUlkaView::DrawLongText(IDrawing& drawing, const std::wstring& text, const TRect& rect,
                               bool calculateOnly)
 {
-    if (calculateOnly)
-        return drawing.MeasureText(text);
-    const int clientLeft = 0;
-    const int clientRight = m_szClient.cx;
-    const int charWidth = GetCharWidth();
-    int64_t x = rect.left;
-    for (size_t k = 0; k < text.size(); k += kChunkLength) {
-        const std::wstring chunk = text.substr(k, kChunkLength);
-        // Chunks far left of the window are only stepped over: the font is fixed-pitch, so their
-        // width is known without asking the font for each of them.
-        const int64_t estimate = int64_t(chunk.size()) * charWidth;
-        if (x + 2 * estimate < clientLeft) {
-            x += estimate;
-            continue;
-        }
-        const int width = drawing.MeasureText(chunk).cx;
-        const int64_t left = x;
-        const int64_t right = x + width;
-        const bool leftInside = left >= clientLeft && left < clientRight;
-        const bool rightInside = right > clientLeft && right <= clientRight;
-        const bool covers = left <= clientLeft && right >= clientRight;
-        if (leftInside || rightInside || covers)
-            drawing.DrawText(chunk, TRect{int(left), rect.top, int(right), rect.bottom});
-        x = right;
-        if (x > rect.right)
-            break;
+    const int64_t width = int64_t(text.size()) * GetCharWidth();
+    if (!calculateOnly)
+        DrawTextRange(drawing, text, 0, text.size(), rect.left, rect.top, rect.bottom);
+    return TSize{int(std::min<int64_t>(width, INT_MAX)), rect.Height()};
+}
+
+void CUlkaView::DrawTextRange(IDrawing& drawing, const std::wstring& text, std::size_t from, std::size_t to,
+                              int64_t x, int top, int bottom)
+{
+    const int64_t clientRight = m_szClient.cx;
+    const int64_t w = GetCharWidth();
+    to = std::min(to, text.size());
+    if (from >= to)
+        return;
+    // Whole chunks left of the window are skipped in one step.
+    if (x < 0) {
+        const int64_t chunkWidth = kChunkLength * w;
+        const int64_t skipped = std::min<int64_t>((-x) / chunkWidth, int64_t(to - from) / kChunkLength);
+        from += std::size_t(skipped) * kChunkLength;
+        x += skipped * chunkWidth;
     }
-    return TSize{int(std::clamp<int64_t>(x - rect.left, 0, INT_MAX)), rect.Height()};
+    for (std::size_t k = from; k < to && x < clientRight; k += kChunkLength) {
+        const std::size_t length = std::min<std::size_t>(kChunkLength, to - k);
+        const int64_t right = x + int64_t(length) * w;
+        if (right > 0)
+            drawing.DrawText(text.substr(k, length),
+                             TRect{EdgeX(x, m_szClient.cx), top, EdgeX(right, m_szClient.cx), bottom});
+        x = right;
+    }
 }
 
 void CUlkaView::MarkLine(IDrawing& drawing, const File::CLine& line, int x0, int top, int bottom)
@@ -1116,35 +1117,42 @@ void CUlkaView::PaintLine(IDrawing& drawing, const File::CLine& line, const TRec
         return;
     }
 
-    // Segments one after the other, each starting where the measured previous one ended.
+    // Segments one after the other, each starting where the previous one ended. Each is a range
+    // of the held text: no part of a line is copied or measured whole.
+    const std::wstring& text = line.text;
+    const int64_t length = int64_t(text.size());
+    const int64_t w = GetCharWidth();
     int64_t x = textRect.left;
-    auto segment = [&](const std::wstring& text, bool selected) {
-        if (text.empty())
+    auto segment = [&](int64_t from, int64_t to, bool selected) {
+        from = std::clamp<int64_t>(from, 0, length);
+        to = std::clamp<int64_t>(to, from, length);
+        if (from == to)
             return;
-        const int width = DrawLongText(drawing, text, textRect, true).cx;
-        const TRect at{int(x), textRect.top, textRect.right, textRect.bottom};
+        const int64_t right = x + (to - from) * w;
         if (selected) {
-            drawing.FillRect(TRect{int(x), textRect.top, int(x + width), textRect.bottom}, highlight);
+            drawing.FillRect(TRect{EdgeX(x, client.right), textRect.top, EdgeX(right, client.right),
+                                   textRect.bottom},
+                             highlight);
             drawing.SetTextColor(highlightText);
-            DrawLongText(drawing, text, at, false);
+            DrawTextRange(drawing, text, size_t(from), size_t(to), x, textRect.top, textRect.bottom);
             drawing.SetTextColor(normal);
         } else {
-            DrawLongText(drawing, text, at, false);
+            DrawTextRange(drawing, text, size_t(from), size_t(to), x, textRect.top, textRect.bottom);
         }
-        x += width;
+        x = right;
     };
-    const std::wstring& text = line.text;
+    // Offsets into the text are bytes from the line's start, one character per byte.
     if (s <= lo && hi <= e) {
-        segment(Left(text, lo - s), false);
-        segment(Mid(text, lo - s, hi - lo), true);
-        segment(Mid(text, hi - s), false);
+        segment(0, lo - s, false);
+        segment(lo - s, hi - s, true);
+        segment(hi - s, length, false);
     } else if (s <= lo && hi > e) {
-        segment(Left(text, lo - s), false);
-        segment(Mid(text, lo - s), true);
+        segment(0, lo - s, false);
+        segment(lo - s, length, true);
     } else if (s > lo && hi <= e) {
-        segment(Left(text, hi - s), true);
-        segment(Mid(text, hi - s), false);
+        segment(0, hi - s, true);
+        segment(hi - s, length, false);
     } else {
-        segment(text, true);
+        segment(0, length, true);
     }
 }

@@ -144,9 +144,17 @@ public:
     TRect GetLineRect(int index) const;
 
     // Draws text from rect.left, in chunks of 500 characters of which only those inside the
-    // client width are drawn; stops past rect.right. calculateOnly: measure the whole text.
+    // client width are drawn; stops past rect.right. calculateOnly: only the text's size. Widths
+    // are characters times GetCharWidth (the font is fixed-pitch), so a line of any length costs
+    // no more than its visible part; a width beyond the int range is given as INT_MAX.
     TSize DrawLongText(IDrawing& drawing, const std::wstring& text, const TRect& rect,
                        bool calculateOnly);
+
+    // What the view holds of a line: at most File::kLineHeadChars characters, and a longer line's
+    // head followed by File::kLineGoesOnMark, as the readers deliver it; its start and end still
+    // cover the whole line. Cutting a cut head again changes nothing, so nothing the view does
+    // (holding, painting, marking, hit-testing) grows with a line whatever hands it the text.
+    static std::wstring HeldText(const std::wstring& text);
 
     // ---- State, for the widget, other commands and tests (framework lock held by caller) ----
     const std::wstring& FileName() const { return m_strFileName; }
@@ -235,6 +243,10 @@ private:
     void PaintScreen(IDrawing& drawing);
     void PaintLine(IDrawing& drawing, const File::CLine& line, const TRect& textRect,
                    const TRect& client);
+    // Draws characters [from, to) of text with the first at x, in chunks of 500 counted from
+    // from; chunks wholly outside the client width are stepped over without being touched.
+    void DrawTextRange(IDrawing& drawing, const std::wstring& text, std::size_t from, std::size_t to,
+                       int64_t x, int top, int bottom);
     // Draws one line's highlight marks, before any text of the screen.
     void MarkLine(IDrawing& drawing, const File::CLine& line, int x0, int top, int bottom);
 

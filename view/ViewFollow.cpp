@@ -62,7 +62,7 @@ bool CViewFollow::FindMovedFile(CUlkaView& view, std::wstring& newPath)
     // The copy must hold the screen's top line at the same place; a look-alike is not taken.
     const File::CLine& top = *view.m_Lines[0];
     const std::wstring moved = File::CLineFile::ReadLineFromFile(candidate, top.start);
-    if (Trimmed(moved) != Trimmed(top.text))
+    if (Trimmed(CUlkaView::HeldText(moved)) != Trimmed(top.text))
         return false;
     newPath = candidate;
     return true;

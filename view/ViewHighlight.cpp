@@ -75,33 +75,39 @@ void CViewHighlight::MarkLine(CUlkaView& view, IDrawing& drawing, const std::wst
 {
     if (view.m_Highlights.empty() || view.m_ColorPairs.empty())
         return;
-    const std::wstring line = LowerAscii(lineText);
     const int64_t w = view.GetCharWidth();
-    const int64_t clientRight = view.m_szClient.cx;
-    const std::size_t length = line.size();
+    const int clientWidth = view.m_szClient.cx;
+    const int64_t clientRight = clientWidth;
+    const int64_t length = int64_t(lineText.size());
+    // Only the characters whose marks can reach into the client area are looked at (lower-cased
+    // once for all highlights): an occurrence that starts at or after lastStart begins right of
+    // the client area.
+    const int64_t firstColumn = std::clamp<int64_t>((-int64_t(x0) - kMarkOverhang) / w - 1, 0, length);
+    const int64_t lastStart = std::clamp<int64_t>((clientRight - x0 + kMarkOverhang) / w + 1, 0, length + 1);
     for (std::size_t i = 0; i < view.m_Highlights.size(); ++i) {
         const std::wstring& highlight = view.m_Highlights[i];
         const TColor color = view.m_ColorPairs[i % view.m_ColorPairs.size()].second;
         const int64_t L = int64_t(highlight.size());
-        // The first occurrence whose mark can reach into the client area starts at or after
-        // this index; an occurrence whose mark begins right of the client area ends the line.
-        int64_t firstVisible = (-x0 - kMarkOverhang) / w - L - 1;
-        std::size_t s = std::size_t(std::clamp<int64_t>(firstVisible, 0, int64_t(length)));
-        while (s <= length) {
-            const std::size_t p = line.find(highlight, s);
-            if (p == std::wstring::npos)
+        const int64_t from = std::max<int64_t>(0, firstColumn - L);
+        const int64_t to = std::min(length, lastStart + L);
+        if (from > to)
+            continue;
+        const std::wstring window = LowerAscii(lineText.substr(size_t(from), size_t(to - from)));
+        for (std::size_t s = 0; s <= window.size();) {
+            const std::size_t found = window.find(highlight, s);
+            if (found == std::wstring::npos)
                 break;
-            const int64_t left = x0 + w * int64_t(p) - kMarkOverhang;
+            const int64_t p = from + int64_t(found);
+            const int64_t left = x0 + w * p - kMarkOverhang;
             if (left >= clientRight)
                 break;
-            const int64_t right = x0 + w * (int64_t(p) + L) + kMarkOverhang;
+            const int64_t right = x0 + w * (p + L) + kMarkOverhang;
             if (right > 0) {
-                // Beyond the int range a mark's edge lies far outside the window either way.
-                auto edge = [](int64_t x) { return int(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); };
-                const TRect mark{edge(left), top - kMarkOverhang, edge(right), bottom + kMarkOverhang};
+                const TRect mark{EdgeX(left, clientWidth), top - kMarkOverhang, EdgeX(right, clientWidth),
+                                 bottom + kMarkOverhang};
                 drawing.FillRoundRect(mark, kMarkCorner, kMarkCorner, color);
             }
-            s = p + 1;
+            s = found + 1;
         }
     }
 }

@@ -32,9 +32,9 @@ public:
     static bool OnCommand(CUlkaView& view, int id);
 
     // Draws the marks of every occurrence (overlapping ones too) of every highlight in one line:
-    // x0 is the x of the line's first character, top and bottom its row's edges. Marks that fall
-    // wholly outside the client width are not drawn, so a line of any length costs no more than
-    // its visible part in drawing.
+    // x0 is the x of the line's first character, top and bottom its row's edges. Only the part of the
+    // line whose marks can reach into the client width is searched and drawn, so a line of any
+    // length costs no more than its visible part.
     static void MarkLine(CUlkaView& view, IDrawing& drawing, const std::wstring& lineText, int x0,
                          int top, int bottom);
 

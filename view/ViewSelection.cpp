@@ -5,6 +5,8 @@
 #include "ViewFindBox.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 using File::CLine;
@@ -65,8 +67,10 @@ void CViewSelection::Select(CUlkaView& view, TPosition start, TPosition end, boo
 int CViewSelection::GetCharFromPoint(TPoint point) const
 {
     CFrameworkLockGuard lock;
-    const int charWidth = std::max(1, m_View.GetCharWidth());
-    return (point.x + m_View.HorizontalPosition() - m_View.m_nMarginWidth - 4) / charWidth;
+    const int64_t charWidth = std::max(1, m_View.GetCharWidth());
+    // In 64 bits: the scroll position may lie near INT_MAX with the pointer right of it.
+    const int64_t x = int64_t(point.x) + m_View.HorizontalPosition() - m_View.m_nMarginWidth - 4;
+    return int(std::clamp<int64_t>(x / charWidth, INT_MIN, INT_MAX));
 }
 
 int CViewSelection::GetLineFromPoint(TPoint point) const

@@ -66,6 +66,26 @@ TEST(FrameworkLock, MeasuresOnlyTheOutermostHold)
     const auto held = lock.TotalHeldTime() - before;
     EXPECT_GE(held, std::chrono::milliseconds(40));
     EXPECT_LE(held, elapsed);  // an inner hold counted too would exceed the wall time
+
+    // The longest outermost hold is kept until reset; short holds after it do not lower it.
+    EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(40));
+    EXPECT_LE(lock.LongestHeldTime(), held);
+    lock.Lock();
+    lock.Unlock();
+    EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(40));
+    // Sleeping costs no processor time: a hold that works is told apart from one that waits.
+    EXPECT_LT(lock.LongestHeldProcessorTime(), std::chrono::milliseconds(20));
+    lock.ResetLongestHeldTime();
+    EXPECT_LT(lock.LongestHeldTime(), std::chrono::milliseconds(40));
+
+    lock.Lock();
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    while (std::chrono::steady_clock::now() < spinUntil) {
+    }
+    lock.Unlock();
+    EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(30));
+    EXPECT_GT(lock.LongestHeldProcessorTime(), std::chrono::milliseconds(0));
+    EXPECT_LE(lock.LongestHeldProcessorTime(), lock.LongestHeldTime());
 }
 
 TEST(FrameworkLock, GuardsNestAndTheProcessHasOneLock)

@@ -4,6 +4,7 @@
 #include "ViewFixture.h"
 
 #include <algorithm>
+#include <climits>
 
 using Drawing = TestSupport::CRecordingDrawing;
 
@@ -24,6 +25,42 @@ protected:
         Drawing drawing;
         view->OnPaint(drawing);
         return drawing;
+    }
+};
+
+// Measures as a fixed-pitch font would (a width past the int range comes back as INT_MAX) and
+// keeps the longest text it was asked to measure.
+class CBoundedDrawing : public Drawing {
+public:
+    explicit CBoundedDrawing(int charWidth) : charWidth_(charWidth) {}
+    TSize MeasureText(const std::wstring& text) override
+    {
+        longestMeasured = std::max(longestMeasured, text.size());
+        return TSize{int(std::min<int64_t>(int64_t(text.size()) * charWidth_, INT_MAX)), kRowHeight};
+    }
+    std::vector<TOp> Of(EOp kind, TColor color) const
+    {
+        std::vector<TOp> found;
+        for (const TOp& op : ops)
+            if (op.op == kind && (kind == EOp::eRoundRect || op.color == color))
+                found.push_back(op);
+        return found;
+    }
+    static constexpr int kRowHeight = 13;
+    std::size_t longestMeasured = 0;
+
+private:
+    int charWidth_;
+};
+
+// A font whose characters are 100000 pixels wide: column 21475 already lies past INT_MAX.
+class CWideFontWindow : public TestSupport::CFakeViewWindow {
+public:
+    static constexpr int kCharWidth = 100000;
+    using CFakeViewWindow::CFakeViewWindow;
+    TSize MeasureText(const TFont&, const std::wstring& text) override
+    {
+        return TSize{int(std::min<int64_t>(int64_t(text.size()) * kCharWidth, INT_MAX)), 13};
     }
 };
 
@@ -144,6 +181,105 @@ TEST_F(ViewPaint, OnlyTheVisibleChunksOfALongLineAreDrawn)
     const auto end = Paint().Texts();
     ASSERT_FALSE(end.empty());
     EXPECT_EQ(end.back().text.substr(end.back().text.size() - 3), L"END");
+}
+
+TEST_F(ViewPaint, ALineOfMegabytesIsHeldAsItsHeadAndPaintedWithoutMeasuringIt)
+{
+    // A word selected and highlighted inside a line of 3 million characters.
+    const int column = 40000;
+    std::wstring text(3000000, L'x');
+    text.replace(column, 4, L"word");
+    FillFromTop({{text, 0, File::TPosition(text.size()) + 1}});
+    {
+        CFrameworkLockGuard lock;
+        const std::wstring& held = view->Lines()[0]->text;
+        EXPECT_EQ(held.size(), File::kLineHeadChars + 1);
+        EXPECT_EQ(held.back(), File::kLineGoesOnMark);
+        EXPECT_EQ(held.compare(0, File::kLineHeadChars, text, 0, File::kLineHeadChars), 0);
+        EXPECT_EQ(view->Lines()[0]->end, File::TPosition(text.size()) + 1);
+        EXPECT_EQ(CUlkaView::HeldText(held), held);  // a head cut by the reader stays as it is
+    }
+    view->m_Highlights.push_back(L"word");
+    view->SetSelection(column, column + 4, false);
+    Paint();  // sets the horizontal range
+    const int scrolled = (column - 10) * kChar;
+    window.SetScrollPos(EScrollBar::eHorizontal, scrolled);
+    ASSERT_EQ(window.horizontal.pos, scrolled);
+
+    for (int round = 0; round < 2; ++round) {  // a follow repaint paints the same again
+        CBoundedDrawing drawing(kChar);
+        view->OnPaint(drawing);
+        EXPECT_LE(drawing.longestMeasured, 64u) << "a line is laid out by counting its characters";
+        for (const auto& op : drawing.Texts())
+            EXPECT_LE(op.text.size(), 500u);
+        const int x = CUlkaView::kDefaultMarginWidth + 4 - scrolled + column * kChar;
+        const auto fills = drawing.Of(Drawing::EOp::eFill, Drawing::kHighlight);
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_EQ(fills[0].rect, (TRect{x, kRow, x + 4 * kChar, 2 * kRow}));
+        const auto marks = drawing.Of(Drawing::EOp::eRoundRect, 0);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0].rect, (TRect{x - 4, kRow - 4, x + 4 * kChar + 4, 2 * kRow + 4}));
+        bool wordDrawn = false;
+        for (const auto& op : drawing.Texts())
+            wordDrawn |= op.text == L"word" && op.rect.left == x && op.color == Drawing::kHighlightText;
+        EXPECT_TRUE(wordDrawn);
+    }
+}
+
+TEST_F(ViewPaint, ColumnsPastTheIntRangeOfPixelsLieRightOfTheWindowNeverWrapped)
+{
+    CWideFontWindow wide{TSize{800, kRow * kRows}};
+    view.reset();
+    view = std::make_unique<CUlkaView>(wide, settings);
+    constexpr int64_t kWide = CWideFontWindow::kCharWidth;
+    // Column 42950 starts 2^32 + 100 pixels right of the window's left edge with this scroll
+    // position: wrapped to 32 bits it would land on screen at x = 100.
+    const int column = 42950;
+    const int scrolled = int(CUlkaView::kDefaultMarginWidth + 4 + column * kWide - (int64_t(1) << 32) - 100);
+    std::wstring text(50000, L'a');
+    text[column] = L'b';
+    view->GoToTop();
+    Deliver(text, 0, File::TPosition(text.size()) + 1);
+    view->m_Highlights.push_back(L"b");
+    {
+        CBoundedDrawing drawing{int(kWide)};
+        view->OnPaint(drawing);  // sets the horizontal range
+    }
+    wide.SetScrollPos(EScrollBar::eHorizontal, scrolled);
+    ASSERT_EQ(wide.horizontal.pos, scrolled);
+    const int textLeft = CUlkaView::kDefaultMarginWidth + 4 - scrolled;
+
+    struct {
+        File::TPosition from, to;
+        int64_t left;  // where the fill starts, unclamped; its end lies far right of the window
+    } cases[] = {
+        {column, column + 1, textLeft + column * kWide},
+        {0, column + 1, textLeft},
+    };
+    for (const auto& c : cases) {
+        view->SetSelection(c.from, c.to, false);
+        CBoundedDrawing drawing{int(kWide)};
+        view->OnPaint(drawing);
+        const auto fills = drawing.Of(Drawing::EOp::eFill, Drawing::kHighlight);
+        ASSERT_EQ(fills.size(), 1u) << c.from;
+        const TRect fill = fills[0].rect;
+        EXPECT_GE(fill.right, 800) << c.from;
+        EXPECT_LE(fill.left, fill.right) << c.from;
+        if (c.left < 800) {
+            EXPECT_EQ(fill.left, c.left) << c.from;
+        } else {
+            EXPECT_GE(fill.left, 800) << c.from;
+        }
+        // The mark of the 'b' at the column is right of the window too, so not drawn at all.
+        for (const auto& mark : drawing.Of(Drawing::EOp::eRoundRect, 0))
+            EXPECT_FALSE(mark.rect.left < 800 && mark.rect.right > 0) << mark.rect.left;
+        for (const auto& op : drawing.Texts()) {
+            if (op.color == Drawing::kHighlightText) {
+                EXPECT_LT(op.rect.left, 800) << "selected text drawn where it does not lie";
+            }
+        }
+    }
+    view.reset();
 }
 
 TEST_F(ViewPaint, WheelKeysAndZoom)
