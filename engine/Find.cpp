@@ -3,6 +3,7 @@
 #include "FindPattern.h"
 #include "FindReadAhead.h"
 #include "FrameworkLock.h"
+#include "PathLookup.h"
 #include "SeriesFile.h"
 #include "WorkerThreadPool.h"
 

@@ -1,8 +1,8 @@
 #include "FindFile.h"
 
+#include "FileStatus.h"
 #include "ReadOnlyFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace File {
@@ -23,10 +23,10 @@ void CFindFile::Close()
 
 TPosition CFindFile::Size() const
 {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0)
+    if (fd_ < 0)
         return -1;
-    return static_cast<TPosition>(st.st_size);
+    const TFileStatus status = StatusOfOpenFile(fd_);
+    return status.Exists() && !status.unlinked ? status.size : -1;
 }
 
 long long CFindFile::ReadAt(TPosition filePos, unsigned char* buffer, std::size_t count) const

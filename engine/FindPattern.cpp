@@ -1,6 +1,7 @@
 #include "FindPattern.h"
 
 #include "AnsiCodePage.h"
+#include "AsciiCase.h"
 
 #include <algorithm>
 #include <array>
@@ -12,16 +13,14 @@ namespace {
 
 using FindKernel::TSearchFunction;
 
-constexpr bool IsUpper(unsigned b) { return b >= 'A' && b <= 'Z'; }
-constexpr bool IsLower(unsigned b) { return b >= 'a' && b <= 'z'; }
 constexpr bool IsKeptForward(unsigned b) { return b == '\r' || b == '\n' || (b >= 0x20 && b <= 0x7E); }
 
 constexpr std::array<uint8_t, 256> MakeFold(bool forward)
 {
     std::array<uint8_t, 256> fold{};
     for (unsigned b = 0; b < 256; ++b) {
-        if (IsUpper(b))
-            fold[b] = static_cast<uint8_t>(b | 0x20);
+        if (IsAsciiUpper(b))
+            fold[b] = static_cast<uint8_t>(FoldAscii(b));
         else if (forward && !IsKeptForward(b))
             fold[b] = ' ';
         else
@@ -45,7 +44,7 @@ int CommonnessOf(uint8_t b)
         return 190;
     if (b == ':' || b == '.')
         return 180;
-    if (IsLower(b)) {
+    if (IsAsciiLower(b)) {
         for (int i = 0; kLetters[i]; ++i) {
             if (kLetters[i] == b)
                 return 200 - 7 * i;
@@ -94,7 +93,7 @@ FindKernel::TAnchor MakeAnchor(const std::basic_string<uint8_t>& bytes, std::siz
     FindKernel::TAnchor anchor;
     anchor.offset = offset;
     anchor.byte = bytes[offset];
-    anchor.orMask = IsLower(anchor.byte) ? 0x20 : 0x00;
+    anchor.orMask = IsAsciiLower(anchor.byte) ? 0x20 : 0x00;
     anchor.blank = forward && anchor.byte == ' ';
     return anchor;
 }

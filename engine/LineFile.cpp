@@ -1,6 +1,7 @@
 #include "LineFile.h"
 
 #include "AnsiCodePage.h"
+#include "FileStatus.h"
 #include "ReadOnlyFile.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cwctype>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -141,10 +141,10 @@ void CLineFile::Close()
 
 TPosition CLineFile::Size() const
 {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    if (fd_ < 0)
         return -1;
-    return static_cast<TPosition>(st.st_size);
+    const TFileStatus status = StatusOfOpenFile(fd_);
+    return status.Exists() ? status.size : -1;
 }
 
 TPosition CLineFile::Seek(TPosition distance, int origin)

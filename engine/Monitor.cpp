@@ -1,11 +1,10 @@
 #include "Monitor.h"
 
+#include "FileStatus.h"
 #include "FrameworkLock.h"
-#include "PathString.h"
 #include "WorkerThreadPool.h"
 
 #include <chrono>
-#include <sys/stat.h>
 
 namespace File {
 
@@ -14,19 +13,19 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{50};
 
 // A failing query counts as a missing file.
-bool QuerySize(const std::string& path, TPosition& size)
+bool QuerySize(const std::wstring& path, TPosition& size)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    const TFileStatus status = StatusOf(path);
+    if (!status.Exists())
         return false;
-    size = static_cast<TPosition>(st.st_size);
+    size = status.size;
     return true;
 }
 
 void MonitorTask(void* argument)
 {
     auto* monitor = static_cast<TMonitor*>(argument);
-    const std::string path = Qel::Ng::PathToBytes(monitor->path);
+    const std::wstring path = monitor->path;
 
     monitor->stopEvent.Wait(kPollInterval);
     while (!monitor->stop.load()) {
@@ -69,7 +68,7 @@ void StartMonitor(const std::wstring& path, IMonitor* client, void* context, TMo
     // appears between the caller's own look and a late first look would otherwise be taken as
     // the starting point and never reported.
     TPosition size = 0;
-    monitor->exists = QuerySize(Qel::Ng::PathToBytes(path), size);
+    monitor->exists = QuerySize(path, size);
     monitor->size = monitor->exists ? size : 0;
     if (monitorHandle)
         *monitorHandle = monitor;

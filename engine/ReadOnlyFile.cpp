@@ -1,10 +1,10 @@
 #include "ReadOnlyFile.h"
 
+#include "FileStatus.h"
 #include "PathString.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace File {
@@ -14,8 +14,8 @@ int OpenRegularFileForReading(const std::wstring& path)
     const int fd = ::open(Qel::Ng::PathToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const TFileStatus status = StatusOfOpenFile(fd);
+    if (!status.Exists() || status.kind != EFileKind::eRegular) {
         ::close(fd);
         return -1;
     }
@@ -34,18 +34,18 @@ TUnreadable FromError(int error)
     }
 }
 
-TUnreadable FromKind(mode_t mode)
+TUnreadable FromStatus(const TFileStatus& status)
 {
-    if (S_ISREG(mode))
-        return {};
-    if (S_ISDIR(mode))
-        return {EUnreadable::eFolder, 0};
-    if (S_ISFIFO(mode))
-        return {EUnreadable::eFifo, 0};
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return {EUnreadable::eDevice, 0};
-    if (S_ISSOCK(mode))
-        return {EUnreadable::eSocket, 0};
+    if (!status.Exists())
+        return FromError(status.error);
+    switch (status.kind) {
+    case EFileKind::eRegular: return {};
+    case EFileKind::eFolder: return {EUnreadable::eFolder, 0};
+    case EFileKind::eFifo: return {EUnreadable::eFifo, 0};
+    case EFileKind::eDevice: return {EUnreadable::eDevice, 0};
+    case EFileKind::eSocket: return {EUnreadable::eSocket, 0};
+    case EFileKind::eOther: break;
+    }
     return {EUnreadable::eOtherKind, 0};
 }
 
@@ -53,19 +53,15 @@ TUnreadable FromKind(mode_t mode)
 
 TUnreadable WhyUnreadable(const std::wstring& path)
 {
-    const std::string bytes = Qel::Ng::PathToBytes(path);
     // The kind first: opening a FIFO or a device has effects of its own, even without blocking.
-    struct stat st {};
-    if (::stat(bytes.c_str(), &st) != 0)
-        return FromError(errno);
-    const TUnreadable kind = FromKind(st.st_mode);
+    const TUnreadable kind = FromStatus(StatusOf(path));
     if (kind.reason != EUnreadable::eNone)
         return kind;
-    const int fd = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(Qel::Ng::PathToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return FromError(errno);
     // The path may have been replaced between the two looks.
-    const TUnreadable opened = ::fstat(fd, &st) == 0 ? FromKind(st.st_mode) : FromError(errno);
+    const TUnreadable opened = FromStatus(StatusOfOpenFile(fd));
     ::close(fd);
     return opened;
 }

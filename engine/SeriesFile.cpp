@@ -1,10 +1,8 @@
 #include "SeriesFile.h"
 
-#include "PathString.h"
+#include "AsciiCase.h"
 
 #include <cwchar>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace File {
@@ -13,11 +11,7 @@ namespace {
 
 std::optional<std::wstring> SeriesNeighbour(const std::wstring& path, int step)
 {
-    std::wstring lower = path;
-    for (wchar_t& c : lower) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
+    const std::wstring lower = LowerAscii(path);
     const std::size_t slash = lower.rfind(L'/');
     const std::size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
     const std::wstring directory = lower.substr(0, nameStart);
@@ -44,44 +38,6 @@ std::optional<std::wstring> SeriesNeighbour(const std::wstring& path, int step)
     return std::wstring(result.data(), static_cast<std::size_t>(written));
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of `directory` spelled like `component` but for case; empty when there is none.
-std::string MatchInDirectory(const std::string& directory, const std::string& component)
-{
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir)
-        return {};
-    std::string best;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (SameIgnoringCase(name, component) && (best.empty() || name < best))
-            best = name;
-    }
-    ::closedir(dir);
-    return best;
-}
-
 }  // namespace
 
 std::optional<std::wstring> NextSeriesFile(const std::wstring& path)
@@ -92,38 +48,6 @@ std::optional<std::wstring> NextSeriesFile(const std::wstring& path)
 std::optional<std::wstring> PreviousSeriesFile(const std::wstring& path)
 {
     return SeriesNeighbour(path, -1);
-}
-
-std::optional<std::wstring> FindPathIgnoringCase(const std::wstring& path)
-{
-    const std::string bytes = Qel::Ng::PathToBytes(path);
-    if (bytes.empty())
-        return std::nullopt;
-    if (Exists(bytes))
-        return path;
-
-    std::string resolved = bytes[0] == '/' ? "/" : "";
-    std::size_t begin = 0;
-    while (begin <= bytes.size()) {
-        std::size_t end = bytes.find('/', begin);
-        if (end == std::string::npos)
-            end = bytes.size();
-        const std::string component = bytes.substr(begin, end - begin);
-        begin = end + 1;
-        if (component.empty())
-            continue;
-        const std::string directory = resolved;
-        std::string spelled = component;
-        if (component != "." && component != ".." && !Exists(directory + component)) {
-            spelled = MatchInDirectory(directory, component);
-            if (spelled.empty())
-                return std::nullopt;
-        }
-        resolved = directory + spelled;
-        if (end < bytes.size())
-            resolved += '/';
-    }
-    return Qel::Ng::PathFromBytes(resolved);
 }
 
 }  // namespace File

@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
+#include "AsciiCase.h"
 #include "PathString.h"
 #include "SearchOption.h"
-#include "ViewHighlight.h"
 
 #include <cwchar>
 #include <filesystem>
@@ -35,7 +35,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     line.searchText = CSearchOption::Value(wide);
 
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::wstring lower = CViewHighlight::LowerAscii(wide[i - 1]);
+        const std::wstring lower = File::LowerAscii(wide[i - 1]);
         if (lower == kAssociate) {
             line.associate = true;
         } else if (lower == kLiveUpdate) {

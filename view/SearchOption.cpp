@@ -1,6 +1,6 @@
 #include "SearchOption.h"
 
-#include "ViewHighlight.h"
+#include "AsciiCase.h"
 
 #include <array>
 
@@ -32,7 +32,7 @@ std::wstring CSearchOption::Value(const std::vector<std::wstring>& arguments)
         line += argument;
         argumentEnds.push_back(line.size());
     }
-    const std::wstring lower = CViewHighlight::LowerAscii(line);
+    const std::wstring lower = File::LowerAscii(line);
     // A spelling counts only where an argument starts: the system has split the command line
     // already, and a path may hold any spelling ("/data/search=2024.log", "my-search:1.log").
     const auto findAtArgumentStart = [&](const std::wstring& spelling) {
@@ -64,7 +64,7 @@ std::wstring CSearchOption::Value(const std::vector<std::wstring>& arguments)
 
 bool CSearchOption::IsOption(const std::wstring& argument)
 {
-    const std::wstring lower = CViewHighlight::LowerAscii(argument);
+    const std::wstring lower = File::LowerAscii(argument);
     for (const std::wstring& spelling : Spellings())
         if (lower.compare(0, spelling.size(), spelling) == 0)
             return true;

@@ -1,13 +1,11 @@
 #include "UlkaView.h"
 
+#include "FileStatus.h"
 #include "FrameworkLock.h"
-#include "PathString.h"
 #include "ViewFileProblem.h"
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
 #include "ViewSearch.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,12 +44,6 @@ const wchar_t* const kFontFamilies[] = {L"Lucida Console", L"DejaVu Sans Mono"};
 TFont MakeFont(int height)
 {
     return TFont{{std::begin(kFontFamilies), std::end(kFontFamilies)}, height};
-}
-
-bool FileExists(const std::wstring& path)
-{
-    struct stat st {};
-    return ::stat(Qel::Ng::PathToBytes(path).c_str(), &st) == 0;
 }
 
 std::wstring FormatPosition(TPosition position)
@@ -369,7 +361,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     StartReadingFromEnd();
     File::StartMonitor(path, this, nullptr, &m_pMonitor);
     m_Lines.RemoveAll();
-    if (FileExists(path))
+    if (File::StatusOf(path).Exists())
         AddToRecentFiles(path);
     m_nLongestLine = 0;
     m_iSelectionStart = m_iSelectionEnd = -1;

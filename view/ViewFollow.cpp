@@ -1,9 +1,9 @@
 #include "ViewFollow.h"
 
 #include "FrameworkLock.h"
+#include "MovedFileFinder.h"
 #include "UlkaView.h"
 #include "ViewFollowMessageBar.h"
-#include "ViewFollowMovedFile.h"
 #include "ViewSearch.h"
 #include "ViewSelection.h"
 
@@ -55,7 +55,7 @@ bool CViewFollow::FindMovedFile(CUlkaView& view, std::wstring& newPath)
 {
     CFrameworkLockGuard lock;
     std::wstring candidate;
-    if (!CMovedFileFinder::FindNewest(CMovedFileFinder::Pattern(view.m_strFileName), candidate))
+    if (!File::CMovedFileFinder::FindNewest(File::CMovedFileFinder::Pattern(view.m_strFileName), candidate))
         return false;
     if (view.m_Lines.IsEmpty())
         return false;

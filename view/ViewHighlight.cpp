@@ -1,5 +1,6 @@
 #include "ViewHighlight.h"
 
+#include "AsciiCase.h"
 #include "FrameworkLock.h"
 #include "UlkaView.h"
 #include "ViewFindBox.h"
@@ -8,18 +9,10 @@
 #include <algorithm>
 #include <cstdint>
 
-std::wstring CViewHighlight::LowerAscii(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'A' && c <= L'Z')
-            c = wchar_t(c - L'A' + L'a');
-    return text;
-}
-
 void CViewHighlight::HighlightText(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
-    std::wstring text = LowerAscii(CViewSearch::GetSearchText(view));
+    std::wstring text = File::LowerAscii(CViewSearch::GetSearchText(view));
     auto isLineEnd = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
     while (!text.empty() && isLineEnd(text.back()))
         text.pop_back();
@@ -92,7 +85,7 @@ void CViewHighlight::MarkLine(CUlkaView& view, IDrawing& drawing, const std::wst
         const int64_t to = std::min(length, lastStart + L);
         if (from > to)
             continue;
-        const std::wstring window = LowerAscii(lineText.substr(size_t(from), size_t(to - from)));
+        const std::wstring window = File::LowerAscii(lineText.substr(size_t(from), size_t(to - from)));
         for (std::size_t s = 0; s <= window.size();) {
             const std::size_t found = window.find(highlight, s);
             if (found == std::wstring::npos)

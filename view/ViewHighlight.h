@@ -37,7 +37,4 @@ public:
     // length costs no more than its visible part.
     static void MarkLine(CUlkaView& view, IDrawing& drawing, const std::wstring& lineText, int x0,
                          int top, int bottom);
-
-    // Letters A to Z lower-cased, everything else kept.
-    static std::wstring LowerAscii(std::wstring text);
 };

@@ -1,14 +1,12 @@
 #include "ViewSearch.h"
 
+#include "FileStatus.h"
 #include "Find.h"
 #include "FrameworkLock.h"
-#include "PathString.h"
 #include "UlkaView.h"
 #include "ViewFindBox.h"
 #include "ViewFollowMessageBar.h"
 #include "ViewSelection.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -19,10 +17,8 @@ namespace {
 // 0 when the file's status cannot be read: a backward search from 0 starts at the end.
 TPosition FileSizeOf(const std::wstring& path)
 {
-    struct stat st {};
-    if (::stat(Qel::Ng::PathToBytes(path).c_str(), &st) != 0)
-        return 0;
-    return TPosition(st.st_size);
+    const File::TFileStatus status = File::StatusOf(path);
+    return status.Exists() ? status.size : 0;
 }
 
 void ShowOutcome(IMessageBar* bar, unsigned bitmap, const std::wstring& text)

@@ -1,10 +1,11 @@
-// Trace series names and the case-blind lookup of the files they name.
+// Trace series names: the neighbours of a file in its series.
 #include "SeriesFile.h"
-#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-using File::FindPathIgnoringCase;
+#include <cwchar>
+#include <string>
+
 using File::NextSeriesFile;
 using File::PreviousSeriesFile;
 
@@ -40,22 +41,6 @@ TEST(FindSeriesFile, NeighbourNames)
             EXPECT_EQ(*previous, c.previous);
         }
     }
-}
-
-TEST(FindSeriesFile, PathIsFoundWithoutRegardToCase)
-{
-    TestSupport::TempDir dir;
-    std::filesystem::create_directories(dir / "Trace" / "Sub");
-    TestSupport::WriteFile(dir / "Trace" / "Sub" / "Server[2].16.trc", "x");
-    TestSupport::WriteFile(dir / "Trace" / "exact.trc", "x");
-    TestSupport::WriteFile(dir / "Trace" / "EXACT.trc", "x");
-    const std::wstring root = TestSupport::Wide(dir.Path());
-
-    EXPECT_EQ(FindPathIgnoringCase(root + L"/trace/sub/server[2].16.trc"), root + L"/Trace/Sub/Server[2].16.trc");
-    EXPECT_EQ(FindPathIgnoringCase(root + L"/trace/exact.trc"), root + L"/Trace/exact.trc");
-    EXPECT_EQ(FindPathIgnoringCase(root + L"/trace/Exact.trc"), root + L"/Trace/EXACT.trc");  // smallest name
-    EXPECT_FALSE(FindPathIgnoringCase(root + L"/trace/sub/server[2].17.trc"));
-    EXPECT_FALSE(FindPathIgnoringCase(root + L"/nowhere/server[2].16.trc"));
 }
 
 }  // namespace

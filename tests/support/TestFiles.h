@@ -13,6 +13,8 @@
 #include <string_view>
 #include <thread>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -66,6 +68,14 @@ inline int BindSocketFile(const std::filesystem::path& path)
     if (sock < 0 || ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
         throw std::runtime_error("cannot bind a socket at " + path.string());
     return sock;
+}
+
+// Sets the last access and write times, whole seconds since the epoch.
+inline void SetWriteTime(const std::filesystem::path& path, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("cannot set the times of " + path.string());
 }
 
 inline std::wstring Wide(const std::filesystem::path& path)

@@ -1,0 +1,48 @@
+#pragma once
+// Case folding as the product does it wherever case does not count (search text, highlights,
+// command-line switches, trace file names): letters A to Z become a to z and nothing else
+// changes. No locale takes part, so "Ä" or "İ" stay as they are, a fold never changes a text's
+// length, and bytes of a UTF-8 file name fold the same way as the characters they encode.
+
+#include <string>
+#include <string_view>
+
+namespace File {
+
+template <class TChar>
+constexpr bool IsAsciiUpper(TChar c)
+{
+    return c >= TChar('A') && c <= TChar('Z');
+}
+
+template <class TChar>
+constexpr bool IsAsciiLower(TChar c)
+{
+    return c >= TChar('a') && c <= TChar('z');
+}
+
+template <class TChar>
+constexpr TChar FoldAscii(TChar c)
+{
+    return IsAsciiUpper(c) ? TChar(c - TChar('A') + TChar('a')) : c;
+}
+
+inline std::wstring LowerAscii(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = FoldAscii(c);
+    return text;
+}
+
+inline bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace File
