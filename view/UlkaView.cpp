@@ -1,5 +1,6 @@
 #include "UlkaView.h"
 
+#include "ApplicationInfo.h"
 #include "FrameworkLock.h"
 #include "PathString.h"
 #include "ViewFileProblem.h"
@@ -16,12 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
-
-#ifndef ULKA_VERSION_MAJOR
-#define ULKA_VERSION_MAJOR 0
-#define ULKA_VERSION_MINOR 0
-#define ULKA_VERSION_PATCH 0
-#endif
 
 bool g_bShowFilePositions = false;
 bool g_bKeepSearchResultsCentered = false;
@@ -61,14 +56,6 @@ std::wstring FormatPosition(TPosition position)
     return std::wstring(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
-std::wstring DefaultVersionText()
-{
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%hu.%.2hu build %.3hu", (unsigned short)ULKA_VERSION_MAJOR,
-                  (unsigned short)ULKA_VERSION_MINOR, (unsigned short)ULKA_VERSION_PATCH);
-    return buffer;
-}
-
 }  // namespace
 
 // ============================================================================ construction
@@ -79,7 +66,7 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_Font(MakeFont(kDefaultFontHeight)),
       m_dwGuiThreadId(std::this_thread::get_id()),
       m_strDisplayName(L"Ulka Viewer"),
-      m_strVersionText(DefaultVersionText())
+      m_strVersionText(Qel::Ng::GetVersionText())
 {
     static const TColor kMarkColors[] = {0x00FF99, 0xFFCC99, 0x3366FF, 0x99FFCC,
                                          0xCC99FF, 0x00CCFF, 0x33FFFF};
