@@ -75,12 +75,8 @@ bool CUlkaApp::InitInstance()
     // 7. The command line.
     const CUlkaView::TStartup startup = StartupFromCommandLine(arguments_);
 
-    // 10. The two display options.
-    g_bShowFilePositions = profile_.GetInt(QStringLiteral("Settings"), QStringLiteral("ShowFilePosition"), 0) != 0;
-    g_bKeepSearchResultsCentered =
-        profile_.GetInt(QStringLiteral("Settings"), QStringLiteral("KeepSearchResultsCentered"), 0) != 0;
-
-    // 8., 11. The frame with its view, which opens the command line's file; shown at once.
+    // 8., 10., 11. The frame with its view, which reads the display options and opens the
+    // command line's file; shown at once.
     frame_ = std::make_unique<CUlkaFrame>(profile_, recentFiles_, this, startup);
     connect(frame_.get(), &CUlkaFrame::FileDropped, this, &CUlkaApp::OpenDocumentFile);
     frame_->show();

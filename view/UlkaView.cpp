@@ -18,9 +18,6 @@
 #include <cstdio>
 #include <cwchar>
 
-bool g_bShowFilePositions = false;
-bool g_bKeepSearchResultsCentered = false;
-
 using File::TPosition;
 
 namespace {
@@ -75,8 +72,7 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
 
     CFrameworkLockGuard lock;
     g_pView = this;
-    g_bShowFilePositions = m_Settings.GetInt(L"Settings", L"ShowFilePosition", 0) != 0;
-    g_bKeepSearchResultsCentered = m_Settings.GetInt(L"Settings", L"KeepSearchResultsCentered", 0) != 0;
+    m_DisplayOptions = TDisplayOptions::Read(m_Settings);
     m_szClient = m_Window.GetClientSize();
     // Measured here, on the GUI thread, so that callbacks on workers find the metrics cached.
     GetLineHeight();
@@ -492,7 +488,7 @@ void CUlkaView::ShowPosition(TPosition position)
     const int index = FindLineIndex(position);
     if (index >= 0) {
         EnsureColumnVisible(int(std::min<TPosition>(position - m_Lines[index]->start, INT_MAX)));
-        if (g_bKeepSearchResultsCentered) {
+        if (m_DisplayOptions.keepSearchResultsCentered) {
             const int half = GetScreenLines() / 2;
             if (half < index) {
                 StopReading();
@@ -508,7 +504,7 @@ void CUlkaView::ShowPosition(TPosition position)
     }
     StopReading();
     const int screen = GetScreenLines();
-    if (g_bKeepSearchResultsCentered)
+    if (m_DisplayOptions.keepSearchResultsCentered)
         m_nRowsToFill = screen - screen * 50 / 100;
     else if (m_Lines.IsEmpty() || position <= m_Lines.FirstLineStart())
         m_nRowsToFill = screen * 10 / 100;
@@ -937,20 +933,26 @@ void CUlkaView::OnCommand(int id)
     CFrameworkLockGuard lock;
     if (CViewSearch::OnCommand(*this, id) || CViewHighlight::OnCommand(*this, id))
         return;
-    if (id != kCommandShowFilePositions)
-        return;
-    g_bShowFilePositions = !g_bShowFilePositions;
-    m_Settings.SetInt(L"Settings", L"ShowFilePosition", g_bShowFilePositions ? 1 : 0);
-    m_Settings.SetInt(L"Settings", L"KeepSearchResultsCentered", g_bKeepSearchResultsCentered ? 1 : 0);
-    if (!g_bShowFilePositions)
-        m_nMarginWidth = kDefaultMarginWidth;
-    Repaint();
+    if (id == kCommandShowFilePositions) {
+        m_DisplayOptions.showFilePositions = !m_DisplayOptions.showFilePositions;
+        m_DisplayOptions.Write(m_Settings);
+        if (!m_DisplayOptions.showFilePositions)
+            m_nMarginWidth = kDefaultMarginWidth;
+        Repaint();
+    } else if (id == kCommandKeepSearchResultsCentered) {
+        m_DisplayOptions.keepSearchResultsCentered = !m_DisplayOptions.keepSearchResultsCentered;
+        m_DisplayOptions.Write(m_Settings);
+    }
 }
 
 bool CUlkaView::IsCommandChecked(int id) const
 {
     CFrameworkLockGuard lock;
-    return id == kCommandShowFilePositions && g_bShowFilePositions;
+    if (id == kCommandShowFilePositions)
+        return m_DisplayOptions.showFilePositions;
+    if (id == kCommandKeepSearchResultsCentered)
+        return m_DisplayOptions.keepSearchResultsCentered;
+    return false;
 }
 
 void CUlkaView::SetSelection(TPosition start, TPosition end, bool wholeLines)
@@ -1027,7 +1029,7 @@ void CUlkaView::PaintScreen(IDrawing& drawing)
     drawing.FillRect(TRect{m_nMarginWidth, client.top, client.right, client.bottom},
                      drawing.SystemColor(ESysColor::eWindow));
 
-    if (g_bShowFilePositions) {
+    if (m_DisplayOptions.showFilePositions) {
         TRect positionRect{4, 0, m_nMarginWidth, client.bottom - m_nRowsToFill * rowHeight};
         positionRect.top = positionRect.bottom - rowHeight;
         int widest = 0;

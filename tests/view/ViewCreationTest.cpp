@@ -48,6 +48,33 @@ TEST_F(ViewCreation, TitleWithoutAFileHasNameAndVersionOnly)
     EXPECT_EQ(window.timers.count(CUlkaView::eTimerLiveUpdate), 0u);
 }
 
+// The two display options come from the settings when the view is made; either command flips its
+// own and writes both back, whichever changed.
+TEST_F(ViewCreation, DisplayOptionsAreReadAtCreationAndEitherCommandWritesBoth)
+{
+    const int show = CUlkaView::kCommandShowFilePositions;
+    const int keep = CUlkaView::kCommandKeepSearchResultsCentered;
+    EXPECT_FALSE(view->IsCommandChecked(show));
+    EXPECT_FALSE(view->IsCommandChecked(keep));
+    settings.SetInt(L"Settings", L"KeepSearchResultsCentered", 1);
+    view = std::make_unique<CUlkaView>(window, settings);
+    const struct {
+        int command;  // 0: none, the view as made
+        bool show;
+        bool keep;
+    } steps[] = {{0, false, true}, {keep, false, false}, {show, true, false}, {keep, true, true}, {show, false, true}};
+    for (const auto& step : steps) {
+        if (step.command != 0)
+            view->OnCommand(step.command);
+        EXPECT_EQ(view->IsCommandChecked(show), step.show) << step.command;
+        EXPECT_EQ(view->IsCommandChecked(keep), step.keep) << step.command;
+        if (step.command != 0) {
+            EXPECT_EQ(settings.GetInt(L"Settings", L"ShowFilePosition", -1), step.show ? 1 : 0);
+            EXPECT_EQ(settings.GetInt(L"Settings", L"KeepSearchResultsCentered", -1), step.keep ? 1 : 0);
+        }
+    }
+}
+
 // Window work asked for on another thread is queued for the GUI thread, never done there.
 TEST_F(ViewCreation, WorkFromAnotherThreadWaitsForTheGuiThread)
 {
