@@ -63,10 +63,10 @@ CUlkaViewWnd::~CUlkaViewWnd()
     view_.reset();
 }
 
-void CUlkaViewWnd::Create(const CUlkaView::TStartup& startup)
+void CUlkaViewWnd::Create(const TCommandLine& commandLine)
 {
     messageBox_ = new CDlgMessageBox(this);
-    view_->OnCreate(startup);
+    view_->OnCreate(commandLine);
 }
 
 // ---------------------------------------------------------------- IViewWindow

@@ -28,7 +28,7 @@ public:
     ~CUlkaViewWnd() override;
 
     // The view's creation: message box, title, the command line's file and switches.
-    void Create(const CUlkaView::TStartup& startup);
+    void Create(const TCommandLine& commandLine);
 
     CUlkaView& View() { return *view_; }
     CViewSelection& Selection() { return *selection_; }

@@ -16,7 +16,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cwchar>
 
 using File::TPosition;
 
@@ -96,23 +95,19 @@ void CUlkaView::SetApplicationInfo(std::wstring displayName, std::wstring versio
     m_strVersionText = std::move(versionText);
 }
 
-void CUlkaView::OnCreate(const TStartup& startup)
+void CUlkaView::OnCreate(const TCommandLine& commandLine)
 {
     CFrameworkLockGuard lock;
     m_szClient = m_Window.GetClientSize();
     UpdateTitle();
-    if (!startup.fileToOpen.empty())
-        OpenFile(startup.fileToOpen);
-    for (const std::wstring& argument : startup.arguments) {
-        if (argument == L"-doliveupdate") {
-            m_Window.StartTimer(eTimerLiveUpdate, 200);
-        } else if (argument.compare(0, 14, L"-networktrace:") == 0 && argument.size() >= 14) {
-            const int port = int(std::wcstol(argument.c_str() + 14, nullptr, 10));
-            if (onNetworkTrace)
-                onNetworkTrace(port);
-        }
-    }
-    m_strStartupSearch = startup.searchText;
+    if (!commandLine.fileToOpen.empty())
+        OpenFile(commandLine.fileToOpen);
+    if (commandLine.liveUpdate)
+        m_Window.StartTimer(eTimerLiveUpdate, 200);
+    // The trace file it opens takes the place of the command line's file.
+    if (commandLine.networkTracePort && onNetworkTrace)
+        onNetworkTrace(*commandLine.networkTracePort);
+    m_strStartupSearch = commandLine.searchText;
     m_Window.StartTimer(eTimerTitle, 1000);
     m_Window.StartTimer(eTimerStartupSearch, 200);
 }

@@ -8,6 +8,7 @@
 // queued call, never waited for. The owner calls StopAll (or destroys the view) before the
 // window goes away; queued calls that arrive after the view's destruction are dropped.
 
+#include "CommandLine.h"
 #include "DisplayOptions.h"
 #include "Drawing.h"
 #include "Find.h"
@@ -67,13 +68,6 @@ public:
     enum class EScrollAction { eLineUp, eLineDown, ePageUp, ePageDown, eTop, eBottom, eThumbTrack,
                                eThumbPosition, eEndScroll };
 
-    // What the start-up hands to the view's creation.
-    struct TStartup {
-        std::wstring fileToOpen;               // empty: none
-        std::vector<std::wstring> arguments;   // the command line, already split
-        std::wstring searchText;               // the "search" option's value; empty: none
-    };
-
     enum ETimer { eTimerTitle = 2, eTimerAutoUp = 3, eTimerAutoDown = 4, eTimerAutoLeft = 5,
                   eTimerAutoRight = 6, eTimerStartupSearch = 7, eTimerLiveUpdate = 8 };
     static constexpr int kCommandShowFilePositions = 32846;
@@ -93,7 +87,9 @@ public:
     static CUlkaView* Instance();
 
     // ---- Window events (GUI thread) ----
-    void OnCreate(const TStartup& startup);
+    // Opens the command line's file and starts what its switches ask for; the search waits for
+    // timer 7, the live update for timer 8.
+    void OnCreate(const TCommandLine& commandLine);
     void OnSize();                       // after the client size changed: re-reads it and refits
     void OnPaint(IDrawing& drawing);     // PaintScreen
     void OnTimer(int id);
@@ -178,7 +174,7 @@ public:
 
     // Hooks for the parts built around the view (called on the GUI thread, lock held).
     std::function<void()> onLiveUpdateCheck;                       // timer 8
-    std::function<void(int port)> onNetworkTrace;                  // "-networktrace:<port>"
+    std::function<void(int port)> onNetworkTrace;                  // the command line's trace port
     std::function<std::wstring()> titleSuffix;                     // network trace state
 
     // The main frame's message bar (set by the frame when it creates its bars); may be null.

@@ -1,4 +1,4 @@
-// The view's creation (timers, command-line arguments), its title, the hand-over of window work
+// The view's creation (timers, the command line's file and switches), its title, the hand-over of window work
 // from other threads, and the wheel's line setting.
 
 #include "ViewFixture.h"
@@ -20,10 +20,11 @@ TEST_F(ViewCreation, CreationStartsItsTimersAndActsOnTheCommandLine)
     view->onNetworkTrace = [&](int port) { ports.push_back(port); };
 
     const auto path = MakeLineFile("start.log", 3);
-    CUlkaView::TStartup startup;
-    startup.fileToOpen = Wide(path);
-    startup.arguments = {L"ulka", L"-doliveupdate", L"-networktrace:7601", L"-networktrace"};
-    view->OnCreate(startup);
+    TCommandLine commandLine;
+    commandLine.fileToOpen = Wide(path);
+    commandLine.liveUpdate = true;
+    commandLine.networkTracePort = 7601;
+    view->OnCreate(commandLine);
 
     EXPECT_EQ(window.title, Wide(path) + L" - Ulka 1.02 build 003");
     EXPECT_EQ(window.timers, (std::map<int, int>{{2, 1000}, {7, 200}, {8, 200}}));
