@@ -7,7 +7,6 @@
 #include "CommandTable.h"
 #include "FrameworkLock.h"
 #include "ApplicationInfo.h"
-#include "PathString.h"
 #include "Qel.h"
 #include "QtPath.h"
 #include "ShellResources.h"
@@ -30,22 +29,6 @@ CUlkaApp::CUlkaApp(std::vector<std::string> arguments)
 CUlkaApp::~CUlkaApp()
 {
     frame_.reset();
-}
-
-CUlkaView::TStartup CUlkaApp::StartupFromCommandLine(const std::vector<std::string>& arguments)
-{
-    const TCommandLine line = ParseCommandLine(arguments);
-    CUlkaView::TStartup startup;
-    startup.fileToOpen = line.fileToOpen;
-    startup.searchText = line.searchText;
-    // The view acts on the switches as it knows them, in their lower-case spelling.
-    if (!arguments.empty())
-        startup.arguments.push_back(Qel::Ng::PathFromBytes(arguments.front()));
-    if (line.liveUpdate)
-        startup.arguments.push_back(L"-doliveupdate");
-    if (line.networkTracePort)
-        startup.arguments.push_back(L"-networktrace:" + std::to_wstring(*line.networkTracePort));
-    return startup;
 }
 
 bool CUlkaApp::InitInstance()
@@ -72,16 +55,12 @@ bool CUlkaApp::InitInstance()
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(R::kProgramIcon)));
     recentFiles_.Load(profile_);
 
-    // 7. The command line.
-    const CUlkaView::TStartup startup = StartupFromCommandLine(arguments_);
+    // 7. The command line, read here once and handed to the view's creation.
+    const TCommandLine commandLine = ParseCommandLine(arguments_);
 
-    // 10. The two display options.
-    g_bShowFilePositions = profile_.GetInt(QStringLiteral("Settings"), QStringLiteral("ShowFilePosition"), 0) != 0;
-    g_bKeepSearchResultsCentered =
-        profile_.GetInt(QStringLiteral("Settings"), QStringLiteral("KeepSearchResultsCentered"), 0) != 0;
-
-    // 8., 11. The frame with its view, which opens the command line's file; shown at once.
-    frame_ = std::make_unique<CUlkaFrame>(profile_, recentFiles_, this, startup);
+    // 8., 10., 11. The frame with its view, which reads the display options and opens the
+    // command line's file; shown at once.
+    frame_ = std::make_unique<CUlkaFrame>(profile_, recentFiles_, this, commandLine);
     connect(frame_.get(), &CUlkaFrame::FileDropped, this, &CUlkaApp::OpenDocumentFile);
     frame_->show();
     frame_->repaint();

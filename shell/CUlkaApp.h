@@ -7,7 +7,6 @@
 #include "CProfile.h"
 #include "CRecentFileList.h"
 #include "CommandTarget.h"
-#include "UlkaView.h"
 
 #include <QObject>
 
@@ -31,9 +30,6 @@ public:
     int ExitInstance();
 
     void OpenDocumentFile(const std::wstring& path);
-
-    // The file, the search option and the switches for the view (ParseCommandLine).
-    static CUlkaView::TStartup StartupFromCommandLine(const std::vector<std::string>& arguments);
 
     CUlkaFrame* Frame() const { return frame_.get(); }
     CProfile& Profile() { return profile_; }

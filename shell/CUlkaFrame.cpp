@@ -70,7 +70,7 @@ const int kIdleUpdateMs = 250;
 }  // namespace
 
 CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommandTarget* application,
-                       const CUlkaView::TStartup& startup, QWidget* parent)
+                       const TCommandLine& commandLine, QWidget* parent)
     : QMainWindow(parent), profile_(profile), recentFiles_(recentFiles)
 {
     InitShellResources();
@@ -135,7 +135,7 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
         CFrameworkLockGuard lock;
         view_->View().SetApplicationInfo(Utf8(R::kDisplayName).toStdWString(), Qel::Ng::GetVersionText());
     }
-    view_->Create(startup);
+    view_->Create(commandLine);
     // 14. The periodic update check is started here once it exists.
     // 15. the placement stored for the command line's file
     resize(1000, 700);

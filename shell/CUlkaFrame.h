@@ -31,9 +31,9 @@ class CUlkaViewWnd;
 class CUlkaFrame : public QMainWindow, private ICommandTarget {
     Q_OBJECT
 public:
-    // Creates the whole window (hidden); the view's creation opens startup.fileToOpen.
+    // Creates the whole window (hidden); the view's creation opens commandLine.fileToOpen.
     CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommandTarget* application,
-               const CUlkaView::TStartup& startup, QWidget* parent = nullptr);
+               const TCommandLine& commandLine, QWidget* parent = nullptr);
     ~CUlkaFrame() override;
 
     // Offers id to the targets in order; false when none handles it.

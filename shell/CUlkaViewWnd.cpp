@@ -35,7 +35,7 @@ bool IsArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Up || key =
 }  // namespace
 
 CUlkaViewWnd::CUlkaViewWnd(IViewSettings& settings, QWidget* parent)
-    : QAbstractScrollArea(parent), settings_(settings)
+    : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("UlkaView"));
     setFrameShape(QFrame::NoFrame);
@@ -63,10 +63,10 @@ CUlkaViewWnd::~CUlkaViewWnd()
     view_.reset();
 }
 
-void CUlkaViewWnd::Create(const CUlkaView::TStartup& startup)
+void CUlkaViewWnd::Create(const TCommandLine& commandLine)
 {
     messageBox_ = new CDlgMessageBox(this);
-    view_->OnCreate(startup);
+    view_->OnCreate(commandLine);
 }
 
 // ---------------------------------------------------------------- IViewWindow
@@ -176,13 +176,9 @@ bool CUlkaViewWnd::QueryCommand(unsigned id, TCommandState& state)
         state.checked = CViewFollow::IsFollowingFile(*view_);
         return true;
     case ID_VIEW_SHOW_FILE_POSITIONS:
+    case ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED:
         state.checked = view_->IsCommandChecked(int(id));
         return true;
-    case ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED: {
-        CFrameworkLockGuard lock;
-        state.checked = g_bKeepSearchResultsCentered;
-        return true;
-    }
     default:
         return false;
     }
@@ -207,16 +203,9 @@ bool CUlkaViewWnd::ExecuteCommand(unsigned id)
         CViewFollow::OnFollowFileCommand(*view_);
         return true;
     case ID_VIEW_SHOW_FILE_POSITIONS:
+    case ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED:
         view_->OnCommand(int(id));
         return true;
-    case ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED: {
-        // Both display options are written whichever of them changed.
-        CFrameworkLockGuard lock;
-        g_bKeepSearchResultsCentered = !g_bKeepSearchResultsCentered;
-        settings_.SetInt(L"Settings", L"ShowFilePosition", g_bShowFilePositions ? 1 : 0);
-        settings_.SetInt(L"Settings", L"KeepSearchResultsCentered", g_bKeepSearchResultsCentered ? 1 : 0);
-        return true;
-    }
     default:
         return false;
     }

@@ -28,7 +28,7 @@ public:
     ~CUlkaViewWnd() override;
 
     // The view's creation: message box, title, the command line's file and switches.
-    void Create(const CUlkaView::TStartup& startup);
+    void Create(const TCommandLine& commandLine);
 
     CUlkaView& View() { return *view_; }
     CViewSelection& Selection() { return *selection_; }
@@ -56,7 +56,8 @@ public:
     TSize MeasureText(const TFont& font, const std::wstring& text) override;
     int WheelScrollLines() override;
 
-    // ICommandTarget: Open, Delete, Copy, Follow, Follow File and the two display options.
+    // ICommandTarget: Open, Delete, Copy, Follow, Follow File and the two display options (the
+    // view's own).
     bool QueryCommand(unsigned id, TCommandState& state) override;
     bool ExecuteCommand(unsigned id) override;
 
@@ -82,7 +83,6 @@ private:
     void OnDelete();
     void ReportFirstFullPaint();
 
-    IViewSettings& settings_;
     std::unique_ptr<CUlkaView> view_;
     std::unique_ptr<CViewSelection> selection_;
     CDlgMessageBox* messageBox_ = nullptr;

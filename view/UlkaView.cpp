@@ -1,5 +1,6 @@
 #include "UlkaView.h"
 
+#include "ApplicationInfo.h"
 #include "FileStatus.h"
 #include "FrameworkLock.h"
 #include "ViewFileProblem.h"
@@ -13,16 +14,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cwchar>
-
-#ifndef ULKA_VERSION_MAJOR
-#define ULKA_VERSION_MAJOR 0
-#define ULKA_VERSION_MINOR 0
-#define ULKA_VERSION_PATCH 0
-#endif
-
-bool g_bShowFilePositions = false;
-bool g_bKeepSearchResultsCentered = false;
 
 using File::TPosition;
 
@@ -53,14 +44,6 @@ std::wstring FormatPosition(TPosition position)
     return std::wstring(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
-std::wstring DefaultVersionText()
-{
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%hu.%.2hu build %.3hu", (unsigned short)ULKA_VERSION_MAJOR,
-                  (unsigned short)ULKA_VERSION_MINOR, (unsigned short)ULKA_VERSION_PATCH);
-    return buffer;
-}
-
 }  // namespace
 
 // ============================================================================ construction
@@ -71,7 +54,7 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_Font(MakeFont(kDefaultFontHeight)),
       m_dwGuiThreadId(std::this_thread::get_id()),
       m_strDisplayName(L"Ulka Viewer"),
-      m_strVersionText(DefaultVersionText())
+      m_strVersionText(Qel::Ng::GetVersionText())
 {
     static const TColor kMarkColors[] = {0x00FF99, 0xFFCC99, 0x3366FF, 0x99FFCC,
                                          0xCC99FF, 0x00CCFF, 0x33FFFF};
@@ -80,8 +63,7 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
 
     CFrameworkLockGuard lock;
     g_pView = this;
-    g_bShowFilePositions = m_Settings.GetInt(L"Settings", L"ShowFilePosition", 0) != 0;
-    g_bKeepSearchResultsCentered = m_Settings.GetInt(L"Settings", L"KeepSearchResultsCentered", 0) != 0;
+    m_DisplayOptions = TDisplayOptions::Read(m_Settings);
     m_szClient = m_Window.GetClientSize();
     // Measured here, on the GUI thread, so that callbacks on workers find the metrics cached.
     GetLineHeight();
@@ -105,23 +87,19 @@ void CUlkaView::SetApplicationInfo(std::wstring displayName, std::wstring versio
     m_strVersionText = std::move(versionText);
 }
 
-void CUlkaView::OnCreate(const TStartup& startup)
+void CUlkaView::OnCreate(const TCommandLine& commandLine)
 {
     CFrameworkLockGuard lock;
     m_szClient = m_Window.GetClientSize();
     UpdateTitle();
-    if (!startup.fileToOpen.empty())
-        OpenFile(startup.fileToOpen);
-    for (const std::wstring& argument : startup.arguments) {
-        if (argument == L"-doliveupdate") {
-            m_Window.StartTimer(eTimerLiveUpdate, 200);
-        } else if (argument.compare(0, 14, L"-networktrace:") == 0 && argument.size() >= 14) {
-            const int port = int(std::wcstol(argument.c_str() + 14, nullptr, 10));
-            if (onNetworkTrace)
-                onNetworkTrace(port);
-        }
-    }
-    m_strStartupSearch = startup.searchText;
+    if (!commandLine.fileToOpen.empty())
+        OpenFile(commandLine.fileToOpen);
+    if (commandLine.liveUpdate)
+        m_Window.StartTimer(eTimerLiveUpdate, 200);
+    // The trace file it opens takes the place of the command line's file.
+    if (commandLine.networkTracePort && onNetworkTrace)
+        onNetworkTrace(*commandLine.networkTracePort);
+    m_strStartupSearch = commandLine.searchText;
     m_Window.StartTimer(eTimerTitle, 1000);
     m_Window.StartTimer(eTimerStartupSearch, 200);
 }
@@ -497,7 +475,7 @@ void CUlkaView::ShowPosition(TPosition position)
     const int index = FindLineIndex(position);
     if (index >= 0) {
         EnsureColumnVisible(int(std::min<TPosition>(position - m_Lines[index]->start, INT_MAX)));
-        if (g_bKeepSearchResultsCentered) {
+        if (m_DisplayOptions.keepSearchResultsCentered) {
             const int half = GetScreenLines() / 2;
             if (half < index) {
                 StopReading();
@@ -513,7 +491,7 @@ void CUlkaView::ShowPosition(TPosition position)
     }
     StopReading();
     const int screen = GetScreenLines();
-    if (g_bKeepSearchResultsCentered)
+    if (m_DisplayOptions.keepSearchResultsCentered)
         m_nRowsToFill = screen - screen * 50 / 100;
     else if (m_Lines.IsEmpty() || position <= m_Lines.FirstLineStart())
         m_nRowsToFill = screen * 10 / 100;
@@ -942,20 +920,26 @@ void CUlkaView::OnCommand(int id)
     CFrameworkLockGuard lock;
     if (CViewSearch::OnCommand(*this, id) || CViewHighlight::OnCommand(*this, id))
         return;
-    if (id != kCommandShowFilePositions)
-        return;
-    g_bShowFilePositions = !g_bShowFilePositions;
-    m_Settings.SetInt(L"Settings", L"ShowFilePosition", g_bShowFilePositions ? 1 : 0);
-    m_Settings.SetInt(L"Settings", L"KeepSearchResultsCentered", g_bKeepSearchResultsCentered ? 1 : 0);
-    if (!g_bShowFilePositions)
-        m_nMarginWidth = kDefaultMarginWidth;
-    Repaint();
+    if (id == kCommandShowFilePositions) {
+        m_DisplayOptions.showFilePositions = !m_DisplayOptions.showFilePositions;
+        m_DisplayOptions.Write(m_Settings);
+        if (!m_DisplayOptions.showFilePositions)
+            m_nMarginWidth = kDefaultMarginWidth;
+        Repaint();
+    } else if (id == kCommandKeepSearchResultsCentered) {
+        m_DisplayOptions.keepSearchResultsCentered = !m_DisplayOptions.keepSearchResultsCentered;
+        m_DisplayOptions.Write(m_Settings);
+    }
 }
 
 bool CUlkaView::IsCommandChecked(int id) const
 {
     CFrameworkLockGuard lock;
-    return id == kCommandShowFilePositions && g_bShowFilePositions;
+    if (id == kCommandShowFilePositions)
+        return m_DisplayOptions.showFilePositions;
+    if (id == kCommandKeepSearchResultsCentered)
+        return m_DisplayOptions.keepSearchResultsCentered;
+    return false;
 }
 
 void CUlkaView::SetSelection(TPosition start, TPosition end, bool wholeLines)
@@ -1032,7 +1016,7 @@ void CUlkaView::PaintScreen(IDrawing& drawing)
     drawing.FillRect(TRect{m_nMarginWidth, client.top, client.right, client.bottom},
                      drawing.SystemColor(ESysColor::eWindow));
 
-    if (g_bShowFilePositions) {
+    if (m_DisplayOptions.showFilePositions) {
         TRect positionRect{4, 0, m_nMarginWidth, client.bottom - m_nRowsToFill * rowHeight};
         positionRect.top = positionRect.bottom - rowHeight;
         int widest = 0;

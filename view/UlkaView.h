@@ -8,6 +8,8 @@
 // queued call, never waited for. The owner calls StopAll (or destroys the view) before the
 // window goes away; queued calls that arrive after the view's destruction are dropped.
 
+#include "CommandLine.h"
+#include "DisplayOptions.h"
 #include "Drawing.h"
 #include "Find.h"
 #include "Geometry.h"
@@ -28,11 +30,6 @@
 
 class IFindBox;
 class IMessageBar;
-
-// Process-wide display flags, persisted under "Settings" ("ShowFilePosition",
-// "KeepSearchResultsCentered"); read and written under the framework lock.
-extern bool g_bShowFilePositions;
-extern bool g_bKeepSearchResultsCentered;
 
 class CUlkaView : public File::ReadBackward::IReadBackward,
                   public File::ReadForward::IReadForward,
@@ -71,21 +68,15 @@ public:
     enum class EScrollAction { eLineUp, eLineDown, ePageUp, ePageDown, eTop, eBottom, eThumbTrack,
                                eThumbPosition, eEndScroll };
 
-    // What the start-up hands to the view's creation.
-    struct TStartup {
-        std::wstring fileToOpen;               // empty: none
-        std::vector<std::wstring> arguments;   // the command line, already split
-        std::wstring searchText;               // the "search" option's value; empty: none
-    };
-
     enum ETimer { eTimerTitle = 2, eTimerAutoUp = 3, eTimerAutoDown = 4, eTimerAutoLeft = 5,
                   eTimerAutoRight = 6, eTimerStartupSearch = 7, eTimerLiveUpdate = 8 };
     static constexpr int kCommandShowFilePositions = 32846;
+    static constexpr int kCommandKeepSearchResultsCentered = 32849;
     static constexpr int kDefaultFontHeight = -11;
     static constexpr int kDefaultMarginWidth = 20;
     static constexpr int kScrollRange = 10000;
 
-    // Construct on the GUI thread: it becomes the view's GUI thread. Reads the display flags from
+    // Construct on the GUI thread: it becomes the view's GUI thread. Reads the display options from
     // settings and measures the font through the window. Both references must outlive the view.
     CUlkaView(IViewWindow& window, IViewSettings& settings);
     ~CUlkaView();
@@ -96,7 +87,9 @@ public:
     static CUlkaView* Instance();
 
     // ---- Window events (GUI thread) ----
-    void OnCreate(const TStartup& startup);
+    // Opens the command line's file and starts what its switches ask for; the search waits for
+    // timer 7, the live update for timer 8.
+    void OnCreate(const TCommandLine& commandLine);
     void OnSize();                       // after the client size changed: re-reads it and refits
     void OnPaint(IDrawing& drawing);     // PaintScreen
     void OnTimer(int id);
@@ -105,6 +98,7 @@ public:
     void OnMouseWheel(int delta, bool ctrl, bool shift);
     void OnVScroll(EScrollAction action, int trackPos);
     void OnHScroll(EScrollAction action, int trackPos);
+    // Also the two display options' commands, each of which writes both options back.
     void OnCommand(int id);
     bool IsCommandChecked(int id) const;
 
@@ -180,7 +174,7 @@ public:
 
     // Hooks for the parts built around the view (called on the GUI thread, lock held).
     std::function<void()> onLiveUpdateCheck;                       // timer 8
-    std::function<void(int port)> onNetworkTrace;                  // "-networktrace:<port>"
+    std::function<void(int port)> onNetworkTrace;                  // the command line's trace port
     std::function<std::wstring()> titleSuffix;                     // network trace state
 
     // The main frame's message bar (set by the frame when it creates its bars); may be null.
@@ -277,6 +271,7 @@ private:
     mutable int m_nCharWidth = 0;   // 0: not measured
     int m_nMarginWidth = kDefaultMarginWidth;
     int m_nLongestLine = 0;
+    TDisplayOptions m_DisplayOptions;
     std::thread::id m_dwGuiThreadId;
     TSize m_szClient;  // cached on the GUI thread, so that callbacks on workers can lay out rows
     int64_t m_iWheelRemainder = 0;        // wheel delta short of a whole notch, in its direction

@@ -7,7 +7,6 @@
 #include "CFindComboEdit.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
-#include "CUlkaApp.h"
 #include "CUlkaFrame.h"
 #include "CUlkaViewWnd.h"
 #include "CommandIds.h"
@@ -141,7 +140,7 @@ protected:
             bytes += "line " + std::to_string(i) + (i % 50 == 0 ? " Needle\n" : "\n");
         path = dir / "needles.log";
         TestSupport::WriteFile(path, bytes);
-        CUlkaView::TStartup startup;
+        TCommandLine startup;
         startup.fileToOpen = Qel::Ng::PathFromBytes(path.string());
         frame = std::make_unique<CUlkaFrame>(profile, recent, nullptr, startup);
         frame->show();
@@ -314,17 +313,6 @@ TEST_F(FindBoxInFrame, EnterWithAnEmptyBoxAsksForAText)
     EXPECT_EQ(bar->Text(), "Nothing to search for, did you forget to type something in the search box?");
     EXPECT_TRUE(bar->IsCloseBoxShown());
     EXPECT_FALSE(bar->IsButtonShown());
-}
-
-TEST(SearchOptionOnTheCommandLine, GivesTheStartupSearchAndIsNoFileToOpen)
-{
-    const auto startup = CUlkaApp::StartupFromCommandLine({"ulka", "/search:Refused", "/var/log/x.log"});
-    EXPECT_EQ(startup.searchText, L"Refused");
-    EXPECT_EQ(startup.fileToOpen, L"/var/log/x.log");
-    const auto quoted = CUlkaApp::StartupFromCommandLine({"ulka", "/var/log/x.log", "-search:connection refused"});
-    EXPECT_EQ(quoted.searchText, L"connection refused");
-    EXPECT_EQ(quoted.fileToOpen, L"/var/log/x.log");
-    EXPECT_TRUE(CUlkaApp::StartupFromCommandLine({"ulka", "x.log"}).searchText.empty());
 }
 
 TEST_F(FindBoxInFrame, TheMessageBarsCancelButtonCancelsTheSearch)

@@ -50,7 +50,7 @@ protected:
 
     void Make(const std::wstring& file = {})
     {
-        CUlkaView::TStartup startup;
+        TCommandLine startup;
         startup.fileToOpen = file;
         frame = std::make_unique<CUlkaFrame>(profile, recent, nullptr, startup);
         frame->show();

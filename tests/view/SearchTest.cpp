@@ -425,7 +425,7 @@ TEST_F(SearchTest, AcrossFilesTheHitInAnotherFileOfTheSeriesOpensIt)
 TEST_F(SearchTest, StartupSearchOfTimer7PutsTheTextIntoTheBoxAndFindsNext)
 {
     const std::vector<TPosition> hits = OpenNeedleFile();
-    CUlkaView::TStartup startup;
+    TCommandLine startup;
     startup.searchText = L"NeedLE";
     view->OnCreate(startup);
     ASSERT_EQ(window.timers.count(CUlkaView::eTimerStartupSearch), 1u);

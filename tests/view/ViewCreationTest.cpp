@@ -1,4 +1,4 @@
-// The view's creation (timers, command-line arguments), its title, the hand-over of window work
+// The view's creation (timers, the command line's file and switches), its title, the hand-over of window work
 // from other threads, and the wheel's line setting.
 
 #include "ViewFixture.h"
@@ -20,10 +20,11 @@ TEST_F(ViewCreation, CreationStartsItsTimersAndActsOnTheCommandLine)
     view->onNetworkTrace = [&](int port) { ports.push_back(port); };
 
     const auto path = MakeLineFile("start.log", 3);
-    CUlkaView::TStartup startup;
-    startup.fileToOpen = Wide(path);
-    startup.arguments = {L"ulka", L"-doliveupdate", L"-networktrace:7601", L"-networktrace"};
-    view->OnCreate(startup);
+    TCommandLine commandLine;
+    commandLine.fileToOpen = Wide(path);
+    commandLine.liveUpdate = true;
+    commandLine.networkTracePort = 7601;
+    view->OnCreate(commandLine);
 
     EXPECT_EQ(window.title, Wide(path) + L" - Ulka 1.02 build 003");
     EXPECT_EQ(window.timers, (std::map<int, int>{{2, 1000}, {7, 200}, {8, 200}}));
@@ -46,6 +47,33 @@ TEST_F(ViewCreation, TitleWithoutAFileHasNameAndVersionOnly)
     view->OnCreate({});
     EXPECT_EQ(window.title, L"Ulka 1.02 build 003");
     EXPECT_EQ(window.timers.count(CUlkaView::eTimerLiveUpdate), 0u);
+}
+
+// The two display options come from the settings when the view is made; either command flips its
+// own and writes both back, whichever changed.
+TEST_F(ViewCreation, DisplayOptionsAreReadAtCreationAndEitherCommandWritesBoth)
+{
+    const int show = CUlkaView::kCommandShowFilePositions;
+    const int keep = CUlkaView::kCommandKeepSearchResultsCentered;
+    EXPECT_FALSE(view->IsCommandChecked(show));
+    EXPECT_FALSE(view->IsCommandChecked(keep));
+    settings.SetInt(L"Settings", L"KeepSearchResultsCentered", 1);
+    view = std::make_unique<CUlkaView>(window, settings);
+    const struct {
+        int command;  // 0: none, the view as made
+        bool show;
+        bool keep;
+    } steps[] = {{0, false, true}, {keep, false, false}, {show, true, false}, {keep, true, true}, {show, false, true}};
+    for (const auto& step : steps) {
+        if (step.command != 0)
+            view->OnCommand(step.command);
+        EXPECT_EQ(view->IsCommandChecked(show), step.show) << step.command;
+        EXPECT_EQ(view->IsCommandChecked(keep), step.keep) << step.command;
+        if (step.command != 0) {
+            EXPECT_EQ(settings.GetInt(L"Settings", L"ShowFilePosition", -1), step.show ? 1 : 0);
+            EXPECT_EQ(settings.GetInt(L"Settings", L"KeepSearchResultsCentered", -1), step.keep ? 1 : 0);
+        }
+    }
 }
 
 // Window work asked for on another thread is queued for the GUI thread, never done there.

@@ -1,0 +1,112 @@
+#include "CommandLine.h"
+
+#include "AsciiCase.h"
+#include "PathString.h"
+
+#include <array>
+#include <cwchar>
+#include <filesystem>
+
+namespace {
+
+constexpr wchar_t kAssociate[] = L"-associate";
+constexpr wchar_t kLiveUpdate[] = L"-doliveupdate";
+constexpr wchar_t kNetworkTrace[] = L"-networktrace:";
+
+// The "search" option's spellings in the order in which they are tried.
+std::array<std::wstring, 8> SearchSpellings()
+{
+    std::array<std::wstring, 8> spellings;
+    std::size_t n = 0;
+    for (wchar_t prefix : {L'-', L'\u2013', L'/', L'+'})
+        for (wchar_t separator : {L':', L'='})
+            spellings[n++] = std::wstring(1, prefix) + L"search" + separator;
+    return spellings;
+}
+
+bool IsSearchOption(const std::wstring& lowerArgument)
+{
+    for (const std::wstring& spelling : SearchSpellings())
+        if (lowerArgument.starts_with(spelling))
+            return true;
+    return false;
+}
+
+// The value of the "search" option in the arguments (program name left out), empty when none.
+std::wstring SearchValue(const std::vector<std::wstring>& arguments)
+{
+    // The command line as one text, remembering where each argument starts and ends.
+    std::wstring line;
+    std::vector<std::size_t> argumentStarts;
+    std::vector<std::size_t> argumentEnds;
+    for (const std::wstring& argument : arguments) {
+        if (!line.empty())
+            line += L' ';
+        argumentStarts.push_back(line.size());
+        line += argument;
+        argumentEnds.push_back(line.size());
+    }
+    const std::wstring lower = File::LowerAscii(line);
+    // A spelling counts only where an argument starts: the system has split the command line
+    // already, and a path may hold any spelling ("/data/search=2024.log", "my-search:1.log").
+    const auto findAtArgumentStart = [&](const std::wstring& spelling) {
+        for (std::size_t start : argumentStarts)
+            if (lower.compare(start, spelling.size(), spelling) == 0)
+                return start;
+        return std::wstring::npos;
+    };
+    for (const std::wstring& spelling : SearchSpellings()) {
+        const std::size_t at = findAtArgumentStart(spelling);
+        if (at == std::wstring::npos)
+            continue;
+        const std::size_t begin = at + spelling.size();
+        if (begin < line.size() && line[begin] == L'"') {
+            const std::size_t close = line.find(L'"', begin + 1);
+            return line.substr(begin + 1, close == std::wstring::npos ? std::wstring::npos : close - begin - 1);
+        }
+        // A blank inside one argument was quoted by the user: only the argument's end ends it.
+        std::size_t end = line.size();
+        for (std::size_t argumentEnd : argumentEnds)
+            if (argumentEnd >= begin) {
+                end = argumentEnd;
+                break;
+            }
+        return line.substr(begin, end - begin);
+    }
+    return {};
+}
+
+std::wstring Absolute(const std::string& argument)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(argument, error);
+    if (error)
+        path = argument;
+    return Qel::Ng::PathFromBytes(path.lexically_normal().string());
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    TCommandLine line;
+    std::vector<std::wstring> wide;  // the arguments after the program's name
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        wide.push_back(Qel::Ng::PathFromBytes(arguments[i]));
+    line.searchText = SearchValue(wide);
+
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::wstring lower = File::LowerAscii(wide[i - 1]);
+        if (lower == kAssociate) {
+            line.associate = true;
+        } else if (lower == kLiveUpdate) {
+            line.liveUpdate = true;
+        } else if (lower.starts_with(kNetworkTrace)) {
+            line.networkTracePort = int(std::wcstol(lower.c_str() + std::wcslen(kNetworkTrace), nullptr, 10));
+        } else if (line.fileToOpen.empty() && !lower.empty() && lower[0] != L'-' && !IsSearchOption(lower)) {
+            // Only '-' marks a flag here: '/' starts every absolute path.
+            line.fileToOpen = Absolute(arguments[i]);
+        }
+    }
+    return line;
+}

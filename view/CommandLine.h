@@ -1,0 +1,24 @@
+#pragma once
+// The program's command line, read once into one value that the application hands to the view's
+// creation. Given the arguments the toolkit left after taking its own options out (so
+// "-style Fusion" never names a file). A switch is a whole argument matched without regard to
+// case; no switch, no "search" option and no other argument starting with '-' is ever the file.
+// The "search" option is a prefix ("-", the en dash, "/" or "+"), the name "search" and a
+// separator (":" or "="), in any case, at the start of an argument; the eight spellings are tried
+// in that order and the first found counts. Its value keeps its case: one that starts with a
+// double quote runs to the next one, otherwise to the end of its argument. Free of Qt.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TCommandLine {
+    std::wstring fileToOpen;              // the first argument that is no flag, made absolute; empty: none
+    bool associate = false;               // "-associate"
+    bool liveUpdate = false;              // "-doliveupdate"
+    std::optional<int> networkTracePort;  // "-networktrace:" and the number after it (0 if none)
+    std::wstring searchText;              // the "search" option's value; empty: none
+};
+
+// arguments: program name first, then the arguments the toolkit left.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
