@@ -1,4 +1,4 @@
-// The program itself in a real X server: Xvfb on a free display, `ulka` on a generated file;
+// The program itself in a real X server: Xvfb on a display of its choosing, `ulka` on a generated file;
 // screenshots of the root window until the view's last row shows text, and the window's place and
 // title as the X server reports them (with no window manager, the frame is the window).
 
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -91,18 +92,27 @@ int TextPixelsInLastRow(const QImage& image, int x)
     return dark;
 }
 
-// Xvfb on the first free display from 140 on, with one screen of the given size ("1024x600x24").
+// Xvfb on a display it chooses itself (-displayfd), with one screen of the given size
+// ("1024x600x24"): test programs that run at the same time never race for one display number.
 class CXServer {
 public:
     explicit CXServer(const std::string& screen)
     {
-        int display = 140;
-        while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-               fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-            ++display;
-        name_ = ":" + std::to_string(display);
-        pid_ = Spawn({"Xvfb", name_, "-screen", "0", screen, "-nolisten", "tcp"}, {});
-        ready_ = TestSupport::PollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); });
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"}, {});
+        ::close(fds[1]);
+        std::string number;
+        pollfd reading{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&reading, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            return;
+        name_ = ":" + number;
+        ready_ = TestSupport::PollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + number); });
     }
     ~CXServer() { Stop(pid_); }
     const std::string& Name() const { return name_; }
