@@ -5,7 +5,7 @@
 // GUI thread it is queued to the bar and the caller returns at once. The bar starts hidden with
 // bitmap 313.
 
-#include "ViewFollowMessageBar.h"
+#include "MessageBar.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "ViewFileProblem.h"
 
 #include "FrameworkLock.h"
+#include "MessageBar.h"
 #include "PathString.h"
 #include "UlkaView.h"
-#include "ViewFollowMessageBar.h"
 
 #include <system_error>
 

@@ -1,8 +1,8 @@
 #include "ViewFollow.h"
 
 #include "FrameworkLock.h"
+#include "MessageBar.h"
 #include "UlkaView.h"
-#include "ViewFollowMessageBar.h"
 #include "ViewFollowMovedFile.h"
 #include "ViewSearch.h"
 #include "ViewSelection.h"

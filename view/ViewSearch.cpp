@@ -2,10 +2,10 @@
 
 #include "Find.h"
 #include "FrameworkLock.h"
+#include "MessageBar.h"
 #include "PathString.h"
 #include "UlkaView.h"
 #include "ViewFindBox.h"
-#include "ViewFollowMessageBar.h"
 #include "ViewSelection.h"
 
 #include <sys/stat.h>

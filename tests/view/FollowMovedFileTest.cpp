@@ -1,10 +1,10 @@
 // Follow mode and rotated trace files: the backup pattern, the matching of names, the choice of
 // the newest copy, and the view's reaction to a rotation with real folders and files.
 
+#include "MessageBar.h"
 #include "SearchFakes.h"
 #include "ViewFixture.h"
 #include "ViewFollow.h"
-#include "ViewFollowMessageBar.h"
 #include "ViewFollowMovedFile.h"
 #include "ViewSearch.h"
 #include "WorkerThreadPool.h"

@@ -4,8 +4,8 @@
 // keeps its record under a mutex. The box keeps the most recent text at the top, without the
 // real box's prefix rule (the shell's tests cover that).
 
+#include "MessageBar.h"
 #include "ViewFindBox.h"
-#include "ViewFollowMessageBar.h"
 
 #include <algorithm>
 #include <mutex>
