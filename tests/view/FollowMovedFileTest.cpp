@@ -116,14 +116,19 @@ TEST(FollowMovedFileNewest, AFolderThatCanBeEnteredButNotListedIsPassedThrough)
     EXPECT_EQ(found, Wide(moved));
 }
 
-// Records what the view asks of the message bar (from the monitor's worker).
+// Records what the view shows in the message bar (from the monitor's worker).
 class CRecordingMessageBar : public IMessageBar {
 public:
-    void SetText(const std::wstring& text) override { std::lock_guard l(m); texts.push_back(text); }
-    void SetImage(unsigned id) override { std::lock_guard l(m); image = id; }
-    void ShowCloseBox(bool show) override { std::lock_guard l(m); closeBox = show; }
-    void ShowButton(bool show) override { std::lock_guard l(m); button = show; }
-    void ShowBar(bool show) override { std::lock_guard l(m); shown = show; }
+    void Show(const TMessage& message) override
+    {
+        std::lock_guard l(m);
+        texts.push_back(message.text);
+        image = message.image;
+        closeBox = message.closeBox;
+        button = message.button != TMessage::EButton::eNone;
+        shown = true;
+    }
+    void Hide() override { std::lock_guard l(m); shown = false; }
 
     std::mutex m;
     std::vector<std::wstring> texts;
