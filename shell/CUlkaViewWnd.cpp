@@ -1,6 +1,5 @@
 #include "CUlkaViewWnd.h"
 
-#include "CDlgMessageBox.h"
 #include "CQtDrawing.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
@@ -65,7 +64,6 @@ CUlkaViewWnd::~CUlkaViewWnd()
 
 void CUlkaViewWnd::Create(const CUlkaView::TStartup& startup)
 {
-    messageBox_ = new CDlgMessageBox(this);
     view_->OnCreate(startup);
 }
 

@@ -162,7 +162,7 @@ TEST_F(Frame, MessageBarAndMessageBoxTakeRequestsFromAWorkerThread)
     CCustomCaptionBar* bar = frame->MessageBar();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(bar->ImageId(), 313u);
-    CDlgMessageBox* box = frame->View()->MessageBox();
+    CDlgMessageBox* box = frame->MessageBox();
     std::thread worker([&] {
         CFrameworkLockGuard lock;  // as a worker in a callback would
         bar->Show(TMessage{314, L"Search text not found", TMessage::EButton::eCancel, true});
