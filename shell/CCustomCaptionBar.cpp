@@ -58,7 +58,7 @@ CCustomCaptionBar::CCustomCaptionBar(QWidget* parent) : QWidget(parent)
 
     connect(button_, &QPushButton::clicked, this,
             [this] { emit CommandTriggered(Ulka::Commands::ID_MESSAGE_BAR_CANCEL); });
-    connect(closeBox_, &QToolButton::clicked, this, [this] { ShowBar(false); });
+    connect(closeBox_, &QToolButton::clicked, this, [this] { Hide(); });
 
     SetImage(230);
     SetImage(313);
@@ -82,40 +82,38 @@ void CCustomCaptionBar::Apply(Change&& change)
         Qt::QueuedConnection);
 }
 
-void CCustomCaptionBar::SetText(const std::wstring& text)
+void CCustomCaptionBar::Show(const TMessage& message)
 {
-    Apply([this, copy = QString::fromStdWString(text)] { text_->SetFullText(copy); });
+    Apply([this, message] {
+        Present(message);
+        show();
+    });
+}
+
+void CCustomCaptionBar::Hide()
+{
+    Apply([this] {
+        hide();
+        Present(TMessage::Told(imageId_, std::wstring()));
+    });
+}
+
+void CCustomCaptionBar::Present(const TMessage& message)
+{
+    SetImage(message.image);
+    text_->SetFullText(QString::fromStdWString(message.text));
+    buttonShown_ = message.button == TMessage::EButton::eCancel;
+    button_->setVisible(buttonShown_);
+    closeBoxShown_ = message.closeBox;
+    closeBox_->setVisible(closeBoxShown_);
 }
 
 void CCustomCaptionBar::SetImage(unsigned bitmapId)
 {
-    Apply([this, bitmapId] {
-        imageId_ = bitmapId;
-        const char* path = Resources::MessageBarBitmap(bitmapId);
-        image_->setPixmap(path ? QPixmap(QString::fromLatin1(path)) : QPixmap());
-        image_->update();
-    });
-}
-
-void CCustomCaptionBar::ShowCloseBox(bool show)
-{
-    Apply([this, show] {
-        closeBoxShown_ = show;
-        closeBox_->setVisible(show);
-    });
-}
-
-void CCustomCaptionBar::ShowButton(bool show)
-{
-    Apply([this, show] {
-        buttonShown_ = show;
-        button_->setVisible(show);
-    });
-}
-
-void CCustomCaptionBar::ShowBar(bool show)
-{
-    Apply([this, show] { setVisible(show); });
+    imageId_ = bitmapId;
+    const char* path = Resources::MessageBarBitmap(bitmapId);
+    image_->setPixmap(path ? QPixmap(QString::fromLatin1(path)) : QPixmap());
+    image_->update();
 }
 
 QString CCustomCaptionBar::Text() const { return text_->FullText(); }

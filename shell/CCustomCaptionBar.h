@@ -1,11 +1,11 @@
 #pragma once
-// The message bar under the toolbar: an image, a text, a "Cancel" button (command 220) and a
-// close box. A text wider than the bar is shown cut in the middle, so no message (one quoting a
-// search text of any length) widens the window. Every request may come from any thread: off the
-// GUI thread it is queued to the bar and the caller returns at once. The bar starts hidden with
-// bitmap 313.
+// The message bar under the toolbar: it shows one message at a time, an image, a text, a
+// "Cancel" button (command 220) when the message has one and a close box when it offers one. A
+// text wider than the bar is shown cut in the middle, so no message (one quoting a search text
+// of any length) widens the window. Every request may come from any thread: off the GUI thread
+// it is queued to the bar and the caller returns at once. The bar starts hidden with bitmap 313.
 
-#include "ViewFollowMessageBar.h"
+#include "MessageBar.h"
 
 #include <QWidget>
 
@@ -26,12 +26,8 @@ class CCustomCaptionBar : public QWidget, public IMessageBar {
 public:
     explicit CCustomCaptionBar(QWidget* parent = nullptr);
 
-    void SetText(const std::wstring& text) override;
-    // One of the message-bar bitmaps (230 orange, 313 green, 314 red).
-    void SetImage(unsigned bitmapId) override;
-    void ShowCloseBox(bool show) override;
-    void ShowButton(bool show) override;
-    void ShowBar(bool show) override;
+    void Show(const TMessage& message) override;
+    void Hide() override;
 
     // GUI thread only. The whole text, however it is shown.
     QString Text() const;
@@ -48,6 +44,9 @@ private:
     // requests from workers still wait in the queue is queued behind them.
     template <typename Change>
     void Apply(Change&& change);
+    // GUI thread: the message's parts in place of the ones shown.
+    void Present(const TMessage& message);
+    void SetImage(unsigned bitmapId);
 
     std::atomic<int> queuedChanges_{0};
     QLabel* image_;

@@ -2,6 +2,7 @@
 
 #include "CApplicationLook.h"
 #include "CCustomCaptionBar.h"
+#include "CDlgMessageBox.h"
 #include "CFindComboButton.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
@@ -88,6 +89,7 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     messageBar_ = new CCustomCaptionBar(central);  // 9. hidden, with its "Cancel" button
+    messageBox_ = new CDlgMessageBox(this);          // hidden until the first message
     view_ = new CUlkaViewWnd(profile_, central);
     column->addWidget(messageBar_);
     column->addWidget(view_, 1);

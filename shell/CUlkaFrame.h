@@ -1,8 +1,9 @@
 #pragma once
 // The main window: menu bar, the "Standard" toolbar (with the find box's place), the message
-// bar, the status bar and the text view as its only client. Builds menus, keys and toolbar from
-// the resource tables, routes every command to the view first and keeps every item's enabled
-// and checked state from its handler's update rule. Remembers its placement per open file.
+// bar, the status bar and the text view as its only client, and the process's message box.
+// Builds menus, keys and toolbar from the resource tables, routes every command to the view
+// first and keeps every item's enabled and checked state from its handler's update rule.
+// Remembers its placement per open file.
 
 #include "CommandIds.h"
 #include "CommandTarget.h"
@@ -24,6 +25,7 @@ class QToolBar;
 namespace Ulka::Shell {
 
 class CCustomCaptionBar;
+class CDlgMessageBox;
 class CProfile;
 class CRecentFileList;
 class CUlkaViewWnd;
@@ -59,6 +61,8 @@ public:
     QAction* Action(unsigned id) const { return actions_.value(id); }
     CUlkaViewWnd* View() const { return view_; }
     CCustomCaptionBar* MessageBar() const { return messageBar_; }
+    // The process's one modeless message box, for errors told from any thread.
+    CDlgMessageBox* MessageBox() const { return messageBox_; }
     QToolBar* ToolBar() const { return toolBar_; }
     unsigned ApplicationLook() const { return look_; }
 
@@ -97,6 +101,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QAction* findPlaceholder_ = nullptr;
     CCustomCaptionBar* messageBar_ = nullptr;
+    CDlgMessageBox* messageBox_ = nullptr;
     CUlkaViewWnd* view_ = nullptr;
     QTimer* idleUpdate_ = nullptr;
     unsigned look_ = Ulka::Commands::ID_VIEW_APPLOOK_WINDOWS_7;

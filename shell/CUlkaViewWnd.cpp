@@ -1,14 +1,13 @@
 #include "CUlkaViewWnd.h"
 
-#include "CDlgMessageBox.h"
 #include "CQtDrawing.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "FrameworkLock.h"
 #include "GuiThread.h"
 #include "QtPath.h"
+#include "ViewFileCommands.h"
 #include "ViewFollow.h"
-#include "ViewSelectionCommands.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -65,7 +64,6 @@ CUlkaViewWnd::~CUlkaViewWnd()
 
 void CUlkaViewWnd::Create(const TCommandLine& commandLine)
 {
-    messageBox_ = new CDlgMessageBox(this);
     view_->OnCreate(commandLine);
 }
 
@@ -164,10 +162,10 @@ bool CUlkaViewWnd::QueryCommand(unsigned id, TCommandState& state)
     case ID_FILE_OPEN:
         return true;
     case ID_FILE_DELETE:
-        state.enabled = CViewSelectionCommands::CanDelete(*view_);
+        state.enabled = CViewFileCommands::CanDelete(*view_);
         return true;
     case ID_EDIT_COPY:
-        state.enabled = CViewSelectionCommands::CanCopy(*view_);
+        state.enabled = CViewFileCommands::CanCopy(*view_);
         return true;
     case ID_VIEW_FOLLOW:
         state.checked = CViewFollow::IsFollowing(*view_);
@@ -222,7 +220,7 @@ void CUlkaViewWnd::OnOpen()
 
 void CUlkaViewWnd::OnDelete()
 {
-    if (!CViewSelectionCommands::Delete(*view_))
+    if (!CViewFileCommands::Delete(*view_))
         QMessageBox::warning(window(), QString::fromUtf8(Ulka::Resources::kDisplayName),
                              tr("Sorry, unable to delete the file"), QMessageBox::Ok);
 }

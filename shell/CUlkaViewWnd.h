@@ -19,20 +19,17 @@
 
 namespace Ulka::Shell {
 
-class CDlgMessageBox;
-
 class CUlkaViewWnd : public QAbstractScrollArea, public IViewWindow, public ICommandTarget {
     Q_OBJECT
 public:
     CUlkaViewWnd(IViewSettings& settings, QWidget* parent = nullptr);
     ~CUlkaViewWnd() override;
 
-    // The view's creation: message box, title, the command line's file and switches.
+    // The view's creation: title, the command line's file and switches.
     void Create(const TCommandLine& commandLine);
 
     CUlkaView& View() { return *view_; }
     CViewSelection& Selection() { return *selection_; }
-    CDlgMessageBox* MessageBox() const { return messageBox_; }
 
     // Where the frame's title, the recent-file list and the find box live.
     std::function<void(const QString&)> setTitle;
@@ -85,7 +82,6 @@ private:
 
     std::unique_ptr<CUlkaView> view_;
     std::unique_ptr<CViewSelection> selection_;
-    CDlgMessageBox* messageBox_ = nullptr;
     TScrollInfo bars_[2];           // as the view set them (the platform's max, not Qt's)
     QHash<int, int> timers_;        // view timer id -> QObject timer id
     std::set<int> heldArrows_;      // Qt keys of the arrows held down now

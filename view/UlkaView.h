@@ -38,7 +38,7 @@ class CUlkaView : public File::ReadBackward::IReadBackward,
     // Selection with the mouse, the file commands and following moved files work on the view's
     // state directly.
     friend class CViewSelection;
-    friend class CViewSelectionCommands;
+    friend class CViewFileCommands;
     friend class CViewFollow;
     // Searching and highlighting: the commands, the engine's reports and the painter's marks.
     friend class CViewSearch;

@@ -1,9 +1,9 @@
 #include "ViewFileProblem.h"
 
 #include "FrameworkLock.h"
+#include "MessageBar.h"
 #include "PathString.h"
 #include "UlkaView.h"
-#include "ViewFollowMessageBar.h"
 
 #include <system_error>
 
@@ -37,14 +37,11 @@ void CViewFileProblem::OnOpen(CUlkaView& view)
         return;
     if (why.reason == EUnreadable::eNone) {
         if (told)
-            bar->ShowBar(false);
+            bar->Hide();
         return;
     }
-    bar->SetImage(why.reason == EUnreadable::eMissing ? kWaitingBitmap : kProblemBitmap);
-    bar->ShowButton(false);
-    bar->ShowCloseBox(true);
-    bar->SetText(Describe(view.m_strFileName, why));
-    bar->ShowBar(true);
+    const unsigned image = why.reason == EUnreadable::eMissing ? kWaitingBitmap : kProblemBitmap;
+    bar->Show(TMessage::Told(image, Describe(view.m_strFileName, why)));
 }
 
 void CViewFileProblem::OnFileGrown(CUlkaView& view)
@@ -53,5 +50,5 @@ void CViewFileProblem::OnFileGrown(CUlkaView& view)
         return;
     view.m_eFileProblem = EUnreadable::eNone;
     if (IMessageBar* bar = view.m_pCaptionBar)
-        bar->ShowBar(false);
+        bar->Hide();
 }

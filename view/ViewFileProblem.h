@@ -3,6 +3,7 @@
 // missing or unreadable file. No box interrupts the user; a missing file is waited for, and its
 // message goes as soon as the monitor sees the file grow. Framework lock held by every caller.
 
+#include "MessageBar.h"
 #include "ReadOnlyFile.h"
 
 #include <string>
@@ -20,6 +21,6 @@ public:
     // The message for a reason other than eNone.
     static std::wstring Describe(const std::wstring& path, File::TUnreadable why);
 
-    static constexpr unsigned kWaitingBitmap = 230;
-    static constexpr unsigned kProblemBitmap = 314;
+    static constexpr unsigned kWaitingBitmap = TMessage::kInfoImage;
+    static constexpr unsigned kProblemBitmap = TMessage::kBadImage;
 };

@@ -1,9 +1,9 @@
 #include "ViewFollow.h"
 
 #include "FrameworkLock.h"
+#include "MessageBar.h"
 #include "MovedFileFinder.h"
 #include "UlkaView.h"
-#include "ViewFollowMessageBar.h"
 #include "ViewSearch.h"
 #include "ViewSelection.h"
 
@@ -84,13 +84,8 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
         if (view.m_bFollow || view.m_nRowsToFill > 0)
             view.ReadOnBelow();
         view.UpdateTitle();
-        if (IMessageBar* bar = view.m_pCaptionBar) {
-            bar->SetImage(kMovedFileBitmap);
-            bar->ShowCloseBox(true);
-            bar->ShowButton(false);
-            bar->SetText(L"File was moved to " + newPath);
-            bar->ShowBar(true);
-        }
+        if (IMessageBar* bar = view.m_pCaptionBar)
+            bar->Show(TMessage::Told(kMovedFileBitmap, L"File was moved to " + newPath));
         return;
     }
     // Start over at the end of the same path; the monitor stays and waits for the new file.

@@ -5,6 +5,8 @@
 // takes the file's place (and the message bar says so); otherwise the view starts over at the
 // end of the same path. Every entry point runs with the framework lock held.
 
+#include "MessageBar.h"
+
 #include <string>
 
 class CUlkaView;
@@ -21,5 +23,5 @@ public:
     // The moved copy of the open file that holds the screen's top line; false when none.
     static bool FindMovedFile(CUlkaView& view, std::wstring& newPath);
 
-    static constexpr unsigned kMovedFileBitmap = 230;
+    static constexpr unsigned kMovedFileBitmap = TMessage::kInfoImage;
 };

@@ -3,9 +3,9 @@
 #include "FileStatus.h"
 #include "Find.h"
 #include "FrameworkLock.h"
+#include "MessageBar.h"
 #include "UlkaView.h"
 #include "ViewFindBox.h"
-#include "ViewFollowMessageBar.h"
 #include "ViewSelection.h"
 
 #include <algorithm>
@@ -21,14 +21,10 @@ TPosition FileSizeOf(const std::wstring& path)
     return status.Exists() ? status.size : 0;
 }
 
-void ShowOutcome(IMessageBar* bar, unsigned bitmap, const std::wstring& text)
+void Show(IMessageBar* bar, const TMessage& message)
 {
-    if (!bar)
-        return;
-    bar->SetImage(bitmap);
-    bar->ShowCloseBox(true);
-    bar->ShowButton(false);
-    bar->SetText(text);
+    if (bar)
+        bar->Show(message);
 }
 
 }  // namespace
@@ -76,8 +72,7 @@ std::wstring CViewSearch::GetSearchText(CUlkaView& view, bool* cut)
     } else if (wasCut) {
         if (IMessageBar* bar = view.m_pCaptionBar) {
             view.m_eFileProblem = File::EUnreadable::eNone;  // the bar's message is this one now
-            bar->ShowBar(true);
-            ShowOutcome(bar, kSearchingBitmap, SelectionCutText());
+            bar->Show(TMessage::Told(kSearchingBitmap, SelectionCutText()));
         }
     }
     return text;
@@ -91,43 +86,30 @@ void CViewSearch::StartSearch(CUlkaView& view, int direction, bool acrossFiles)
     const std::wstring text = GetSearchText(view, &cut);
     view.m_bFindTextCut = cut;
     view.m_eFileProblem = File::EUnreadable::eNone;  // the message bar speaks of this search from now on
-    IMessageBar* bar = view.m_pCaptionBar;
     const bool selected = view.m_iSelectionStart != -1;
     // A selection may have been dragged backwards: its ends are taken in file order, so that
     // Find Next never finds the selected text itself again.
     const TPosition lo = std::min(view.m_iSelectionStart, view.m_iSelectionEnd);
     const TPosition hi = std::max(view.m_iSelectionStart, view.m_iSelectionEnd);
     if (text.empty()) {
-        if (bar)
-            bar->SetText(kNothingToSearch);
-    } else if (direction == eBackward) {
+        Show(view.m_pCaptionBar, TMessage::Told(kSearchingBitmap, kNothingToSearch));
+        return;
+    }
+    if (direction == eBackward) {
         const TPosition from = selected ? lo : FileSizeOf(view.m_strFileName);
         File::FindBackward(view.m_strFileName, text, from, acrossFiles, &view, nullptr, &view.m_pFind);
     } else {
         const TPosition from = selected ? hi : 0;
         File::FindForward(view.m_strFileName, text, from, acrossFiles, &view, nullptr, &view.m_pFind);
     }
-    if (!bar)
-        return;
-    bar->ShowBar(true);
-    bar->SetImage(kSearchingBitmap);
-    const bool started = view.m_pFind != nullptr;
-    bar->ShowButton(started);
-    bar->ShowCloseBox(!started);
-    if (started)
-        bar->SetText(Noted(view, L"Searching for " + text + L"..."));
+    Show(view.m_pCaptionBar, TMessage::Running(Noted(view, L"Searching for " + text + L"...")));
 }
 
 void CViewSearch::CancelSearch(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
     File::StopFind(view.m_pFind);
-    if (IMessageBar* bar = view.m_pCaptionBar) {
-        bar->SetImage(kSearchingBitmap);
-        bar->ShowButton(false);
-        bar->ShowCloseBox(true);
-        bar->SetText(L"Search canceled.");
-    }
+    Show(view.m_pCaptionBar, TMessage::Told(kSearchingBitmap, L"Search canceled."));
 }
 
 void CViewSearch::StopSearch(CUlkaView& view)
@@ -136,12 +118,8 @@ void CViewSearch::StopSearch(CUlkaView& view)
     if (!view.m_pFind)
         return;
     File::StopFind(view.m_pFind);
-    if (IMessageBar* bar = view.m_pCaptionBar) {
-        bar->ShowButton(false);
-        bar->ShowCloseBox(true);
-        bar->SetText(std::wstring());
-        bar->ShowBar(false);
-    }
+    if (IMessageBar* bar = view.m_pCaptionBar)
+        bar->Hide();
 }
 
 void CViewSearch::StartupSearch(CUlkaView& view, const std::wstring& text)
@@ -198,7 +176,7 @@ void CViewSearch::OnNotFound(CUlkaView& view, File::TFind* find)
     const std::wstring text = find->text;
     CViewSelection::Select(view, -1, -1, false);
     view.m_pFind = nullptr;
-    ShowOutcome(view.m_pCaptionBar, kNotFoundBitmap, Noted(view, text + L" was not found"));
+    Show(view.m_pCaptionBar, TMessage::Told(kNotFoundBitmap, Noted(view, text + L" was not found")));
     view.GiveFocus();
 }
 
@@ -216,7 +194,7 @@ void CViewSearch::OnFound(CUlkaView& view, File::TFind* find, const std::wstring
     view.m_bFollow = false;
     view.ShowPosition(matchStart);
     CViewSelection::Select(view, matchStart, matchEnd, false);
-    ShowOutcome(view.m_pCaptionBar, kFoundBitmap, Noted(view, L"'" + text + L"' was found."));
+    Show(view.m_pCaptionBar, TMessage::Told(kFoundBitmap, Noted(view, L"'" + text + L"' was found.")));
     view.GiveFocus();
 }
 
@@ -224,12 +202,7 @@ void CViewSearch::OnProgress(CUlkaView& view, File::TFind* find, const std::wstr
 {
     if (find != view.m_pFind)
         return;
-    IMessageBar* bar = view.m_pCaptionBar;
-    if (!bar)
-        return;
     const std::wstring share = std::to_wstring(percent) + L"%";
-    if (path != view.m_strFileName)
-        bar->SetText(Noted(view, L"Searching " + path + L" for " + find->text + L"... " + share));
-    else
-        bar->SetText(Noted(view, L"Searching for " + find->text + L"... " + share));
+    const std::wstring where = path != view.m_strFileName ? L" " + path + L" for " : L" for ";
+    Show(view.m_pCaptionBar, TMessage::Running(Noted(view, L"Searching" + where + find->text + L"... " + share)));
 }

@@ -6,6 +6,7 @@
 // the framework lock; a stopped search reports nothing more, so at most one search is ever heard.
 
 #include "LineFile.h"
+#include "MessageBar.h"
 
 #include <string>
 
@@ -26,9 +27,9 @@ public:
     static constexpr int kCommandFindPreviousAcrossFiles = 32854; // Ctrl+Shift+F3
     static constexpr int kCommandCancel = 220;                    // the message bar's button
 
-    static constexpr unsigned kSearchingBitmap = 230;
-    static constexpr unsigned kFoundBitmap = 313;
-    static constexpr unsigned kNotFoundBitmap = 314;
+    static constexpr unsigned kSearchingBitmap = TMessage::kInfoImage;
+    static constexpr unsigned kFoundBitmap = TMessage::kGoodImage;
+    static constexpr unsigned kNotFoundBitmap = TMessage::kBadImage;
 
     // The find box's text when the focus is in it, or when the selection is whole-line or spans
     // lines; otherwise the selected text, or the find box's text when nothing is selected. A

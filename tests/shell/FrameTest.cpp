@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -161,14 +162,10 @@ TEST_F(Frame, MessageBarAndMessageBoxTakeRequestsFromAWorkerThread)
     CCustomCaptionBar* bar = frame->MessageBar();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(bar->ImageId(), 313u);
-    CDlgMessageBox* box = frame->View()->MessageBox();
+    CDlgMessageBox* box = frame->MessageBox();
     std::thread worker([&] {
         CFrameworkLockGuard lock;  // as a worker in a callback would
-        bar->SetImage(314);
-        bar->SetText(L"Search text not found");
-        bar->ShowButton(true);
-        bar->ShowCloseBox(true);
-        bar->ShowBar(true);
+        bar->Show(TMessage{314, L"Search text not found", TMessage::EButton::eCancel, true});
         box->Show(L"Network Trace", L"first error");
         box->Show(L"Network Trace", L"second error");
     });
@@ -186,15 +183,35 @@ TEST_F(Frame, MessageBarKeepsTheOrderOfRequestsAcrossThreads)
     // thread before that text was shown, must not be overwritten by it.
     Make();
     CCustomCaptionBar* bar = frame->MessageBar();
-    std::thread worker([&] { bar->SetText(L"'a' was found."); });
+    std::thread worker([&] { bar->Show(TMessage::Told(313, L"'a' was found.")); });
     worker.join();
-    bar->SetText(L"Searching for b...");
+    bar->Show(TMessage::Running(L"Searching for b..."));
     ASSERT_TRUE(WaitFor([&] {
         QCoreApplication::processEvents();
         return bar->Text() == "Searching for b...";
     }));
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->Text(), "Searching for b...");
+    // The later message whole, not its text beside the earlier one's sign and close box.
+    EXPECT_EQ(bar->ImageId(), 230u);
+    EXPECT_TRUE(bar->IsButtonShown());
+    EXPECT_FALSE(bar->IsCloseBoxShown());
+}
+
+TEST_F(Frame, TheCloseBoxHidesTheBarUntilTheNextMessage)
+{
+    Make();
+    CCustomCaptionBar* bar = frame->MessageBar();
+    bar->Show(TMessage::Told(314, L"absent was not found"));
+    ASSERT_TRUE(bar->isVisible());
+    bar->findChild<QToolButton*>("MessageBarClose")->click();
+    EXPECT_FALSE(bar->isVisible());
+    bar->Show(TMessage::Running(L"Searching for b..."));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->Text(), "Searching for b...");
+    EXPECT_EQ(bar->ImageId(), 230u);
+    EXPECT_TRUE(bar->IsButtonShown());
+    EXPECT_FALSE(bar->IsCloseBoxShown());
 }
 
 TEST_F(Frame, NoMessageWidensTheWindow)
@@ -202,13 +219,13 @@ TEST_F(Frame, NoMessageWidensTheWindow)
     Make();
     frame->resize(700, 480);
     CCustomCaptionBar* bar = frame->MessageBar();
-    bar->ShowBar(true);
+    bar->Show(TMessage{});
     QCoreApplication::processEvents();
     const int width = frame->frameGeometry().width();
     auto* label = bar->findChild<QLabel*>("MessageBarText");
     for (int length : {200, 700000}) {
         const std::wstring text = L"'" + std::wstring(length, L'q') + L"' was found.";
-        bar->SetText(text);
+        bar->Show(TMessage::Told(313, text));
         // Each level of layouts asks the next one up with an event of its own.
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();

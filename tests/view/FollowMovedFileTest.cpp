@@ -1,10 +1,10 @@
 // Follow mode and rotated trace files: the view's reaction to a rotation with real folders and
 // files (where the copy is looked for is tested with the engine's CMovedFileFinder).
 
+#include "MessageBar.h"
 #include "SearchFakes.h"
 #include "ViewFixture.h"
 #include "ViewFollow.h"
-#include "ViewFollowMessageBar.h"
 #include "ViewSearch.h"
 #include "WorkerThreadPool.h"
 
@@ -20,14 +20,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Records what the view asks of the message bar (from the monitor's worker).
+// Records what the view shows in the message bar (from the monitor's worker).
 class CRecordingMessageBar : public IMessageBar {
 public:
-    void SetText(const std::wstring& text) override { std::lock_guard l(m); texts.push_back(text); }
-    void SetImage(unsigned id) override { std::lock_guard l(m); image = id; }
-    void ShowCloseBox(bool show) override { std::lock_guard l(m); closeBox = show; }
-    void ShowButton(bool show) override { std::lock_guard l(m); button = show; }
-    void ShowBar(bool show) override { std::lock_guard l(m); shown = show; }
+    void Show(const TMessage& message) override
+    {
+        std::lock_guard l(m);
+        texts.push_back(message.text);
+        image = message.image;
+        closeBox = message.closeBox;
+        button = message.button != TMessage::EButton::eNone;
+        shown = true;
+    }
+    void Hide() override { std::lock_guard l(m); shown = false; }
 
     std::mutex m;
     std::vector<std::wstring> texts;

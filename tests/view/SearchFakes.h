@@ -4,8 +4,8 @@
 // keeps its record under a mutex. The box keeps the most recent text at the top, without the
 // real box's prefix rule (the shell's tests cover that).
 
+#include "MessageBar.h"
 #include "ViewFindBox.h"
-#include "ViewFollowMessageBar.h"
 
 #include <algorithm>
 #include <mutex>
@@ -34,32 +34,24 @@ public:
 
 class CFakeMessageBar : public IMessageBar {
 public:
-    void SetText(const std::wstring& t) override
+    void Show(const TMessage& message) override
     {
         std::lock_guard lock(mutex_);
-        text = t;
-        texts.push_back(t);
+        text = message.text;
+        texts.push_back(message.text);
+        image = message.image;
+        images.push_back(message.image);
+        button = message.button == TMessage::EButton::eCancel;
+        closeBox = message.closeBox;
+        shown = true;
     }
-    void SetImage(unsigned id) override
+    void Hide() override
     {
         std::lock_guard lock(mutex_);
-        image = id;
-        images.push_back(id);
-    }
-    void ShowCloseBox(bool show) override
-    {
-        std::lock_guard lock(mutex_);
-        closeBox = show;
-    }
-    void ShowButton(bool show) override
-    {
-        std::lock_guard lock(mutex_);
-        button = show;
-    }
-    void ShowBar(bool show) override
-    {
-        std::lock_guard lock(mutex_);
-        shown = show;
+        text.clear();
+        button = false;
+        closeBox = true;
+        shown = false;
     }
 
     // How often an outcome's sign (found 313, not found 314) was shown.

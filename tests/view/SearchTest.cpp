@@ -247,7 +247,7 @@ TEST_F(SearchTest, ATextFromAHugeOneLineSelectionIsCutAndSaidSo)
     EXPECT_EQ(box.history.front().size(), cap);
 
     // Highlight Text takes the same cut text and tells the same.
-    bar.SetText(L"");
+    bar.Hide();
     view->OnCommand(CViewHighlight::kCommandHighlightText);
     {
         CFrameworkLockGuard lock;

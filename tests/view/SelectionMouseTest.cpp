@@ -2,8 +2,8 @@
 // characters 6 pixels wide, text starting at x = 20 + 4) with real files.
 
 #include "ViewFixture.h"
+#include "ViewFileCommands.h"
 #include "ViewSelection.h"
-#include "ViewSelectionCommands.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,7 +99,7 @@ TEST_F(SelectionMouse, DragSelectsCharactersEitherWayAndEndsFollowMode)
     selection->OnLButtonUp(TPoint{kTextLeft + 5 * kChar - 2, end.y}, false);
     EXPECT_EQ(Selected(), std::make_pair(s + 12, s + 5));
     EXPECT_EQ(selection->GetSelectedText(), L"56789ab");
-    EXPECT_TRUE(CViewSelectionCommands::CanCopy(*view));
+    EXPECT_TRUE(CViewFileCommands::CanCopy(*view));
 }
 
 TEST_F(SelectionMouse, ClickSelectsTheLineShiftClickExtendsWholeLinesBothWays)
@@ -129,7 +129,7 @@ TEST_F(SelectionMouse, ClickSelectsTheLineShiftClickExtendsWholeLinesBothWays)
     // A click on an empty row (above a short file) clears the selection.
     Click(TPoint{100, 2});
     EXPECT_EQ(Selected(), std::make_pair(File::TPosition(-1), File::TPosition(-1)));
-    EXPECT_FALSE(CViewSelectionCommands::CanCopy(*view));
+    EXPECT_FALSE(CViewFileCommands::CanCopy(*view));
 }
 
 TEST_F(SelectionMouse, DoubleClickSelectsAWordAndKeepsDoubleColonsInIt)
@@ -179,17 +179,17 @@ TEST_F(SelectionMouse, DragAboveTheWindowExtendsToLineZeroAndStartsTheUpTimer)
 TEST_F(SelectionMouse, DeleteRemovesAnOpenFileAndReportsAFailureAfterTenAttempts)
 {
     Open({"to be deleted"});
-    ASSERT_TRUE(window.WaitUntil([&] { return CViewSelectionCommands::CanDelete(*view); }));
+    ASSERT_TRUE(window.WaitUntil([&] { return CViewFileCommands::CanDelete(*view); }));
     // Another process holding the file open does not keep it on Linux.
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    EXPECT_TRUE(CViewSelectionCommands::Delete(*view));
+    EXPECT_TRUE(CViewFileCommands::Delete(*view));
     ::close(fd);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(Texts().empty());
 
     // Nothing left to delete: every attempt fails and the view keeps what it shows.
-    EXPECT_FALSE(CViewSelectionCommands::Delete(*view));
+    EXPECT_FALSE(CViewFileCommands::Delete(*view));
 }
 
 TEST_F(SelectionMouse, DeleteInAFolderWithoutWritePermissionFailsAndKeepsTheLines)
@@ -204,7 +204,7 @@ TEST_F(SelectionMouse, DeleteInAFolderWithoutWritePermissionFailsAndKeepsTheLine
     if (asRoot) {
         ASSERT_EQ(::seteuid(65534), 0);
     }
-    const bool deleted = CViewSelectionCommands::Delete(*view);
+    const bool deleted = CViewFileCommands::Delete(*view);
     if (asRoot) {
         ASSERT_EQ(::seteuid(0), 0);
     }

@@ -1,4 +1,4 @@
-#include "ViewSelectionCommands.h"
+#include "ViewFileCommands.h"
 
 #include "FrameworkLock.h"
 #include "PathString.h"
@@ -9,19 +9,19 @@
 #include <chrono>
 #include <thread>
 
-bool CViewSelectionCommands::CanDelete(CUlkaView& view)
+bool CViewFileCommands::CanDelete(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
     return view.m_pMonitor && view.m_pMonitor->size > 0;
 }
 
-bool CViewSelectionCommands::CanCopy(CUlkaView& view)
+bool CViewFileCommands::CanCopy(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
     return view.m_iSelectionStart != -1;
 }
 
-bool CViewSelectionCommands::Delete(CUlkaView& view)
+bool CViewFileCommands::Delete(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
     view.StopReading();

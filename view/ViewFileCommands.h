@@ -6,7 +6,7 @@
 
 class CUlkaView;
 
-class CViewSelectionCommands {
+class CViewFileCommands {
 public:
     // A monitor is held and the file it last saw is not empty.
     static bool CanDelete(CUlkaView& view);
