@@ -1,8 +1,9 @@
 #pragma once
 // The text view's logic: holds the lines of one screen (never more), composes them from byte
 // positions through the backward and forward readers, follows the file through its monitor,
-// and hands CViewPainter a snapshot of the screen to paint. Free of any toolkit: the widget forwards its events to the On*
-// entry points and carries out what the view asks through IViewWindow.
+// and hands CViewPainter a snapshot of the screen to paint. Free of any toolkit: the widget
+// forwards its events to the On* entry points and carries out what the view asks through
+// IViewWindow.
 // Every public operation takes the framework lock itself. Reader and monitor callbacks come on
 // workers under that lock; whatever touches the window is then handed to the GUI thread as a
 // queued call, never waited for. The owner calls StopAll (or destroys the view) before the

@@ -147,7 +147,8 @@ void CViewPainter::PaintLine(const TScreenRow& row, int x0)
             return;
         const int64_t right = x + (to - from) * w;
         if (selected) {
-            m_Drawing.FillRect(TRect{EdgeX(x, clientRight), top, EdgeX(right, clientRight), bottom}, highlight);
+            m_Drawing.FillRect(TRect{EdgeX(x, clientRight), top, EdgeX(right, clientRight), bottom},
+                               highlight);
             m_Drawing.SetTextColor(highlightText);
             DrawTextRange(text, size_t(from), size_t(to), x, top, bottom);
             m_Drawing.SetTextColor(normal);
