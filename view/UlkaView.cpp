@@ -6,14 +6,13 @@
 #include "ViewFileProblem.h"
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
+#include "ViewPainter.h"
 #include "ViewSearch.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cinttypes>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 using File::TPosition;
 
@@ -21,10 +20,7 @@ namespace {
 
 CUlkaView* g_pView = nullptr;
 
-constexpr int kChunkLength = 500;
 constexpr int kFollowRepaintMs = 100;
-constexpr TColor kRejectedTextColor = Rgb(192, 192, 192);
-constexpr TColor kPositionTextColor = Rgb(0, 0, 0);
 
 // The last repaint while following a full screen; one for the process, like the tick it stands for.
 std::chrono::steady_clock::time_point g_lastFollowRepaint;
@@ -35,13 +31,6 @@ const wchar_t* const kFontFamilies[] = {L"Lucida Console", L"DejaVu Sans Mono"};
 TFont MakeFont(int height)
 {
     return TFont{{std::begin(kFontFamilies), std::end(kFontFamilies)}, height};
-}
-
-std::wstring FormatPosition(TPosition position)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%" PRIu64, uint64_t(position));
-    return std::wstring(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
 }  // namespace
@@ -156,9 +145,10 @@ void CUlkaView::InvalidateDirtyLines()
         File::CLine* line = m_Lines[i];
         if (!line->dirty)
             continue;
+        // The line's highlight marks reach into the rows around it.
         TRect rect = GetLineRect(i);
-        rect.top -= 4;
-        rect.bottom += 4;
+        rect.top -= CViewPainter::kMarkOverhang;
+        rect.bottom += CViewPainter::kMarkOverhang;
         m_Window.InvalidateRect(rect);
         line->dirty = false;
     }
@@ -950,14 +940,6 @@ void CUlkaView::SetSelection(TPosition start, TPosition end, bool wholeLines)
     m_bWholeLines = wholeLines;
 }
 
-// ============================================================================ painting
-
-void CUlkaView::OnPaint(IDrawing& drawing)
-{
-    CFrameworkLockGuard lock;
-    PaintScreen(drawing);
-}
-
 std::wstring CUlkaView::HeldText(const std::wstring& text)
 {
     if (text.size() <= File::kLineHeadChars)
@@ -967,168 +949,43 @@ std::wstring CUlkaView::HeldText(const std::wstring& text)
     return head;
 }
 
-TSize CUlkaView::DrawLongText(IDrawing& drawing, const std::wstring& text, const TRect& rect,
-                              bool calculateOnly)
-{
-    const int64_t width = int64_t(text.size()) * GetCharWidth();
-    if (!calculateOnly)
-        DrawTextRange(drawing, text, 0, text.size(), rect.left, rect.top, rect.bottom);
-    return TSize{int(std::min<int64_t>(width, INT_MAX)), rect.Height()};
-}
+// ============================================================================ painting
 
-void CUlkaView::DrawTextRange(IDrawing& drawing, const std::wstring& text, std::size_t from, std::size_t to,
-                              int64_t x, int top, int bottom)
+void CUlkaView::OnPaint(IDrawing& drawing)
 {
-    const int64_t clientRight = m_szClient.cx;
-    const int64_t w = GetCharWidth();
-    to = std::min(to, text.size());
-    if (from >= to)
+    CFrameworkLockGuard lock;
+    const int marginWidth = CViewPainter(drawing, Snapshot()).Paint();
+    if (marginWidth != m_nMarginWidth) {
+        m_nMarginWidth = marginWidth;
+        m_Window.InvalidateAll();
         return;
-    // Whole chunks left of the window are skipped in one step.
-    if (x < 0) {
-        const int64_t chunkWidth = kChunkLength * w;
-        const int64_t skipped = std::min<int64_t>((-x) / chunkWidth, int64_t(to - from) / kChunkLength);
-        from += std::size_t(skipped) * kChunkLength;
-        x += skipped * chunkWidth;
     }
-    for (std::size_t k = from; k < to && x < clientRight; k += kChunkLength) {
-        const std::size_t length = std::min<std::size_t>(kChunkLength, to - k);
-        const int64_t right = x + int64_t(length) * w;
-        if (right > 0)
-            drawing.DrawText(text.substr(k, length),
-                             TRect{EdgeX(x, m_szClient.cx), top, EdgeX(right, m_szClient.cx), bottom});
-        x = right;
-    }
-}
-
-void CUlkaView::MarkLine(IDrawing& drawing, const File::CLine& line, int x0, int top, int bottom)
-{
-    CViewHighlight::MarkLine(*this, drawing, line.text, x0, top, bottom);
-}
-
-void CUlkaView::PaintScreen(IDrawing& drawing)
-{
-    drawing.SelectFont(m_Font);
-    const TRect client{0, 0, m_szClient.cx, m_szClient.cy};
-    const int rowHeight = GetLineHeight();
-    drawing.FillRect(TRect{client.left, client.top, m_nMarginWidth, client.bottom},
-                     drawing.SystemColor(ESysColor::eScrollBar));
-    drawing.FillRect(TRect{m_nMarginWidth, client.top, client.right, client.bottom},
-                     drawing.SystemColor(ESysColor::eWindow));
-
-    if (m_DisplayOptions.showFilePositions) {
-        TRect positionRect{4, 0, m_nMarginWidth, client.bottom - m_nRowsToFill * rowHeight};
-        positionRect.top = positionRect.bottom - rowHeight;
-        int widest = 0;
-        drawing.SetTextColor(kPositionTextColor);
-        for (int i = m_Lines.GetCount() - 1; i >= 0; --i) {
-            const std::wstring text = FormatPosition(m_Lines[i]->start);
-            widest = std::max(widest, drawing.MeasureText(text).cx + 8);
-            drawing.DrawText(text, positionRect);
-            positionRect.top -= rowHeight;
-            positionRect.bottom -= rowHeight;
-        }
-        if (widest != m_nMarginWidth) {
-            m_nMarginWidth = widest;
-            m_Window.InvalidateAll();
-            return;
-        }
-    }
-
-    const TRect textArea{m_nMarginWidth, client.top, client.right, client.bottom};
-    drawing.SetClip(textArea);
-    TRect textRect;
-    textRect.left = m_nMarginWidth - HorizontalPosition() + 4;
-    textRect.right = client.right;
-    textRect.bottom = client.bottom - m_nRowsToFill * rowHeight;
-    textRect.top = textRect.bottom - rowHeight;
-
-    if (!m_Highlights.empty()) {
-        TRect rect = textRect;
-        for (int i = m_Lines.GetCount() - 1; i >= 0; --i) {
-            MarkLine(drawing, *m_Lines[i], rect.left, rect.top, rect.bottom);
-            rect.top -= rowHeight;
-            rect.bottom -= rowHeight;
-        }
-    }
-
-    TRect rect = textRect;
-    for (int i = m_Lines.GetCount() - 1; i >= 0; --i) {
-        PaintLine(drawing, *m_Lines[i], rect, client);
-        rect.top -= rowHeight;
-        rect.bottom -= rowHeight;
-    }
-
     UpdateScrollBars();
-    drawing.ClearClip();
 }
 
-void CUlkaView::PaintLine(IDrawing& drawing, const File::CLine& line, const TRect& textRect,
-                          const TRect& client)
+TScreenSnapshot CUlkaView::Snapshot() const
 {
-    const TColor normal = (FiltersEnabled() && !AcceptLine(line.text))
-                              ? kRejectedTextColor
-                              : drawing.SystemColor(ESysColor::eWindowText);
-    drawing.SetTextColor(normal);
-    if (m_iSelectionStart == -1 || m_iSelectionEnd == -1) {
-        DrawLongText(drawing, line.text, textRect, false);
-        return;
+    TScreenSnapshot screen;
+    screen.client = m_szClient;
+    screen.font = m_Font;
+    screen.charWidth = GetCharWidth();
+    screen.marginWidth = m_nMarginWidth;
+    screen.horizontalOffset = HorizontalPosition();
+    screen.showFilePositions = m_DisplayOptions.showFilePositions;
+    screen.rows.reserve(std::size_t(m_Lines.GetCount()));
+    for (int i = 0; i < m_Lines.GetCount(); ++i) {
+        const File::CLine& line = *m_Lines[i];
+        const bool accepted = !FiltersEnabled() || AcceptLine(line.text);
+        screen.rows.push_back(TScreenRow{line.text, line.start, line.end, GetLineRect(i), accepted});
     }
-    const TPosition lo = std::min(m_iSelectionStart, m_iSelectionEnd);
-    const TPosition hi = std::max(m_iSelectionStart, m_iSelectionEnd);
-    const TPosition s = line.start;
-    const TPosition e = line.end;
-    const TColor highlight = drawing.SystemColor(ESysColor::eHighlight);
-    const TColor highlightText = drawing.SystemColor(ESysColor::eHighlightText);
-
-    if (m_bWholeLines) {
-        if (lo <= s && s < hi) {
-            drawing.FillRect(TRect{textRect.left - 4, textRect.top, client.right, textRect.bottom}, highlight);
-            drawing.SetTextColor(highlightText);
-            DrawLongText(drawing, line.text, textRect, false);
-            drawing.SetTextColor(normal);
-        } else {
-            DrawLongText(drawing, line.text, textRect, false);
-        }
-        return;
+    if (m_iSelectionStart != -1 && m_iSelectionEnd != -1) {
+        screen.selectionFrom = std::min(m_iSelectionStart, m_iSelectionEnd);
+        screen.selectionTo = std::max(m_iSelectionStart, m_iSelectionEnd);
     }
-
-    // Segments one after the other, each starting where the previous one ended. Each is a range
-    // of the held text: no part of a line is copied or measured whole.
-    const std::wstring& text = line.text;
-    const int64_t length = int64_t(text.size());
-    const int64_t w = GetCharWidth();
-    int64_t x = textRect.left;
-    auto segment = [&](int64_t from, int64_t to, bool selected) {
-        from = std::clamp<int64_t>(from, 0, length);
-        to = std::clamp<int64_t>(to, from, length);
-        if (from == to)
-            return;
-        const int64_t right = x + (to - from) * w;
-        if (selected) {
-            drawing.FillRect(TRect{EdgeX(x, client.right), textRect.top, EdgeX(right, client.right),
-                                   textRect.bottom},
-                             highlight);
-            drawing.SetTextColor(highlightText);
-            DrawTextRange(drawing, text, size_t(from), size_t(to), x, textRect.top, textRect.bottom);
-            drawing.SetTextColor(normal);
-        } else {
-            DrawTextRange(drawing, text, size_t(from), size_t(to), x, textRect.top, textRect.bottom);
-        }
-        x = right;
-    };
-    // Offsets into the text are bytes from the line's start, one character per byte.
-    if (s <= lo && hi <= e) {
-        segment(0, lo - s, false);
-        segment(lo - s, hi - s, true);
-        segment(hi - s, length, false);
-    } else if (s <= lo && hi > e) {
-        segment(0, lo - s, false);
-        segment(lo - s, length, true);
-    } else if (s > lo && hi <= e) {
-        segment(0, hi - s, true);
-        segment(hi - s, length, false);
-    } else {
-        segment(0, length, true);
-    }
+    screen.wholeLines = m_bWholeLines;
+    if (!m_ColorPairs.empty())
+        for (std::size_t i = 0; i < m_Highlights.size(); ++i)
+            screen.highlights.push_back(
+                TScreenHighlight{m_Highlights[i], m_ColorPairs[i % m_ColorPairs.size()].second});
+    return screen;
 }

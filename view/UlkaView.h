@@ -1,8 +1,9 @@
 #pragma once
 // The text view's logic: holds the lines of one screen (never more), composes them from byte
 // positions through the backward and forward readers, follows the file through its monitor,
-// and paints through IDrawing. Free of any toolkit: the widget forwards its events to the On*
-// entry points and carries out what the view asks through IViewWindow.
+// and hands CViewPainter a snapshot of the screen to paint. Free of any toolkit: the widget
+// forwards its events to the On* entry points and carries out what the view asks through
+// IViewWindow.
 // Every public operation takes the framework lock itself. Reader and monitor callbacks come on
 // workers under that lock; whatever touches the window is then handed to the GUI thread as a
 // queued call, never waited for. The owner calls StopAll (or destroys the view) before the
@@ -30,6 +31,7 @@
 
 class IFindBox;
 class IMessageBar;
+struct TScreenSnapshot;
 
 class CUlkaView : public File::ReadBackward::IReadBackward,
                   public File::ReadForward::IReadForward,
@@ -91,7 +93,9 @@ public:
     // timer 7, the live update for timer 8.
     void OnCreate(const TCommandLine& commandLine);
     void OnSize();                       // after the client size changed: re-reads it and refits
-    void OnPaint(IDrawing& drawing);     // PaintScreen
+    // Paints the screen through CViewPainter, then takes the margin width it needed (painting
+    // again) or brings the scroll bars up to date.
+    void OnPaint(IDrawing& drawing);
     void OnTimer(int id);
     // False for keys the view leaves to the default handling.
     bool OnKeyDown(EKey key, bool ctrl, TArrowKeys held);
@@ -136,13 +140,6 @@ public:
     int GetCharWidth() const;
     int GetScreenLines() const;
     TRect GetLineRect(int index) const;
-
-    // Draws text from rect.left, in chunks of 500 characters of which only those inside the
-    // client width are drawn; stops past rect.right. calculateOnly: only the text's size. Widths
-    // are characters times GetCharWidth (the font is fixed-pitch), so a line of any length costs
-    // no more than its visible part; a width beyond the int range is given as INT_MAX.
-    TSize DrawLongText(IDrawing& drawing, const std::wstring& text, const TRect& rect,
-                       bool calculateOnly);
 
     // What the view holds of a line: at most File::kLineHeadChars characters, and a longer line's
     // head followed by File::kLineGoesOnMark, as the readers deliver it; its start and end still
@@ -234,15 +231,9 @@ private:
     bool FiltersEnabled() const { return false; }
     bool AcceptLine(const std::wstring& text) const;
 
-    void PaintScreen(IDrawing& drawing);
-    void PaintLine(IDrawing& drawing, const File::CLine& line, const TRect& textRect,
-                   const TRect& client);
-    // Draws characters [from, to) of text with the first at x, in chunks of 500 counted from
-    // from; chunks wholly outside the client width are stepped over without being touched.
-    void DrawTextRange(IDrawing& drawing, const std::wstring& text, std::size_t from, std::size_t to,
-                       int64_t x, int top, int bottom);
-    // Draws one line's highlight marks, before any text of the screen.
-    void MarkLine(IDrawing& drawing, const File::CLine& line, int x0, int top, int bottom);
+    // What the painter needs of the screen; its texts are the held lines', so it is painted under
+    // the lock hold that took it.
+    TScreenSnapshot Snapshot() const;
 
     IViewWindow& m_Window;
     IViewSettings& m_Settings;

@@ -1,0 +1,200 @@
+#include "ViewPainter.h"
+
+#include "AsciiCase.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+constexpr int kChunkLength = 500;
+
+std::wstring FormatPosition(File::TPosition position)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%" PRIu64, uint64_t(position));
+    return std::wstring(buffer, buffer + std::char_traits<char>::length(buffer));
+}
+
+}  // namespace
+
+CViewPainter::CViewPainter(IDrawing& drawing, const TScreenSnapshot& screen)
+    : m_Drawing(drawing), m_Screen(screen)
+{
+}
+
+int CViewPainter::Paint()
+{
+    const TScreenSnapshot& screen = m_Screen;
+    m_Drawing.SelectFont(screen.font);
+    const TRect client{0, 0, screen.client.cx, screen.client.cy};
+    m_Drawing.FillRect(TRect{client.left, client.top, screen.marginWidth, client.bottom},
+                       m_Drawing.SystemColor(ESysColor::eScrollBar));
+    m_Drawing.FillRect(TRect{screen.marginWidth, client.top, client.right, client.bottom},
+                       m_Drawing.SystemColor(ESysColor::eWindow));
+
+    if (screen.showFilePositions) {
+        const int wanted = PaintPositions();
+        if (wanted != screen.marginWidth)
+            return wanted;
+    }
+
+    m_Drawing.SetClip(TRect{screen.marginWidth, client.top, client.right, client.bottom});
+    const int x0 = screen.marginWidth - screen.horizontalOffset + 4;
+    // Every mark of the screen lies under the text of every row.
+    if (!screen.highlights.empty())
+        for (auto row = screen.rows.rbegin(); row != screen.rows.rend(); ++row)
+            MarkLine(*row, x0);
+    for (auto row = screen.rows.rbegin(); row != screen.rows.rend(); ++row)
+        PaintLine(*row, x0);
+    m_Drawing.ClearClip();
+    return screen.marginWidth;
+}
+
+int CViewPainter::PaintPositions()
+{
+    int widest = 0;
+    m_Drawing.SetTextColor(kPositionTextColor);
+    for (auto row = m_Screen.rows.rbegin(); row != m_Screen.rows.rend(); ++row) {
+        const std::wstring text = FormatPosition(row->start);
+        widest = std::max(widest, m_Drawing.MeasureText(text).cx + 8);
+        m_Drawing.DrawText(text, TRect{4, row->rect.top, m_Screen.marginWidth, row->rect.bottom});
+    }
+    return widest;
+}
+
+void CViewPainter::MarkLine(const TScreenRow& row, int x0)
+{
+    const int64_t w = m_Screen.charWidth;
+    const int clientWidth = m_Screen.client.cx;
+    const int64_t clientRight = clientWidth;
+    const int64_t length = int64_t(row.text.size());
+    const int top = row.rect.top;
+    const int bottom = row.rect.bottom;
+    // Only the characters whose marks can reach into the client area are looked at (lower-cased
+    // once per highlight): an occurrence that starts at or after lastStart begins right of the
+    // client area.
+    const int64_t firstColumn = std::clamp<int64_t>((-int64_t(x0) - kMarkOverhang) / w - 1, 0, length);
+    const int64_t lastStart = std::clamp<int64_t>((clientRight - x0 + kMarkOverhang) / w + 1, 0, length + 1);
+    for (const TScreenHighlight& highlight : m_Screen.highlights) {
+        const int64_t L = int64_t(highlight.text.size());
+        const int64_t from = std::max<int64_t>(0, firstColumn - L);
+        const int64_t to = std::min(length, lastStart + L);
+        if (from > to)
+            continue;
+        const std::wstring window =
+            File::LowerAscii(std::wstring(row.text.substr(size_t(from), size_t(to - from))));
+        for (std::size_t s = 0; s <= window.size();) {
+            const std::size_t found = window.find(highlight.text, s);
+            if (found == std::wstring::npos)
+                break;
+            const int64_t p = from + int64_t(found);
+            const int64_t left = x0 + w * p - kMarkOverhang;
+            if (left >= clientRight)
+                break;
+            const int64_t right = x0 + w * (p + L) + kMarkOverhang;
+            if (right > 0) {
+                const TRect mark{EdgeX(left, clientWidth), top - kMarkOverhang, EdgeX(right, clientWidth),
+                                 bottom + kMarkOverhang};
+                m_Drawing.FillRoundRect(mark, kMarkCorner, kMarkCorner, highlight.color);
+            }
+            s = found + 1;
+        }
+    }
+}
+
+void CViewPainter::PaintLine(const TScreenRow& row, int x0)
+{
+    const std::wstring_view text = row.text;
+    const int top = row.rect.top;
+    const int bottom = row.rect.bottom;
+    const TColor normal = row.accepted ? m_Drawing.SystemColor(ESysColor::eWindowText) : kRejectedTextColor;
+    m_Drawing.SetTextColor(normal);
+    if (m_Screen.selectionFrom == -1) {
+        DrawTextRange(text, 0, text.size(), x0, top, bottom);
+        return;
+    }
+    const File::TPosition lo = m_Screen.selectionFrom;
+    const File::TPosition hi = m_Screen.selectionTo;
+    const File::TPosition s = row.start;
+    const File::TPosition e = row.end;
+    const int clientRight = m_Screen.client.cx;
+    const TColor highlight = m_Drawing.SystemColor(ESysColor::eHighlight);
+    const TColor highlightText = m_Drawing.SystemColor(ESysColor::eHighlightText);
+
+    if (m_Screen.wholeLines) {
+        if (lo <= s && s < hi) {
+            m_Drawing.FillRect(TRect{x0 - 4, top, clientRight, bottom}, highlight);
+            m_Drawing.SetTextColor(highlightText);
+            DrawTextRange(text, 0, text.size(), x0, top, bottom);
+            m_Drawing.SetTextColor(normal);
+        } else {
+            DrawTextRange(text, 0, text.size(), x0, top, bottom);
+        }
+        return;
+    }
+
+    // Segments one after the other, each starting where the previous one ended. Each is a range
+    // of the held text: no part of a line is copied or measured whole.
+    const int64_t length = int64_t(text.size());
+    const int64_t w = m_Screen.charWidth;
+    int64_t x = x0;
+    auto segment = [&](int64_t from, int64_t to, bool selected) {
+        from = std::clamp<int64_t>(from, 0, length);
+        to = std::clamp<int64_t>(to, from, length);
+        if (from == to)
+            return;
+        const int64_t right = x + (to - from) * w;
+        if (selected) {
+            m_Drawing.FillRect(TRect{EdgeX(x, clientRight), top, EdgeX(right, clientRight), bottom},
+                               highlight);
+            m_Drawing.SetTextColor(highlightText);
+            DrawTextRange(text, size_t(from), size_t(to), x, top, bottom);
+            m_Drawing.SetTextColor(normal);
+        } else {
+            DrawTextRange(text, size_t(from), size_t(to), x, top, bottom);
+        }
+        x = right;
+    };
+    // Offsets into the text are bytes from the line's start, one character per byte.
+    if (s <= lo && hi <= e) {
+        segment(0, lo - s, false);
+        segment(lo - s, hi - s, true);
+        segment(hi - s, length, false);
+    } else if (s <= lo && hi > e) {
+        segment(0, lo - s, false);
+        segment(lo - s, length, true);
+    } else if (s > lo && hi <= e) {
+        segment(0, hi - s, true);
+        segment(hi - s, length, false);
+    } else {
+        segment(0, length, true);
+    }
+}
+
+void CViewPainter::DrawTextRange(std::wstring_view text, std::size_t from, std::size_t to, int64_t x, int top,
+                                 int bottom)
+{
+    const int clientWidth = m_Screen.client.cx;
+    const int64_t clientRight = clientWidth;
+    const int64_t w = m_Screen.charWidth;
+    to = std::min(to, text.size());
+    if (from >= to)
+        return;
+    // Whole chunks left of the window are skipped in one step.
+    if (x < 0) {
+        const int64_t chunkWidth = kChunkLength * w;
+        const int64_t skipped = std::min<int64_t>((-x) / chunkWidth, int64_t(to - from) / kChunkLength);
+        from += std::size_t(skipped) * kChunkLength;
+        x += skipped * chunkWidth;
+    }
+    for (std::size_t k = from; k < to && x < clientRight; k += kChunkLength) {
+        const std::size_t length = std::min<std::size_t>(kChunkLength, to - k);
+        const int64_t right = x + int64_t(length) * w;
+        if (right > 0)
+            m_Drawing.DrawText(std::wstring(text.substr(k, length)),
+                               TRect{EdgeX(x, clientWidth), top, EdgeX(right, clientWidth), bottom});
+        x = right;
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Paints one screen of the text view from a snapshot of what it shows: the margin with the lines'
+// byte positions, the highlight marks, and the line texts with the selection. It knows nothing of
+// the view that composed the screen and changes nothing but the drawing surface; what the view has
+// to act on afterwards (a margin width that no longer fits) comes back as the result.
+
+#include "Drawing.h"
+#include "Geometry.h"
+#include "LineFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A held line as the screen shows it. The text is the view's held text (at most
+// File::kLineHeadChars characters and the mark); it is borrowed, so the snapshot is painted while
+// the lines it was taken from stay as they are.
+struct TScreenRow {
+    std::wstring_view text;
+    File::TPosition start = 0;
+    File::TPosition end = 0;
+    TRect rect;            // the whole row across the client area
+    bool accepted = true;  // the filters' verdict; a rejected line is drawn in grey
+};
+
+// A highlight text (lower-cased A to Z) with the colour of its marks.
+struct TScreenHighlight {
+    std::wstring_view text;
+    TColor color = 0;
+};
+
+// Everything one paint needs, taken under the framework lock.
+struct TScreenSnapshot {
+    TSize client;
+    TFont font;
+    int charWidth = 1;         // the font is fixed-pitch: every character is this wide
+    int marginWidth = 0;
+    int horizontalOffset = 0;  // pixels of the lines scrolled off the left of the text area
+    bool showFilePositions = false;
+    std::vector<TScreenRow> rows;  // top to bottom
+    // The selection in file order, [from, to); from == -1: none. With wholeLines every line that
+    // starts inside it is selected as a whole row.
+    File::TPosition selectionFrom = -1;
+    File::TPosition selectionTo = -1;
+    bool wholeLines = false;
+    std::vector<TScreenHighlight> highlights;  // later ones are drawn over earlier ones
+};
+
+class CViewPainter {
+public:
+    // Marks reach this far around the marked characters, with corners of this ellipse; a line's
+    // repaint reaches as far into the rows around it.
+    static constexpr int kMarkOverhang = 4;
+    static constexpr int kMarkCorner = 12;
+    static constexpr TColor kRejectedTextColor = Rgb(192, 192, 192);
+    static constexpr TColor kPositionTextColor = Rgb(0, 0, 0);
+
+    CViewPainter(IDrawing& drawing, const TScreenSnapshot& screen);
+
+    // Paints the screen and returns the margin width it needs. With the file positions shown that
+    // is the widest position plus 8 (0 without rows); when it differs from the snapshot's the
+    // paint ends after the margin, drawing no line text, for the view to paint again with it.
+    int Paint();
+
+private:
+    // Returns the margin width the positions need.
+    int PaintPositions();
+    // Draws one line's highlight marks, before any text of the screen: x0 is the x of the line's
+    // first character. Only the part of the line whose marks can reach into the client width is
+    // searched and drawn, so a line of any length costs no more than its visible part.
+    void MarkLine(const TScreenRow& row, int x0);
+    void PaintLine(const TScreenRow& row, int x0);
+    // Draws characters [from, to) of text with the first at x, in chunks of 500 counted from
+    // from; chunks wholly outside the client width are stepped over without being touched.
+    void DrawTextRange(std::wstring_view text, std::size_t from, std::size_t to, int64_t x, int top,
+                       int bottom);
+
+    IDrawing& m_Drawing;
+    const TScreenSnapshot& m_Screen;
+};
