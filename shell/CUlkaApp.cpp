@@ -33,20 +33,20 @@ CUlkaApp::~CUlkaApp()
 
 bool CUlkaApp::InitInstance()
 {
-    // 1. Reading gigabytes must not slow the machine's real work.
+    // Reading gigabytes must not slow the machine's real work.
     ::setpriority(PRIO_PROCESS, 0, 19);
 
-    // 2. The platform; the viewer runs whether or not it started.
+    // The platform; the viewer runs whether or not it started.
     std::vector<const char*> argv;
     for (const std::string& argument : arguments_)
         argv.push_back(argument.c_str());
     Qel::Ng::InitQelFramework(Qel::Ng::TStartOptions::ForViewer(), int(argv.size()), argv.data());
     platformStarted_ = true;
 
-    // 3. No worker callback reaches the view while it is being built.
+    // No worker callback reaches the view while it is being built.
     CFrameworkLockGuard lock;
 
-    // 4.-6. The toolkit, the settings store and the recent-file list.
+    // The toolkit, the settings store and the recent-file list.
     InitShellResources();
     QApplication::setOrganizationName(QString::fromUtf8(R::kRegistryKey));
     QApplication::setApplicationName(QString::fromUtf8(R::kApplicationName));
@@ -55,10 +55,10 @@ bool CUlkaApp::InitInstance()
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(R::kProgramIcon)));
     recentFiles_.Load(profile_);
 
-    // 7. The command line, read here once and handed to the view's creation.
+    // The command line, read here once and handed to the view's creation.
     const TCommandLine commandLine = ParseCommandLine(arguments_);
 
-    // 8., 10., 11. The frame with its view, which reads the display options and opens the
+    // The frame with its view, which reads the display options and opens the
     // command line's file; shown at once.
     frame_ = std::make_unique<CUlkaFrame>(profile_, recentFiles_, this, commandLine);
     connect(frame_.get(), &CUlkaFrame::FileDropped, this, &CUlkaApp::OpenDocumentFile);

@@ -76,19 +76,19 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
 {
     InitShellResources();
     setObjectName(QStringLiteral("UlkaFrame"));
-    // 2. the look of every start
+    // Every start begins with the same look; a look chosen from the menu is stored but not read back.
     SetApplicationLook(ID_VIEW_APPLOOK_WINDOWS_7);
-    // 3.-4. menu bar, with the entries this program does not offer taken out
+    // The menu bar, without the entries this program does not offer.
     BuildMenus();
     RemoveMenuEntries();
     BuildAccelerators();
 
-    // 5. the view, the only client
+    // The view is the only client, under the message bar.
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    messageBar_ = new CCustomCaptionBar(central);  // 9. hidden, with its "Cancel" button
+    messageBar_ = new CCustomCaptionBar(central);  // hidden until a message comes
     messageBox_ = new CDlgMessageBox(this);          // hidden until the first message
     view_ = new CUlkaViewWnd(profile_, central);
     column->addWidget(messageBar_);
@@ -96,7 +96,6 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     setCentralWidget(central);
     connect(messageBar_, &CCustomCaptionBar::CommandTriggered, this, [this](unsigned id) { RouteCommand(id); });
 
-    // 6.-8. toolbar and status bar
     BuildToolBar();
     BuildStatusBar();
 
@@ -121,14 +120,13 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     connect(&recentFiles_, &CRecentFileList::Changed, this, [this] { RebuildRecentFileMenu(); });
     RebuildRecentFileMenu();
 
-    // 11. the view reaches the message bar; 12. files dropped on the window open
+    // The view reaches the message bar and the find box; files dropped on the window open.
     {
         CFrameworkLockGuard lock;
         view_->View().m_pCaptionBar = messageBar_;
         view_->View().m_pFindBox = findBox;
     }
     setAcceptDrops(true);
-    // 13. icons
     setWindowIcon(QIcon(Utf8(R::kProgramIcon)));
 
     // The title shows the display name and the platform's version text; the view's creation
@@ -138,8 +136,7 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
         view_->View().SetApplicationInfo(Utf8(R::kDisplayName).toStdWString(), Qel::Ng::GetVersionText());
     }
     view_->Create(commandLine);
-    // 14. The periodic update check is started here once it exists.
-    // 15. the placement stored for the command line's file
+    // The placement stored for the command line's file, kept inside the screen.
     resize(1000, 700);
     RestorePlacement();
     FitIntoScreen();
