@@ -289,6 +289,7 @@ const TLineFile kFiles[] = {
 
 int RunChild(size_t index)
 {
+    FrameworkLock().MeasureProcessorTime(true);
     if (index >= std::size(kFiles))
         return 2;
     const TLineFile& spec = kFiles[index];

@@ -30,7 +30,8 @@ void MeasuredCriticalSection::Lock(unsigned /*timeoutMs*/)
     if (depth_++ == 0) {
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
         outermostSince_ = std::chrono::steady_clock::now();
-        outermostProcessorSinceNs_ = ThreadProcessorNs();
+        outermostProcessorSinceNs_ =
+            measureProcessor_.load(std::memory_order_relaxed) ? ThreadProcessorNs() : -1;
     }
 }
 
@@ -41,7 +42,8 @@ void MeasuredCriticalSection::Unlock()
         const int64_t heldNs = std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
         totalHeldNs_.fetch_add(heldNs, std::memory_order_relaxed);
         KeepLongest(longestHeldNs_, heldNs);
-        KeepLongest(longestProcessorNs_, ThreadProcessorNs() - outermostProcessorSinceNs_);
+        if (outermostProcessorSinceNs_ >= 0)
+            KeepLongest(longestProcessorNs_, ThreadProcessorNs() - outermostProcessorSinceNs_);
         owner_.store(std::thread::id{}, std::memory_order_relaxed);
     }
     mutex_.unlock();

@@ -31,13 +31,17 @@ public:
     std::chrono::nanoseconds LongestHeldTime() const;
     std::chrono::nanoseconds LongestHeldProcessorTime() const;
     void ResetLongestHeldTime();
+    // Processor time is only measured when asked for (by a benchmark): asking a thread's
+    // processor time is a system call that, twice per hold, would slow every reader.
+    void MeasureProcessorTime(bool measure) { measureProcessor_.store(measure, std::memory_order_relaxed); }
 
 private:
     std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // guarded by mutex_
     std::chrono::steady_clock::time_point outermostSince_;
-    int64_t outermostProcessorSinceNs_ = 0;
+    int64_t outermostProcessorSinceNs_ = 0;  // -1: this hold's processor time is not measured
+    std::atomic<bool> measureProcessor_{false};
     std::atomic<int64_t> totalHeldNs_{0};
     std::atomic<int64_t> longestHeldNs_{0};
     std::atomic<int64_t> longestProcessorNs_{0};

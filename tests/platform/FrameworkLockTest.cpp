@@ -54,6 +54,7 @@ TEST(FrameworkLock, UnlockAllLetsAnotherThreadInAndRelockAllRestoresTheDepth)
 TEST(FrameworkLock, MeasuresOnlyTheOutermostHold)
 {
     MeasuredCriticalSection lock;
+    lock.MeasureProcessorTime(true);
     const auto before = lock.TotalHeldTime();
     const auto start = std::chrono::steady_clock::now();
     lock.Lock();
@@ -86,6 +87,16 @@ TEST(FrameworkLock, MeasuresOnlyTheOutermostHold)
     EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(30));
     EXPECT_GT(lock.LongestHeldProcessorTime(), std::chrono::milliseconds(0));
     EXPECT_LE(lock.LongestHeldProcessorTime(), lock.LongestHeldTime());
+
+    // Unasked, a hold costs no look at the processor time.
+    lock.ResetLongestHeldTime();
+    lock.MeasureProcessorTime(false);
+    lock.Lock();
+    const auto spinAgain = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+    while (std::chrono::steady_clock::now() < spinAgain) {
+    }
+    lock.Unlock();
+    EXPECT_EQ(lock.LongestHeldProcessorTime(), std::chrono::nanoseconds(0));
 }
 
 TEST(FrameworkLock, GuardsNestAndTheProcessHasOneLock)
