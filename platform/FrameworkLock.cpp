@@ -38,12 +38,16 @@ void MeasuredCriticalSection::Lock(unsigned /*timeoutMs*/)
 void MeasuredCriticalSection::Unlock()
 {
     if (--depth_ == 0) {
+        // The processor time is read first, as it was read last when the hold began: its span
+        // then lies within the wall-time span, so it never comes out longer.
+        const int64_t processorNs =
+            outermostProcessorSinceNs_ >= 0 ? ThreadProcessorNs() - outermostProcessorSinceNs_ : -1;
         const auto held = std::chrono::steady_clock::now() - outermostSince_;
         const int64_t heldNs = std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
         totalHeldNs_.fetch_add(heldNs, std::memory_order_relaxed);
         KeepLongest(longestHeldNs_, heldNs);
-        if (outermostProcessorSinceNs_ >= 0)
-            KeepLongest(longestProcessorNs_, ThreadProcessorNs() - outermostProcessorSinceNs_);
+        if (processorNs >= 0)
+            KeepLongest(longestProcessorNs_, processorNs);
         owner_.store(std::thread::id{}, std::memory_order_relaxed);
     }
     mutex_.unlock();
