@@ -63,8 +63,8 @@ private:
 
 TEST(Timers, OneShotExpiresOnceAndRepeatingKeepsGoingOnTheServiceThreadUnderTheLock)
 {
+    CRecorder once, repeating;  // declared before the service, so they outlive its thread
     CTimers timers;
-    CRecorder once, repeating;
     const TTimerId onceId = timers.StartTimer(&once, 5, CTimers::tmOneShot, 41);
     const TTimerId repeatingId = timers.StartTimer(&repeating, 5, CTimers::tmRepeating, 42);
     ASSERT_NE(onceId, 0u);
@@ -91,8 +91,8 @@ TEST(Timers, OneShotExpiresOnceAndRepeatingKeepsGoingOnTheServiceThreadUnderTheL
 
 TEST(Timers, IdsAreNeverZeroNorRepeatedAndBadRequestsGetNone)
 {
-    CTimers timers;
     CRecorder recorder;
+    CTimers timers;
     std::set<TTimerId> ids;
     for (int i = 0; i < 1000; ++i) {
         const TTimerId id = timers.StartTimer(&recorder, 3600000, CTimers::tmRepeating, 0);
@@ -109,9 +109,9 @@ TEST(Timers, IdsAreNeverZeroNorRepeatedAndBadRequestsGetNone)
 
 TEST(Timers, ARepeatingTimerStoppedInsideItsOwnExpiryNeverExpiresAgain)
 {
+    CRecorder witness;  // still repeating at the end: it must outlive the service's thread
     CTimers timers;
     CRecorder selfStopping(&timers);
-    CRecorder witness;
     timers.StartTimer(&selfStopping, 1, CTimers::tmRepeating, 0);
     timers.StartTimer(&witness, 1, CTimers::tmRepeating, 0);
     ASSERT_TRUE(selfStopping.WaitForCount(1));
@@ -125,8 +125,8 @@ TEST(Timers, NoExpiryAfterStopReturnsWithOrWithoutTheFrameworkLockHeld)
 {
     for (const bool holdLock : {false, true}) {
         SCOPED_TRACE(holdLock ? "stopped holding the framework lock" : "stopped without the lock");
+        CRecorder stopped, witness;  // the witness still repeats when the service goes
         CTimers timers;
-        CRecorder stopped, witness;
         const TTimerId id = timers.StartTimer(&stopped, 1, CTimers::tmRepeating, 0);
         timers.StartTimer(&witness, 1, CTimers::tmRepeating, 0);
         ASSERT_TRUE(stopped.WaitForCount(3));
@@ -151,8 +151,8 @@ TEST(Timers, StoppingOrDroppingTheTimerTheServiceSleepsOnLetsItWakeForTheNext)
 {
     for (const bool shutDown : {false, true}) {
         SCOPED_TRACE(shutDown ? "shut down" : "stopped");
-        CTimers timers;
         CRecorder first, next;
+        CTimers timers;
         const TTimerId distant = timers.StartTimer(&first, 3600000, CTimers::tmOneShot, 0);
         // After this expiry the thread goes straight back to sleep, now until the distant timer,
         // without giving the framework lock and its mutex up in between: StopTimer, which takes
@@ -172,8 +172,8 @@ TEST(Timers, StoppingOrDroppingTheTimerTheServiceSleepsOnLetsItWakeForTheNext)
 
 TEST(Timers, ShutdownWhileHoldingTheLockEndsTheThreadAndRefusesNewTimers)
 {
-    CTimers timers;
     CRecorder recorder;
+    CTimers timers;
     timers.StartTimer(&recorder, 1, CTimers::tmRepeating, 0);
     ASSERT_TRUE(recorder.WaitForCount(1));
     {
