@@ -16,6 +16,7 @@
 #include "FrameworkLock.h"
 #include "PathString.h"
 #include "UlkaView.h"
+#include "ViewInput.h"
 #include "ViewFindBox.h"
 #include "ViewSearch.h"
 #include "WorkerThreadPool.h"
@@ -120,7 +121,7 @@ public:
 
 class CRig {
 public:
-    CRig() { view.m_pFindBox = &box; }
+    CRig() { view.SetFindBox(&box); }
 
     // Runs the queued calls and paints whenever the view asked for it, as the window would,
     // until the condition holds (checked under the lock). False after the time-out.
@@ -200,15 +201,15 @@ void BenchFile(const TLineFile& spec, const std::string& path)
     CRig rig;
     CUlkaView& view = rig.view;
     auto nothing = [] { return true; };
-    auto key = [&](CUlkaView::EKey which, CUlkaView::TArrowKeys held = {}) {
+    auto key = [&](CViewInput::EKey which, CViewInput::TArrowKeys held = {}) {
         return [&view, &rig, which, held] {
-            view.OnKeyDown(which, false, held);
+            view.Input().OnKeyDown(which, false, held);
             return rig.SettleReads();
         };
     };
     auto thumb = [&](int position) {
         return [&view, &rig, position] {
-            view.OnVScroll(CUlkaView::EScrollAction::eThumbTrack, position);
+            view.Input().OnVScroll(CViewInput::EScrollAction::eThumbTrack, position);
             return rig.SettleReads();
         };
     };
@@ -220,13 +221,13 @@ void BenchFile(const TLineFile& spec, const std::string& path)
         });
     });
     const int middle = CUlkaView::kScrollRange / 2;
-    Measure("thumb to middle", spec.label, longest, key(CUlkaView::EKey::eEnd), thumb(middle));
-    Measure("line up", spec.label, longest, thumb(middle), key(CUlkaView::EKey::eUp, {.up = true}));
-    Measure("line down", spec.label, longest, thumb(middle), key(CUlkaView::EKey::eDown, {.down = true}));
-    Measure("page up", spec.label, longest, thumb(middle), key(CUlkaView::EKey::ePageUp));
-    Measure("page down", spec.label, longest, thumb(middle), key(CUlkaView::EKey::ePageDown));
-    Measure("home", spec.label, longest, thumb(middle), key(CUlkaView::EKey::eHome));
-    Measure("end", spec.label, longest, thumb(middle), key(CUlkaView::EKey::eEnd));
+    Measure("thumb to middle", spec.label, longest, key(CViewInput::EKey::eEnd), thumb(middle));
+    Measure("line up", spec.label, longest, thumb(middle), key(CViewInput::EKey::eUp, {.up = true}));
+    Measure("line down", spec.label, longest, thumb(middle), key(CViewInput::EKey::eDown, {.down = true}));
+    Measure("page up", spec.label, longest, thumb(middle), key(CViewInput::EKey::ePageUp));
+    Measure("page down", spec.label, longest, thumb(middle), key(CViewInput::EKey::ePageDown));
+    Measure("home", spec.label, longest, thumb(middle), key(CViewInput::EKey::eHome));
+    Measure("end", spec.label, longest, thumb(middle), key(CViewInput::EKey::eEnd));
 
     // F3 from the top finds the needle in the second line; Shift+F3 from the end the one in the
     // second to last line.
@@ -240,20 +241,20 @@ void BenchFile(const TLineFile& spec, const std::string& path)
             view.SetSelection(-1, -1, false);
             view.OnCommand(command);
             return rig.Settle([&view, hit] {
-                return view.m_iSelectionStart == hit && view.FindLineIndex(hit) >= 0 && !view.IsReadingBackward() &&
+                return view.Selection().from == hit && view.FindLineIndex(hit) >= 0 && !view.IsReadingBackward() &&
                        !view.IsReadingForward();
             });
         };
     };
-    Measure("F3 forward", spec.label, longest, key(CUlkaView::EKey::eHome),
+    Measure("F3 forward", spec.label, longest, key(CViewInput::EKey::eHome),
             search(CViewSearch::kCommandFindNext, firstHit));
-    Measure("F3 backward", spec.label, longest, key(CUlkaView::EKey::eEnd),
+    Measure("F3 backward", spec.label, longest, key(CViewInput::EKey::eEnd),
             search(CViewSearch::kCommandFindPrevious, lastHit));
 
     // Follow: the end is shown and followed while a writer appends one more long line in a few
     // pieces, each seen by the monitor.
     File::TPosition grown = size;
-    Measure("follow", spec.label, longest, key(CUlkaView::EKey::eEnd), [&] {
+    Measure("follow", spec.label, longest, key(CViewInput::EKey::eEnd), [&] {
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0)
             return false;

@@ -66,7 +66,7 @@ void BenchF3(const Bench::TTraceFile& file, const std::string& label)
         TestSupport::CMapSettings settings;
         CNeedleBox box(std::wstring(needle.begin(), needle.end()));
         CUlkaView view{window, settings};
-        view.m_pFindBox = &box;
+        view.SetFindBox(&box);
         view.OpenFile(widePath);
         if (!window.WaitUntil([&] { return view.Lines().GetCount() == kRows && !view.IsReadingBackward(); },
                               kTimeout))
@@ -76,12 +76,12 @@ void BenchF3(const Bench::TTraceFile& file, const std::string& label)
         view.OnCommand(CViewSearch::kCommandFindNext);
         const bool shown = window.WaitUntil(
             [&] {
-                return view.m_iSelectionStart == hit && view.m_iSelectionEnd == hitEnd && view.FindLineIndex(hit) >= 0;
+                return view.Selection().from == hit && view.Selection().to == hitEnd && view.FindLineIndex(hit) >= 0;
             },
             kTimeout);
         const Clock::time_point end = Clock::now();
         if (!shown)
-            return Bench::PrintNote(name, "the hit was not shown; selection at " + std::to_string(view.m_iSelectionStart));
+            return Bench::PrintNote(name, "the hit was not shown; selection at " + std::to_string(view.Selection().from));
         ours.push_back(std::chrono::duration<double>(end - begin).count());
 
         for (const char* peer : {"grep", "rg"}) {

@@ -480,6 +480,14 @@ TPosition CLineArray::LastLineEnd() const
     return lines_.back()->end;
 }
 
+int CLineArray::IndexOf(TPosition position) const
+{
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i]->start <= position && position < lines_[i]->end)
+            return int(i);
+    return -1;
+}
+
 CLine* CLineArray::GetAt(int index) const
 {
     if (index < 0 || index >= GetCount())

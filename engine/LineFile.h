@@ -132,6 +132,8 @@ public:
     void RemoveLines(int index, int count);
     TPosition FirstLineStart() const;
     TPosition LastLineEnd() const;
+    // The index of the held line that holds the byte at position, or -1.
+    int IndexOf(TPosition position) const;
 
     int GetCount() const { return static_cast<int>(lines_.size()); }
     bool IsEmpty() const { return lines_.empty(); }

@@ -4,25 +4,11 @@
 #include "CProfile.h"
 #include "CommandTable.h"
 
-#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
-#include <memory>
 
 namespace Ulka::Shell {
-
-namespace {
-
-// The settings file as CProfile keeps it, opened once for all the values of the history.
-std::unique_ptr<QSettings> HistoryStore()
-{
-    auto store = std::make_unique<QSettings>(CProfile::FileName(), QSettings::IniFormat);
-    store->beginGroup(QString::fromLatin1(CFindComboButton::kSection));
-    return store;
-}
-
-}  // namespace
 
 CFindComboButton::CFindComboButton(QWidget* parent) : QComboBox(parent), edit_(new CFindComboEdit(this))
 {
@@ -86,19 +72,19 @@ void CFindComboButton::AddToFindHistory(const std::wstring& wide)
 
 void CFindComboButton::SaveFindHistory()
 {
-    const auto store = HistoryStore();
     // Only written, never removed: the list never gets shorter than what was stored.
+    QList<std::pair<QString, QVariant>> values;
     for (int i = 0; i < count(); ++i)
-        store->setValue(QString::asprintf("%02d", i), itemText(i));
+        values.append({QString::asprintf("%02d", i), itemText(i)});
+    CProfile().SetValues(QString::fromLatin1(kSection), values);
 }
 
 void CFindComboButton::LoadFindHistory()
 {
-    const auto store = HistoryStore();
-    const QStringList names = store->childKeys();
-    const int n = std::min<int>(int(names.size()), kMaxHistory);
+    const QList<std::pair<QString, QVariant>> stored = CProfile().GetSection(QString::fromLatin1(kSection));
+    const int n = std::min<int>(int(stored.size()), kMaxHistory);
     for (int i = 0; i < n; ++i) {
-        const QVariant value = store->value(names[i]);
+        const QVariant& value = stored[i].second;
         QString text;
         if (value.typeId() == QMetaType::QString)
             text = value.toString();

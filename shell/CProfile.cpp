@@ -41,6 +41,24 @@ void CProfile::SetValue(const QString& section, const QString& name, const QVari
 
 void CProfile::Remove(const QString& section, const QString& name) { Store().remove(Key(section, name)); }
 
+QList<std::pair<QString, QVariant>> CProfile::GetSection(const QString& section)
+{
+    QSettings store = Store();
+    store.beginGroup(GroupPath(section));
+    QList<std::pair<QString, QVariant>> values;
+    for (const QString& name : store.childKeys())
+        values.append({name, store.value(name)});
+    return values;
+}
+
+void CProfile::SetValues(const QString& section, const QList<std::pair<QString, QVariant>>& values)
+{
+    QSettings store = Store();
+    store.beginGroup(GroupPath(section));
+    for (const auto& [name, value] : values)
+        store.setValue(name, value);
+}
+
 int CProfile::GetInt(const QString& section, const QString& name, int defaultValue)
 {
     const QVariant v = GetValue(section, name);

@@ -7,11 +7,13 @@
 #include "ViewSettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Ulka::Shell {
 
@@ -23,6 +25,10 @@ public:
     QVariant GetValue(const QString& section, const QString& name);
     void SetValue(const QString& section, const QString& name, const QVariant& value);
     void Remove(const QString& section, const QString& name);
+    // Every name of a section with its value, and several values written at once: each opens the
+    // file once, however many values there are.
+    QList<std::pair<QString, QVariant>> GetSection(const QString& section);
+    void SetValues(const QString& section, const QList<std::pair<QString, QVariant>>& values);
     int GetInt(const QString& section, const QString& name, int defaultValue);
     void SetInt(const QString& section, const QString& name, int value);
     std::optional<QByteArray> GetBinary(const QString& section, const QString& name);

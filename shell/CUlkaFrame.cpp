@@ -6,7 +6,6 @@
 #include "CFindComboButton.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
-#include "CSearchCommands.h"
 #include "CUlkaViewWnd.h"
 #include "CommandTable.h"
 #include "ApplicationInfo.h"
@@ -104,8 +103,8 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     if (application)
         targets_.push_back(application);
 
-    // The find box in the toolbar's place for it; the search and highlight commands come next
-    // after the view. A text typed into the box enables Find Next at once, not at the next idle.
+    // The find box in the toolbar's place for it; its commands go the way of every command. A text
+    // typed into the box enables Find Next at once, not at the next idle.
     auto* findBox = new CFindComboButton(toolBar_);
     SetFindBox(findBox);
     connect(findBox, &CFindComboButton::CommandTriggered, this, [this](unsigned id) {
@@ -113,7 +112,6 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
         UpdateCommandStates();
     });
     connect(findBox, &QComboBox::editTextChanged, this, &CUlkaFrame::UpdateCommandStates);
-    AddCommandTarget(new CSearchCommands(view_->View(), this));
 
     view_->setTitle = [this](const QString& title) { setWindowTitle(title); };
     view_->addRecentFile = [this](const std::wstring& path) { recentFiles_.Add(path); };
@@ -123,8 +121,8 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     // The view reaches the message bar and the find box; files dropped on the window open.
     {
         CFrameworkLockGuard lock;
-        view_->View().m_pCaptionBar = messageBar_;
-        view_->View().m_pFindBox = findBox;
+        view_->View().SetMessageBar(messageBar_);
+        view_->View().SetFindBox(findBox);
     }
     setAcceptDrops(true);
     setWindowIcon(QIcon(Utf8(R::kProgramIcon)));
@@ -152,14 +150,8 @@ CUlkaFrame::~CUlkaFrame()
 {
     CFrameworkLockGuard lock;
     view_->View().StopAll();
-    view_->View().m_pCaptionBar = nullptr;
-    view_->View().m_pFindBox = nullptr;
-}
-
-void CUlkaFrame::AddCommandTarget(ICommandTarget* target)
-{
-    // After the view, before the frame and the application.
-    targets_.insert(targets_.begin() + 1, target);
+    view_->View().SetMessageBar(nullptr);
+    view_->View().SetFindBox(nullptr);
 }
 
 // ---------------------------------------------------------------- building

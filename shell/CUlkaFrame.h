@@ -44,8 +44,6 @@ public:
     TCommandState QueryCommandState(unsigned id);
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandStates();
-    // Later handlers (search, filters, ...) join after the view and before the frame.
-    void AddCommandTarget(ICommandTarget* target);
 
     // Puts the find box into the toolbar in place of the find command's button.
     void SetFindBox(QWidget* findBox);

@@ -6,8 +6,9 @@
 #include "FrameworkLock.h"
 #include "GuiThread.h"
 #include "QtPath.h"
+#include "ViewCommands.h"
 #include "ViewFileCommands.h"
-#include "ViewFollow.h"
+#include "ViewInput.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -23,7 +24,7 @@
 namespace Ulka::Shell {
 
 using namespace Ulka::Commands;
-using EScrollAction = CUlkaView::EScrollAction;
+using EScrollAction = CViewInput::EScrollAction;
 
 namespace {
 
@@ -158,32 +159,12 @@ int CUlkaViewWnd::WheelScrollLines()
 
 bool CUlkaViewWnd::QueryCommand(unsigned id, TCommandState& state)
 {
-    switch (id) {
-    case ID_FILE_OPEN:
-        return true;
-    case ID_FILE_DELETE:
-        state.enabled = CViewFileCommands::CanDelete(*view_);
-        return true;
-    case ID_EDIT_COPY:
-        state.enabled = CViewFileCommands::CanCopy(*view_);
-        return true;
-    case ID_VIEW_FOLLOW:
-        state.checked = CViewFollow::IsFollowing(*view_);
-        return true;
-    case ID_VIEW_FOLLOW_FILE:
-        state.checked = CViewFollow::IsFollowingFile(*view_);
-        return true;
-    case ID_VIEW_SHOW_FILE_POSITIONS:
-    case ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED:
-        state.checked = view_->IsCommandChecked(int(id));
-        return true;
-    default:
-        return false;
-    }
+    return view_->Commands().Query(id, state);
 }
 
 bool CUlkaViewWnd::ExecuteCommand(unsigned id)
 {
+    // The commands whose work needs a dialog; the router knows their enable rules.
     switch (id) {
     case ID_FILE_OPEN:
         OnOpen();
@@ -194,18 +175,8 @@ bool CUlkaViewWnd::ExecuteCommand(unsigned id)
     case ID_EDIT_COPY:
         // The copy with its progress dialog arrives with copying to the clipboard.
         return true;
-    case ID_VIEW_FOLLOW:
-        CViewFollow::OnFollowCommand(*view_);
-        return true;
-    case ID_VIEW_FOLLOW_FILE:
-        CViewFollow::OnFollowFileCommand(*view_);
-        return true;
-    case ID_VIEW_SHOW_FILE_POSITIONS:
-    case ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED:
-        view_->OnCommand(int(id));
-        return true;
     default:
-        return false;
+        return view_->Commands().Execute(id);
     }
 }
 
@@ -285,26 +256,26 @@ void CUlkaViewWnd::keyPressEvent(QKeyEvent* event)
             focusFindBox();
         return;
     }
-    CUlkaView::EKey viewKey;
+    CViewInput::EKey viewKey;
     switch (key) {
-    case Qt::Key_PageUp: viewKey = CUlkaView::EKey::ePageUp; break;
-    case Qt::Key_PageDown: viewKey = CUlkaView::EKey::ePageDown; break;
-    case Qt::Key_Home: viewKey = CUlkaView::EKey::eHome; break;
-    case Qt::Key_End: viewKey = CUlkaView::EKey::eEnd; break;
-    case Qt::Key_Left: viewKey = CUlkaView::EKey::eLeft; break;
-    case Qt::Key_Up: viewKey = CUlkaView::EKey::eUp; break;
-    case Qt::Key_Right: viewKey = CUlkaView::EKey::eRight; break;
-    case Qt::Key_Down: viewKey = CUlkaView::EKey::eDown; break;
+    case Qt::Key_PageUp: viewKey = CViewInput::EKey::ePageUp; break;
+    case Qt::Key_PageDown: viewKey = CViewInput::EKey::ePageDown; break;
+    case Qt::Key_Home: viewKey = CViewInput::EKey::eHome; break;
+    case Qt::Key_End: viewKey = CViewInput::EKey::eEnd; break;
+    case Qt::Key_Left: viewKey = CViewInput::EKey::eLeft; break;
+    case Qt::Key_Up: viewKey = CViewInput::EKey::eUp; break;
+    case Qt::Key_Right: viewKey = CViewInput::EKey::eRight; break;
+    case Qt::Key_Down: viewKey = CViewInput::EKey::eDown; break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    CUlkaView::TArrowKeys held;
+    CViewInput::TArrowKeys held;
     held.down = heldArrows_.count(Qt::Key_Down) > 0;
     held.up = heldArrows_.count(Qt::Key_Up) > 0;
     held.left = heldArrows_.count(Qt::Key_Left) > 0;
     held.right = heldArrows_.count(Qt::Key_Right) > 0;
-    if (!view_->OnKeyDown(viewKey, ctrl, held))
+    if (!view_->Input().OnKeyDown(viewKey, ctrl, held))
         QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -329,7 +300,7 @@ void CUlkaViewWnd::wheelEvent(QWheelEvent* event)
         QAbstractScrollArea::wheelEvent(event);
         return;
     }
-    view_->OnMouseWheel(delta.y(), event->modifiers() & Qt::ControlModifier,
+    view_->Input().OnMouseWheel(delta.y(), event->modifiers() & Qt::ControlModifier,
                         event->modifiers() & Qt::ShiftModifier);
     event->accept();
 }
@@ -368,7 +339,8 @@ void CUlkaViewWnd::timerEvent(QTimerEvent* event)
 {
     for (auto it = timers_.cbegin(); it != timers_.cend(); ++it) {
         if (it.value() == event->timerId()) {
-            view_->OnTimer(it.key());
+            if (!selection_->OnTimer(it.key()))
+                view_->OnTimer(it.key());
             return;
         }
     }
@@ -398,12 +370,12 @@ void CUlkaViewWnd::OnScrollAction(EScrollBar bar, int action)
     }
     const int trackPos = qbar->sliderPosition();
     if (bar == EScrollBar::eVertical) {
-        view_->OnVScroll(viewAction, trackPos);
+        view_->Input().OnVScroll(viewAction, trackPos);
         // The bar shows what the view decided, not where Qt would have stepped it.
         if (viewAction != EScrollAction::eThumbTrack)
             qbar->setSliderPosition(bars_[int(bar)].pos);
     } else {
-        view_->OnHScroll(viewAction, trackPos);
+        view_->Input().OnHScroll(viewAction, trackPos);
         qbar->setSliderPosition(bars_[int(bar)].pos);
     }
 }

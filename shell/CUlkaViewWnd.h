@@ -1,8 +1,9 @@
 #pragma once
 // The text view's window: a scroll area whose viewport the view logic paints through QPainter.
 // It translates Qt's keys, wheel, mouse, scroll bars, resizes and timers into calls of
-// CUlkaView, CViewSelection and CViewFollow (which take the framework lock), and carries out
-// what the view asks through IViewWindow. It handles the view's commands for the frame.
+// CUlkaView, its CViewInput and CViewSelection (which take the framework lock), and carries out
+// what the view asks through IViewWindow. It offers the frame the view's commands through the
+// view's router and does those that need a dialog itself.
 
 #include "CommandTarget.h"
 #include "UlkaView.h"
@@ -53,8 +54,7 @@ public:
     TSize MeasureText(const TFont& font, const std::wstring& text) override;
     int WheelScrollLines() override;
 
-    // ICommandTarget: Open, Delete, Copy, Follow, Follow File and the two display options (the
-    // view's own).
+    // ICommandTarget: every command of the view's router; Open, Delete and Copy done here.
     bool QueryCommand(unsigned id, TCommandState& state) override;
     bool ExecuteCommand(unsigned id) override;
 

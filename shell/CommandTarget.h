@@ -1,14 +1,14 @@
 #pragma once
 // How a command reaches its handler: the frame offers every command to its targets in order
-// (the view first, then the frame, then the application). A command that no target handles is
+// (the view first, whose widget asks the view's command router, then the frame, then the
+// application). A command that no target handles is
 // shown disabled; one whose handler has no update rule is enabled.
+
+#include "ViewCommands.h"
 
 namespace Ulka::Shell {
 
-struct TCommandState {
-    bool enabled = true;
-    bool checked = false;
-};
+using ::TCommandState;
 
 class ICommandTarget {
 public:

@@ -3,10 +3,13 @@
 #include "ApplicationInfo.h"
 #include "FileStatus.h"
 #include "FrameworkLock.h"
-#include "ViewFileProblem.h"
+#include "MessageBar.h"
+#include "ViewCommands.h"
+#include "ViewFindBox.h"
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
-#include "ViewPainter.h"
+#include "ViewInput.h"
+#include "ScreenSnapshot.h"
 #include "ViewSearch.h"
 
 #include <algorithm>
@@ -43,13 +46,12 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_Font(MakeFont(kDefaultFontHeight)),
       m_dwGuiThreadId(std::this_thread::get_id()),
       m_strDisplayName(L"Ulka Viewer"),
-      m_strVersionText(Qel::Ng::GetVersionText())
+      m_strVersionText(Qel::Ng::GetVersionText()),
+      m_pSearch(std::make_unique<CViewSearch>(*this)),
+      m_pHighlights(std::make_unique<CViewHighlight>(*this)),
+      m_pInput(std::make_unique<CViewInput>(*this, window)),
+      m_pCommands(std::make_unique<CViewCommands>(*this))
 {
-    static const TColor kMarkColors[] = {0x00FF99, 0xFFCC99, 0x3366FF, 0x99FFCC,
-                                         0xCC99FF, 0x00CCFF, 0x33FFFF};
-    for (TColor color : kMarkColors)
-        m_ColorPairs.push_back(TColorPair{0, color});
-
     CFrameworkLockGuard lock;
     g_pView = this;
     m_DisplayOptions = TDisplayOptions::Read(m_Settings);
@@ -86,8 +88,8 @@ void CUlkaView::OnCreate(const TCommandLine& commandLine)
     if (commandLine.liveUpdate)
         m_Window.StartTimer(eTimerLiveUpdate, 200);
     // The trace file it opens takes the place of the command line's file.
-    if (commandLine.networkTracePort && onNetworkTrace)
-        onNetworkTrace(*commandLine.networkTracePort);
+    if (commandLine.networkTracePort && m_onNetworkTrace)
+        m_onNetworkTrace(*commandLine.networkTracePort);
     m_strStartupSearch = commandLine.searchText;
     m_Window.StartTimer(eTimerTitle, 1000);
     m_Window.StartTimer(eTimerStartupSearch, 200);
@@ -166,8 +168,8 @@ void CUlkaView::UpdateTitle()
         title = m_strFileName + L" - " + m_strDisplayName + L" " + m_strVersionText;
     else
         title = m_strDisplayName + L" " + m_strVersionText;
-    if (titleSuffix)
-        title += titleSuffix();
+    if (m_titleSuffix)
+        title += m_titleSuffix();
     m_Window.SetTitle(title);
 }
 
@@ -229,12 +231,7 @@ TRect CUlkaView::GetLineRect(int index) const
 
 int CUlkaView::FindLineIndex(TPosition position) const
 {
-    for (int i = 0; i < m_Lines.GetCount(); ++i) {
-        const File::CLine* line = m_Lines[i];
-        if (line->start <= position && position < line->end)
-            return i;
-    }
-    return -1;
+    return m_Lines.IndexOf(position);
 }
 
 TPosition CUlkaView::KnownFileSize() const
@@ -314,7 +311,7 @@ void CUlkaView::StopAll()
     CFrameworkLockGuard lock;
     StopReading();
     StopMonitor();
-    File::StopFind(m_pFind);
+    m_pSearch->Drop();
 }
 
 void CUlkaView::OpenFile(const std::wstring& path)
@@ -324,7 +321,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     m_bFollowFile = true;
     StopReading();
     StopMonitor();
-    CViewSearch::StopSearch(*this);
+    m_pSearch->Stop();
     m_strFileName = path;
     StartReadingFromEnd();
     File::StartMonitor(path, this, nullptr, &m_pMonitor);
@@ -332,11 +329,58 @@ void CUlkaView::OpenFile(const std::wstring& path)
     if (File::StatusOf(path).Exists())
         AddToRecentFiles(path);
     m_nLongestLine = 0;
-    m_iSelectionStart = m_iSelectionEnd = -1;
-    CViewFileProblem::OnOpen(*this);
+    m_Selection = TSelection();
+    m_FileProblem.OnOpen(m_pMessageBar, m_strFileName);
     UpdateTitle();
     Repaint();
     GiveFocus();
+}
+
+// ============================================================================ following
+
+void CUlkaView::SetFollowing(bool follow)
+{
+    CFrameworkLockGuard lock;
+    m_bFollow = follow;
+}
+
+void CUlkaView::SetFollowingFile(bool followFile)
+{
+    CFrameworkLockGuard lock;
+    m_bFollowFile = followFile;
+}
+
+void CUlkaView::GoOnInMovedFile(const std::wstring& newPath)
+{
+    CFrameworkLockGuard lock;
+    // The held lines stay: they have the same positions in the moved file.
+    StopReading();
+    StopMonitor();
+    m_pSearch->Drop();
+    m_strFileName = newPath;
+    File::StartMonitor(newPath, this, nullptr, &m_pMonitor);
+    // Lines written after the old monitor's last report are in the moved file already, and
+    // the new monitor counts from its present size: read on to it now.
+    if (m_bFollow || m_nRowsToFill > 0)
+        ReadOnBelow();
+    UpdateTitle();
+}
+
+void CUlkaView::ReloadFromEnd()
+{
+    CFrameworkLockGuard lock;
+    m_Lines.RemoveAll();
+    Repaint();
+    if (!m_pReadBackward)
+        StartReadingFromEnd();
+}
+
+void CUlkaView::RemoveAllLines()
+{
+    CFrameworkLockGuard lock;
+    m_Lines.RemoveAll();
+    m_nRowsToFill = 0;
+    Repaint();
 }
 
 // ============================================================================ vertical movement
@@ -523,7 +567,7 @@ void CUlkaView::OnLine(void* context, const std::wstring& lineText, TPosition st
 {
     std::wstring text = HeldText(lineText);
     m_nLongestLine = std::max<int>(m_nLongestLine, int(text.size()));
-    if (FiltersEnabled() && filterMode != eBlur && !AcceptLine(text))
+    if (FiltersEnabled() && m_eFilterMode != eBlur && !AcceptLine(text))
         return;
     if (context) {
         const TPosition wanted = *static_cast<const TPosition*>(context);
@@ -555,7 +599,7 @@ void CUlkaView::OnLine(const std::wstring& lineText, TPosition start, TPosition 
 {
     std::wstring text = HeldText(lineText);
     m_nLongestLine = std::max<int>(m_nLongestLine, int(text.size()));
-    if (FiltersEnabled() && filterMode != eBlur && !AcceptLine(text))
+    if (FiltersEnabled() && m_eFilterMode != eBlur && !AcceptLine(text))
         return;
     if (!m_Lines.IsEmpty() && m_Lines[m_Lines.GetCount() - 1]->start == start) {
         // The last line read again from its start: it has gone on since it was held.
@@ -608,7 +652,7 @@ void CUlkaView::OnEnd()
 
 void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition)
 {
-    CViewFileProblem::OnFileGrown(*this);
+    m_FileProblem.OnFileGrown(m_pMessageBar);
     if (!m_bFollow && m_nRowsToFill <= 0)
         return;
     if (!m_Lines.IsEmpty())
@@ -622,147 +666,6 @@ void CUlkaView::OnFileChanged(File::TMonitor*, void*)
     CViewFollow::OnFileChanged(*this);
 }
 
-void CUlkaView::OnNotFound(File::TFind* find, void*)
-{
-    CViewSearch::OnNotFound(*this, find);
-}
-
-void CUlkaView::OnFound(File::TFind* find, void*, const std::wstring& path, TPosition matchStart,
-                        TPosition matchEnd)
-{
-    CViewSearch::OnFound(*this, find, path, matchStart, matchEnd);
-}
-
-void CUlkaView::OnProgress(File::TFind* find, void*, const std::wstring& path, int percent)
-{
-    CViewSearch::OnProgress(*this, find, path, percent);
-}
-
-// ============================================================================ keyboard, wheel, bars
-
-bool CUlkaView::OnKeyDown(EKey key, bool ctrl, TArrowKeys held)
-{
-    CFrameworkLockGuard lock;
-    switch (key) {
-    case EKey::ePageUp:
-        if (!ctrl)
-            PageUp();
-        return true;
-    case EKey::ePageDown:
-        if (!ctrl)
-            PageDown();
-        return true;
-    case EKey::eHome:
-        GoToTop();
-        if (ctrl)
-            ScrollToLeftEdge();
-        return true;
-    case EKey::eEnd:
-        GoToEnd();
-        return true;
-    case EKey::eLeft:
-    case EKey::eUp:
-    case EKey::eRight:
-    case EKey::eDown:
-        if (ctrl) {
-            if (key == EKey::eLeft)
-                ScrollToLeftEdge();
-            else if (key == EKey::eRight)
-                ScrollToRightEdge();
-            return true;
-        }
-        if (held.down)
-            LineDown();
-        if (held.up)
-            LineUp();
-        if (held.left)
-            ScrollLeft();
-        if (held.right)
-            ScrollRight();
-        return true;
-    }
-    return false;
-}
-
-void CUlkaView::OnMouseWheel(int delta, bool ctrl, bool shift)
-{
-    CFrameworkLockGuard lock;
-    if (ctrl) {
-        if (delta < 0)
-            ZoomOut();
-        else
-            ZoomIn();
-        return;
-    }
-    // High-resolution wheels and touchpads send parts of a notch: they add up until a notch is
-    // whole, and a turn the other way (or to the other axis) starts again from nothing.
-    constexpr int64_t kNotch = 120;
-    if ((m_iWheelRemainder < 0) != (delta < 0) || shift != m_bWheelRemainderShift)
-        m_iWheelRemainder = 0;
-    m_bWheelRemainderShift = shift;
-    const int64_t total = m_iWheelRemainder + delta;
-    m_iWheelRemainder = total % kNotch;
-    int64_t steps = std::abs(total / kNotch);
-    const int multiplier = m_Window.WheelScrollLines();
-    if (multiplier > 0)
-        steps *= multiplier;
-    for (; steps > 0; --steps) {
-        if (shift)
-            delta < 0 ? ScrollRight() : ScrollLeft();
-        else
-            delta < 0 ? LineDown() : LineUp();
-    }
-}
-
-void CUlkaView::OnVScroll(EScrollAction action, int trackPos)
-{
-    CFrameworkLockGuard lock;
-    switch (action) {
-    case EScrollAction::eLineUp: LineUp(); break;
-    case EScrollAction::eLineDown: LineDown(); break;
-    case EScrollAction::ePageUp: PageUp(); break;
-    case EScrollAction::ePageDown: PageDown(); break;
-    case EScrollAction::eTop: GoToTop(); break;
-    case EScrollAction::eBottom: GoToEnd(); break;
-    case EScrollAction::eThumbTrack:
-        if (trackPos <= 0)
-            GoToTop();
-        else if (trackPos >= kScrollRange)
-            GoToEnd();
-        else
-            GoToFraction(trackPos / double(kScrollRange));
-        break;
-    case EScrollAction::eThumbPosition:
-    case EScrollAction::eEndScroll:
-        break;
-    }
-}
-
-void CUlkaView::OnHScroll(EScrollAction action, int trackPos)
-{
-    CFrameworkLockGuard lock;
-    const TScrollInfo info = m_Window.GetScrollInfo(EScrollBar::eHorizontal);
-    switch (action) {
-    case EScrollAction::eLineUp: ScrollLeft(); return;
-    case EScrollAction::eLineDown: ScrollRight(); return;
-    case EScrollAction::eTop: ScrollToLeftEdge(); return;
-    case EScrollAction::eBottom: ScrollToRightEdge(); return;
-    case EScrollAction::ePageUp:
-        m_Window.SetScrollPos(EScrollBar::eHorizontal, info.pos - info.page);
-        break;
-    case EScrollAction::ePageDown:
-        m_Window.SetScrollPos(EScrollBar::eHorizontal, info.pos + info.page);
-        break;
-    case EScrollAction::eThumbTrack:
-        m_Window.SetScrollPos(EScrollBar::eHorizontal, trackPos);
-        break;
-    case EScrollAction::eThumbPosition:
-    case EScrollAction::eEndScroll:
-        return;
-    }
-    m_Window.InvalidateAll();
-}
-
 int CUlkaView::HorizontalPosition() const
 {
     return m_Window.GetScrollInfo(EScrollBar::eHorizontal).pos;
@@ -774,42 +677,10 @@ int CUlkaView::HorizontalMaximum() const
     return int(std::min<int64_t>(int64_t(m_nLongestLine) * GetCharWidth() + 8, INT_MAX));
 }
 
-int CUlkaView::StepWidth() const
-{
-    return m_nCharWidth > 0 ? m_nCharWidth : 20;
-}
-
-void CUlkaView::ScrollLeft()
+void CUlkaView::SetHorizontalPosition(int pos)
 {
     CFrameworkLockGuard lock;
-    const int pos = HorizontalPosition();
-    if (pos == 0)
-        return;
-    SetScrollPosition(EScrollBar::eHorizontal, std::max(0, pos - StepWidth()));
-    Repaint();
-}
-
-void CUlkaView::ScrollRight()
-{
-    CFrameworkLockGuard lock;
-    const TScrollInfo info = m_Window.GetScrollInfo(EScrollBar::eHorizontal);
-    if (info.pos >= info.max)
-        return;
-    SetScrollPosition(EScrollBar::eHorizontal, int(std::min<int64_t>(int64_t(info.pos) + StepWidth(), INT_MAX)));
-    Repaint();
-}
-
-void CUlkaView::ScrollToLeftEdge()
-{
-    CFrameworkLockGuard lock;
-    SetScrollPosition(EScrollBar::eHorizontal, 0);
-    Repaint();
-}
-
-void CUlkaView::ScrollToRightEdge()
-{
-    CFrameworkLockGuard lock;
-    SetScrollPosition(EScrollBar::eHorizontal, m_Window.GetScrollInfo(EScrollBar::eHorizontal).max);
+    SetScrollPosition(EScrollBar::eHorizontal, pos);
     Repaint();
 }
 
@@ -872,32 +743,16 @@ void CUlkaView::OnTimer(int id)
     case eTimerTitle:
         UpdateTitle();
         break;
-    case eTimerAutoUp:
-        for (int n = 0; n < m_nAutoScrollStepsV; ++n)
-            LineUp();
-        break;
-    case eTimerAutoDown:
-        for (int n = 0; n < m_nAutoScrollStepsV; ++n)
-            LineDown();
-        break;
-    case eTimerAutoLeft:
-        for (int n = 0; n < m_nAutoScrollStepsH; ++n)
-            ScrollLeft();
-        break;
-    case eTimerAutoRight:
-        for (int n = 0; n < m_nAutoScrollStepsH; ++n)
-            ScrollRight();
-        break;
     case eTimerStartupSearch:
         m_Window.StopTimer(id);
         if (!m_strStartupSearch.empty())
-            CViewSearch::StartupSearch(*this, m_strStartupSearch);
+            m_pSearch->StartupSearch(m_strStartupSearch);
         break;
     case eTimerLiveUpdate:
         m_Window.StopTimer(id);
         OnGuiThread([this] {
-            if (onLiveUpdateCheck)
-                onLiveUpdateCheck();
+            if (m_onLiveUpdateCheck)
+                m_onLiveUpdateCheck();
         });
         break;
     default:
@@ -907,37 +762,59 @@ void CUlkaView::OnTimer(int id)
 
 void CUlkaView::OnCommand(int id)
 {
-    CFrameworkLockGuard lock;
-    if (CViewSearch::OnCommand(*this, id) || CViewHighlight::OnCommand(*this, id))
-        return;
-    if (id == kCommandShowFilePositions) {
-        m_DisplayOptions.showFilePositions = !m_DisplayOptions.showFilePositions;
-        m_DisplayOptions.Write(m_Settings);
-        if (!m_DisplayOptions.showFilePositions)
-            m_nMarginWidth = kDefaultMarginWidth;
-        Repaint();
-    } else if (id == kCommandKeepSearchResultsCentered) {
-        m_DisplayOptions.keepSearchResultsCentered = !m_DisplayOptions.keepSearchResultsCentered;
-        m_DisplayOptions.Write(m_Settings);
-    }
+    m_pCommands->Execute(unsigned(id));
 }
 
 bool CUlkaView::IsCommandChecked(int id) const
 {
-    CFrameworkLockGuard lock;
-    if (id == kCommandShowFilePositions)
-        return m_DisplayOptions.showFilePositions;
-    if (id == kCommandKeepSearchResultsCentered)
-        return m_DisplayOptions.keepSearchResultsCentered;
-    return false;
+    TCommandState state;
+    return m_pCommands->Query(unsigned(id), state) && state.checked;
 }
+
+void CUlkaView::SetDisplayOptions(const TDisplayOptions& options)
+{
+    CFrameworkLockGuard lock;
+    m_DisplayOptions = options;
+    m_DisplayOptions.Write(m_Settings);
+    if (!m_DisplayOptions.showFilePositions)
+        m_nMarginWidth = kDefaultMarginWidth;
+    Repaint();
+}
+
+// ============================================================================ selection and messages
 
 void CUlkaView::SetSelection(TPosition start, TPosition end, bool wholeLines)
 {
     CFrameworkLockGuard lock;
-    m_iSelectionStart = start;
-    m_iSelectionEnd = end;
-    m_bWholeLines = wholeLines;
+    m_Selection = start == -1 ? TSelection() : TSelection::Between(start, end, wholeLines);
+    m_Selection.wholeLines = wholeLines;
+}
+
+void CUlkaView::Select(TPosition start, TPosition end, bool wholeLines)
+{
+    CFrameworkLockGuard lock;
+    if (start == -1) {
+        m_Selection = TSelection();
+        m_Selection.wholeLines = wholeLines;
+    } else {
+        m_Selection = TSelection::Between(start, end, wholeLines);
+        m_Selection.multiLine = !wholeLines && !IsKnownOneLine(m_Lines, m_strFileName, m_Selection.from, m_Selection.to);
+        m_bFollow = false;
+    }
+    Repaint();
+}
+
+void CUlkaView::ShowMessage(const TMessage& message)
+{
+    m_FileProblem.Forget();  // the bar speaks of something else from now on
+    if (m_pMessageBar)
+        m_pMessageBar->Show(message);
+}
+
+void CUlkaView::HideMessage()
+{
+    if (m_pMessageBar)
+        m_pMessageBar->Hide();
 }
 
 std::wstring CUlkaView::HeldText(const std::wstring& text)
@@ -954,38 +831,11 @@ std::wstring CUlkaView::HeldText(const std::wstring& text)
 void CUlkaView::OnPaint(IDrawing& drawing)
 {
     CFrameworkLockGuard lock;
-    const int marginWidth = CViewPainter(drawing, Snapshot()).Paint();
+    const int marginWidth = CViewPainter(drawing, TakeScreenSnapshot(*this)).Paint();
     if (marginWidth != m_nMarginWidth) {
         m_nMarginWidth = marginWidth;
         m_Window.InvalidateAll();
         return;
     }
     UpdateScrollBars();
-}
-
-TScreenSnapshot CUlkaView::Snapshot() const
-{
-    TScreenSnapshot screen;
-    screen.client = m_szClient;
-    screen.font = m_Font;
-    screen.charWidth = GetCharWidth();
-    screen.marginWidth = m_nMarginWidth;
-    screen.horizontalOffset = HorizontalPosition();
-    screen.showFilePositions = m_DisplayOptions.showFilePositions;
-    screen.rows.reserve(std::size_t(m_Lines.GetCount()));
-    for (int i = 0; i < m_Lines.GetCount(); ++i) {
-        const File::CLine& line = *m_Lines[i];
-        const bool accepted = !FiltersEnabled() || AcceptLine(line.text);
-        screen.rows.push_back(TScreenRow{line.text, line.start, line.end, GetLineRect(i), accepted});
-    }
-    if (m_iSelectionStart != -1 && m_iSelectionEnd != -1) {
-        screen.selectionFrom = std::min(m_iSelectionStart, m_iSelectionEnd);
-        screen.selectionTo = std::max(m_iSelectionStart, m_iSelectionEnd);
-    }
-    screen.wholeLines = m_bWholeLines;
-    if (!m_ColorPairs.empty())
-        for (std::size_t i = 0; i < m_Highlights.size(); ++i)
-            screen.highlights.push_back(
-                TScreenHighlight{m_Highlights[i], m_ColorPairs[i % m_ColorPairs.size()].second});
-    return screen;
 }

@@ -2,8 +2,10 @@
 // The text view's logic: holds the lines of one screen (never more), composes them from byte
 // positions through the backward and forward readers, follows the file through its monitor,
 // and hands CViewPainter a snapshot of the screen to paint. Free of any toolkit: the widget
-// forwards its events to the On* entry points and carries out what the view asks through
-// IViewWindow.
+// forwards its events to the On* entry points (keys, wheel and scroll bars through Input(),
+// commands through Commands()) and carries out what the view asks through IViewWindow. The
+// search, the highlights and the file-problem notice are objects of their own that the view
+// owns; they reach its state through the public operations below, as the widget does.
 // Every public operation takes the framework lock itself. Reader and monitor callbacks come on
 // workers under that lock; whatever touches the window is then handed to the GUI thread as a
 // queued call, never waited for. The owner calls StopAll (or destroys the view) before the
@@ -19,6 +21,8 @@
 #include "ReadBackward.h"
 #include "ReadForward.h"
 #include "ReadOnlyFile.h"
+#include "Selection.h"
+#include "ViewFileProblem.h"
 #include "ViewSettings.h"
 #include "ViewWindow.h"
 
@@ -29,51 +33,22 @@
 #include <thread>
 #include <vector>
 
+class CViewCommands;
+class CViewHighlight;
+class CViewInput;
+class CViewSearch;
 class IFindBox;
 class IMessageBar;
-struct TScreenSnapshot;
+struct TMessage;
 
 class CUlkaView : public File::ReadBackward::IReadBackward,
                   public File::ReadForward::IReadForward,
-                  public File::IMonitor,
-                  public File::IFind {
-    // Selection with the mouse, the file commands and following moved files work on the view's
-    // state directly.
-    friend class CViewSelection;
-    friend class CViewFileCommands;
-    friend class CViewFollow;
-    // Searching and highlighting: the commands, the engine's reports and the painter's marks.
-    friend class CViewSearch;
-    friend class CViewHighlight;
-    // Why the opened path shows nothing.
-    friend class CViewFileProblem;
-
+                  public File::IMonitor {
 public:
-    struct TColorPair {
-        TColor first = 0;   // unused by the marking
-        TColor second = 0;  // fill colour of a highlight mark
-    };
-
     enum EFilterMode { eHide = 0, eBlur = 1, eBlock = 2 };
-
-    // Keys the view acts on; the widget maps the toolkit's key codes onto them.
-    enum class EKey { ePageUp, ePageDown, eHome, eEnd, eLeft, eUp, eRight, eDown };
-    // The arrow keys held down when a key went down (each held one acts).
-    struct TArrowKeys {
-        bool down = false;
-        bool up = false;
-        bool left = false;
-        bool right = false;
-    };
-    // Scroll bar actions; for the horizontal bar eLineUp/eLineDown mean left/right and
-    // eTop/eBottom the left/right edge.
-    enum class EScrollAction { eLineUp, eLineDown, ePageUp, ePageDown, eTop, eBottom, eThumbTrack,
-                               eThumbPosition, eEndScroll };
 
     enum ETimer { eTimerTitle = 2, eTimerAutoUp = 3, eTimerAutoDown = 4, eTimerAutoLeft = 5,
                   eTimerAutoRight = 6, eTimerStartupSearch = 7, eTimerLiveUpdate = 8 };
-    static constexpr int kCommandShowFilePositions = 32846;
-    static constexpr int kCommandKeepSearchResultsCentered = 32849;
     static constexpr int kDefaultFontHeight = -11;
     static constexpr int kDefaultMarginWidth = 20;
     static constexpr int kScrollRange = 10000;
@@ -88,6 +63,14 @@ public:
     // The one view of the process (null when none exists).
     static CUlkaView* Instance();
 
+    // The parts that act on the view: its command router, the keyboard, wheel and scroll bar
+    // input, the search and the highlights. Each lives as long as the view.
+    CViewCommands& Commands() { return *m_pCommands; }
+    CViewInput& Input() { return *m_pInput; }
+    CViewSearch& Search() { return *m_pSearch; }
+    CViewHighlight& Highlights() { return *m_pHighlights; }
+    const CViewHighlight& Highlights() const { return *m_pHighlights; }
+
     // ---- Window events (GUI thread) ----
     // Opens the command line's file and starts what its switches ask for; the search waits for
     // timer 7, the live update for timer 8.
@@ -97,12 +80,8 @@ public:
     // again) or brings the scroll bars up to date.
     void OnPaint(IDrawing& drawing);
     void OnTimer(int id);
-    // False for keys the view leaves to the default handling.
-    bool OnKeyDown(EKey key, bool ctrl, TArrowKeys held);
-    void OnMouseWheel(int delta, bool ctrl, bool shift);
-    void OnVScroll(EScrollAction action, int trackPos);
-    void OnHScroll(EScrollAction action, int trackPos);
-    // Also the two display options' commands, each of which writes both options back.
+    // A command of resources/CommandIds.h, through the router (commands the view does not handle
+    // do nothing).
     void OnCommand(int id);
     bool IsCommandChecked(int id) const;
 
@@ -125,21 +104,36 @@ public:
     void UpdateTitle();
     void InvalidateDirtyLines();
     void UpdateScrollBars();
-    void ScrollLeft();
-    void ScrollRight();
-    void ScrollToLeftEdge();
-    void ScrollToRightEdge();
+    // Scrolls the text sideways to pos pixels (clamped by the bar) and repaints, from any thread.
+    void SetHorizontalPosition(int pos);
     void ZoomIn();
     void ZoomOut();
     bool CanScrollUp() const;
     bool CanScrollDown() const;
     int FindLineIndex(File::TPosition position) const;
+    // Asks the window to paint everything again, from whatever thread.
+    void Repaint();
+    // Gives the keyboard focus to the view's window, from whatever thread.
+    void GiveFocus();
+
+    // Following: the end of the file (Follow) and a moved file (Follow File).
+    void SetFollowing(bool follow);
+    void SetFollowingFile(bool followFile);
+    // The file was moved to newPath, which holds the held lines at the same positions: the view
+    // goes on there and reads what was written after the move.
+    void GoOnInMovedFile(const std::wstring& newPath);
+    // The file vanished or shrank: the screen is read again from the end of the same path.
+    void ReloadFromEnd();
+    // After the file was deleted: no line held, nothing waiting to be read.
+    void RemoveAllLines();
 
     // ---- Geometry (client pixels, bottom-anchored rows) ----
     int GetLineHeight() const;
     int GetCharWidth() const;
     int GetScreenLines() const;
     TRect GetLineRect(int index) const;
+    TSize ClientSize() const { return m_szClient; }
+    int HorizontalPosition() const;
 
     // What the view holds of a line: at most File::kLineHeadChars characters, and a longer line's
     // head followed by File::kLineGoesOnMark, as the readers deliver it; its start and end still
@@ -152,6 +146,7 @@ public:
     const File::CLineArray& Lines() const { return m_Lines; }
     int RowsToFill() const { return m_nRowsToFill; }
     bool IsFollowing() const { return m_bFollow; }
+    bool IsFollowingFile() const { return m_bFollowFile; }
     bool IsReadingBackward() const { return m_pReadBackward != nullptr; }
     bool IsReadingForward() const { return m_pReadForward != nullptr; }
     // The monitor's last known file size; 0 without a monitor.
@@ -160,28 +155,39 @@ public:
     int FontHeight() const { return m_nFontHeight; }
     int LongestLine() const { return m_nLongestLine; }
     const TFont& Font() const { return m_Font; }
-    // A selection (byte positions in either order, -1 none); the mouse handling sets it later.
+    const TDisplayOptions& DisplayOptions() const { return m_DisplayOptions; }
+    // Takes both options and writes them to the settings; without file positions the margin
+    // goes back to its narrow default.
+    void SetDisplayOptions(const TDisplayOptions& options);
+    // The filter test; everything passes until the filters exist.
+    bool FiltersEnabled() const { return false; }
+    bool AcceptLine(const std::wstring& text) const;
+    int FilterMode() const { return m_eFilterMode; }
+    void SetFilterMode(EFilterMode mode) { m_eFilterMode = mode; }
+
+    // The selection (none: from and to are -1).
+    const TSelection& Selection() const { return m_Selection; }
+    // Selects from start to end (either order; start -1: nothing) and repaints. A selection ends
+    // follow mode; a character selection counts as spanning lines unless both ends are known to
+    // lie on one line.
+    void Select(File::TPosition start, File::TPosition end, bool wholeLines);
+    // Sets the selection as it is given, nothing else (for tests and benchmarks).
     void SetSelection(File::TPosition start, File::TPosition end, bool wholeLines);
     void SetApplicationInfo(std::wstring displayName, std::wstring versionText);
 
-    // Highlights (lower-cased texts, in the order added) and their seven colours.
-    std::vector<std::wstring> m_Highlights;
-    std::vector<TColorPair> m_ColorPairs;
-    int filterMode = eHide;
+    // The main frame's message bar and the toolbar's find box, set by the frame with its bars;
+    // either may be null. Show takes the bar from a notice about the path.
+    IMessageBar* MessageBar() const { return m_pMessageBar; }
+    void SetMessageBar(IMessageBar* bar) { m_pMessageBar = bar; }
+    IFindBox* FindBox() const { return m_pFindBox; }
+    void SetFindBox(IFindBox* box) { m_pFindBox = box; }
+    void ShowMessage(const TMessage& message);
+    void HideMessage();
 
     // Hooks for the parts built around the view (called on the GUI thread, lock held).
-    std::function<void()> onLiveUpdateCheck;                       // timer 8
-    std::function<void(int port)> onNetworkTrace;                  // the command line's trace port
-    std::function<std::wstring()> titleSuffix;                     // network trace state
-
-    // The main frame's message bar (set by the frame when it creates its bars); may be null.
-    IMessageBar* m_pCaptionBar = nullptr;
-    // The toolbar's find box (set by the frame with its toolbar); may be null.
-    IFindBox* m_pFindBox = nullptr;
-
-    // Auto-scroll step counts of the mouse selection (timers 3 to 6).
-    int m_nAutoScrollStepsV = 1;
-    int m_nAutoScrollStepsH = 1;
+    void SetLiveUpdateCheck(std::function<void()> check) { m_onLiveUpdateCheck = std::move(check); }
+    void SetNetworkTraceStarter(std::function<void(int port)> start) { m_onNetworkTrace = std::move(start); }
+    void SetTitleSuffix(std::function<std::wstring()> suffix) { m_titleSuffix = std::move(suffix); }
 
 private:
     // IReadBackward
@@ -195,19 +201,12 @@ private:
     void OnFileGrown(File::TMonitor* monitor, void* context, File::TPosition oldSize,
                      File::TPosition newSize) override;
     void OnFileChanged(File::TMonitor* monitor, void* context) override;
-    // IFind: the running search's reports
-    void OnNotFound(File::TFind* find, void* context) override;
-    void OnFound(File::TFind* find, void* context, const std::wstring& path, File::TPosition matchStart,
-                 File::TPosition matchEnd) override;
-    void OnProgress(File::TFind* find, void* context, const std::wstring& path, int percent) override;
 
     bool IsGuiThread() const { return std::this_thread::get_id() == m_dwGuiThreadId; }
     // Runs call now on the GUI thread, otherwise queues it there (under the framework lock, and
     // only while this view still exists).
     void OnGuiThread(std::function<void()> call);
-    void Repaint();
     void ScrollWindowBy(int dx, int dy);
-    void GiveFocus();
     void SetScrollPosition(EScrollBar bar, int pos);
     void AddToRecentFiles(const std::wstring& path);
 
@@ -224,16 +223,7 @@ private:
     bool FillRowsAboveFromBelow();
     void StopMonitor();
     void SetFontHeight(int height);
-    int HorizontalPosition() const;
     int HorizontalMaximum() const;
-    int StepWidth() const;
-    // The filter test; everything passes until the filters exist.
-    bool FiltersEnabled() const { return false; }
-    bool AcceptLine(const std::wstring& text) const;
-
-    // What the painter needs of the screen; its texts are the held lines', so it is painted under
-    // the lock hold that took it.
-    TScreenSnapshot Snapshot() const;
 
     IViewWindow& m_Window;
     IViewSettings& m_Settings;
@@ -251,11 +241,9 @@ private:
     File::ReadBackward::TRequest* m_pReadBackward = nullptr;
     File::ReadForward::TRequest* m_pReadForward = nullptr;
     File::TMonitor* m_pMonitor = nullptr;
-    File::TFind* m_pFind = nullptr;       // the running search; the engine frees it
-    bool m_bFindTextCut = false;          // its text was cut from a longer selection
-    // What the message bar says about the path, until another message takes its place.
-    File::EUnreadable m_eFileProblem = File::EUnreadable::eNone;
     File::TPosition m_iFindPosition = 0;  // its address is the backward reader's context
+    TSelection m_Selection;
+    CViewFileProblem m_FileProblem;       // what the message bar says about the path
     TFont m_Font;
     int m_nFontHeight = kDefaultFontHeight;
     mutable int m_nLineHeight = 0;  // 0: not measured
@@ -263,21 +251,22 @@ private:
     int m_nMarginWidth = kDefaultMarginWidth;
     int m_nLongestLine = 0;
     TDisplayOptions m_DisplayOptions;
+    EFilterMode m_eFilterMode = eHide;
     std::thread::id m_dwGuiThreadId;
     TSize m_szClient;  // cached on the GUI thread, so that callbacks on workers can lay out rows
-    int64_t m_iWheelRemainder = 0;        // wheel delta short of a whole notch, in its direction
-    bool m_bWheelRemainderShift = false;  // the remainder is Shift's (horizontal)
 
-public:
-    File::TPosition m_iSelectionStart = -1;
-    File::TPosition m_iSelectionEnd = -1;
-    File::TPosition m_iSelectingStart = -1;
-    File::TPosition m_iSelectingEnd = -1;
-    bool m_bWholeLines = false;
-    bool m_bMultiLine = false;
+    IMessageBar* m_pMessageBar = nullptr;
+    IFindBox* m_pFindBox = nullptr;
+    std::function<void()> m_onLiveUpdateCheck;           // timer 8
+    std::function<void(int port)> m_onNetworkTrace;      // the command line's trace port
+    std::function<std::wstring()> m_titleSuffix;         // network trace state
 
-private:
     std::wstring m_strDisplayName;
     std::wstring m_strVersionText;
     std::wstring m_strStartupSearch;  // the "search" option, started by timer 7
+
+    std::unique_ptr<CViewSearch> m_pSearch;
+    std::unique_ptr<CViewHighlight> m_pHighlights;
+    std::unique_ptr<CViewInput> m_pInput;
+    std::unique_ptr<CViewCommands> m_pCommands;
 };

@@ -12,20 +12,20 @@
 bool CViewFileCommands::CanDelete(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
-    return view.m_pMonitor && view.m_pMonitor->size > 0;
+    return view.KnownFileSize() > 0;
 }
 
 bool CViewFileCommands::CanCopy(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
-    return view.m_iSelectionStart != -1;
+    return view.Selection().Exists();
 }
 
 bool CViewFileCommands::Delete(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
     view.StopReading();
-    const std::string path = Qel::Ng::PathToBytes(view.m_strFileName);
+    const std::string path = Qel::Ng::PathToBytes(view.FileName());
     for (int attempt = 1;; ++attempt) {
         if (::unlink(path.c_str()) == 0)
             break;
@@ -33,8 +33,6 @@ bool CViewFileCommands::Delete(CUlkaView& view)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kDeleteRetryMs));
     }
-    view.m_Lines.RemoveAll();
-    view.m_nRowsToFill = 0;
-    view.Repaint();
+    view.RemoveAllLines();
     return true;
 }

@@ -1,9 +1,7 @@
 #include "ViewFileProblem.h"
 
-#include "FrameworkLock.h"
 #include "MessageBar.h"
 #include "PathString.h"
-#include "UlkaView.h"
 
 #include <system_error>
 
@@ -26,13 +24,11 @@ std::wstring CViewFileProblem::Describe(const std::wstring& path, File::TUnreada
     return L"Cannot open " + path + L": " + Qel::Ng::PathFromBytes(reason);
 }
 
-void CViewFileProblem::OnOpen(CUlkaView& view)
+void CViewFileProblem::OnOpen(IMessageBar* bar, const std::wstring& path)
 {
-    CFrameworkLockGuard lock;
-    IMessageBar* bar = view.m_pCaptionBar;
-    const File::TUnreadable why = File::WhyUnreadable(view.m_strFileName);
-    const bool told = view.m_eFileProblem != EUnreadable::eNone;
-    view.m_eFileProblem = why.reason;
+    const File::TUnreadable why = File::WhyUnreadable(path);
+    const bool told = m_eShown != EUnreadable::eNone;
+    m_eShown = why.reason;
     if (!bar)
         return;
     if (why.reason == EUnreadable::eNone) {
@@ -41,14 +37,14 @@ void CViewFileProblem::OnOpen(CUlkaView& view)
         return;
     }
     const unsigned image = why.reason == EUnreadable::eMissing ? kWaitingBitmap : kProblemBitmap;
-    bar->Show(TMessage::Told(image, Describe(view.m_strFileName, why)));
+    bar->Show(TMessage::Told(image, Describe(path, why)));
 }
 
-void CViewFileProblem::OnFileGrown(CUlkaView& view)
+void CViewFileProblem::OnFileGrown(IMessageBar* bar)
 {
-    if (view.m_eFileProblem != EUnreadable::eMissing)
+    if (m_eShown != EUnreadable::eMissing)
         return;
-    view.m_eFileProblem = EUnreadable::eNone;
-    if (IMessageBar* bar = view.m_pCaptionBar)
+    m_eShown = EUnreadable::eNone;
+    if (bar)
         bar->Hide();
 }

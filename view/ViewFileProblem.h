@@ -1,26 +1,30 @@
 #pragma once
 // Says in the message bar why an opened path shows no lines: a folder, a FIFO, a device, a
 // missing or unreadable file. No box interrupts the user; a missing file is waited for, and its
-// message goes as soon as the monitor sees the file grow. Framework lock held by every caller.
+// message goes as soon as the monitor sees the file grow. It remembers whether the bar's message
+// is still its own, so that it never takes away another. Framework lock held by every caller.
 
 #include "MessageBar.h"
 #include "ReadOnlyFile.h"
 
 #include <string>
 
-class CUlkaView;
-
 class CViewFileProblem {
 public:
-    // After the view started on its path: tells what keeps the path from being shown, or takes
+    // After the view started on path: tells what keeps the path from being shown, or takes
     // the previous path's message of this kind away when there is none.
-    static void OnOpen(CUlkaView& view);
+    void OnOpen(IMessageBar* bar, const std::wstring& path);
     // The monitor saw the file grow (its worker): a missing file has appeared.
-    static void OnFileGrown(CUlkaView& view);
+    void OnFileGrown(IMessageBar* bar);
+    // Another message took the bar's place.
+    void Forget() { m_eShown = File::EUnreadable::eNone; }
 
     // The message for a reason other than eNone.
     static std::wstring Describe(const std::wstring& path, File::TUnreadable why);
 
     static constexpr unsigned kWaitingBitmap = TMessage::kInfoImage;
     static constexpr unsigned kProblemBitmap = TMessage::kBadImage;
+
+private:
+    File::EUnreadable m_eShown = File::EUnreadable::eNone;  // the reason the bar shows now
 };

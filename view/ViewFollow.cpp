@@ -4,8 +4,8 @@
 #include "MessageBar.h"
 #include "MovedFileFinder.h"
 #include "UlkaView.h"
+#include "ViewInput.h"
 #include "ViewSearch.h"
-#include "ViewSelection.h"
 
 #include <cwctype>
 
@@ -27,8 +27,8 @@ std::wstring Trimmed(const std::wstring& text)
 void CViewFollow::OnFollowCommand(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
-    if (!view.m_Lines.IsEmpty() && view.m_bFollow)
-        view.m_bFollow = false;
+    if (!view.Lines().IsEmpty() && view.IsFollowing())
+        view.SetFollowing(false);
     else
         view.GoToEnd();
 }
@@ -36,31 +36,31 @@ void CViewFollow::OnFollowCommand(CUlkaView& view)
 bool CViewFollow::IsFollowing(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
-    return view.m_bFollow;
+    return view.IsFollowing();
 }
 
 void CViewFollow::OnFollowFileCommand(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
-    view.m_bFollowFile = !view.m_bFollowFile;
+    view.SetFollowingFile(!view.IsFollowingFile());
 }
 
 bool CViewFollow::IsFollowingFile(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
-    return view.m_bFollowFile;
+    return view.IsFollowingFile();
 }
 
 bool CViewFollow::FindMovedFile(CUlkaView& view, std::wstring& newPath)
 {
     CFrameworkLockGuard lock;
     std::wstring candidate;
-    if (!File::CMovedFileFinder::FindNewest(File::CMovedFileFinder::Pattern(view.m_strFileName), candidate))
+    if (!File::CMovedFileFinder::FindNewest(File::CMovedFileFinder::Pattern(view.FileName()), candidate))
         return false;
-    if (view.m_Lines.IsEmpty())
+    if (view.Lines().IsEmpty())
         return false;
     // The copy must hold the screen's top line at the same place; a look-alike is not taken.
-    const File::CLine& top = *view.m_Lines[0];
+    const File::CLine& top = *view.Lines()[0];
     const std::wstring moved = File::CLineFile::ReadLineFromFile(candidate, top.start);
     if (Trimmed(CUlkaView::HeldText(moved)) != Trimmed(top.text))
         return false;
@@ -72,31 +72,17 @@ void CViewFollow::OnFileChanged(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
     std::wstring newPath;
-    if (FindMovedFile(view, newPath) && view.m_bFollowFile) {
-        // The held lines stay: they have the same positions in the moved file.
-        view.StopReading();
-        view.StopMonitor();
-        File::StopFind(view.m_pFind);
-        view.m_strFileName = newPath;
-        File::StartMonitor(newPath, &view, nullptr, &view.m_pMonitor);
-        // Lines written after the old monitor's last report are in the moved file already, and
-        // the new monitor counts from its present size: read on to it now.
-        if (view.m_bFollow || view.m_nRowsToFill > 0)
-            view.ReadOnBelow();
-        view.UpdateTitle();
-        if (IMessageBar* bar = view.m_pCaptionBar)
-            bar->Show(TMessage::Told(kMovedFileBitmap, L"File was moved to " + newPath));
+    if (FindMovedFile(view, newPath) && view.IsFollowingFile()) {
+        view.GoOnInMovedFile(newPath);
+        view.ShowMessage(TMessage::Told(kMovedFileBitmap, L"File was moved to " + newPath));
         return;
     }
     // Start over at the end of the same path; the monitor stays and waits for the new file.
     view.StopReading();
-    CViewSearch::StopSearch(view);
-    view.ScrollToLeftEdge();
+    view.Search().Stop();
+    view.Input().ScrollToLeftEdge();
     view.GoToEnd();
-    view.m_bFollow = true;
-    view.m_Lines.RemoveAll();
-    CViewSelection::Select(view, -1, -1, false);
-    view.Repaint();
-    if (!view.m_pReadBackward)
-        view.StartReadingFromEnd();
+    view.SetFollowing(true);
+    view.Select(-1, -1, false);
+    view.ReloadFromEnd();
 }

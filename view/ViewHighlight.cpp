@@ -7,56 +7,80 @@
 #include "ViewSearch.h"
 
 #include <algorithm>
+#include <iterator>
 
-void CViewHighlight::HighlightText(CUlkaView& view)
+namespace {
+
+const TColor kMarkColors[] = {0x00FF99, 0xFFCC99, 0x3366FF, 0x99FFCC, 0xCC99FF, 0x00CCFF, 0x33FFFF};
+
+}  // namespace
+
+CViewHighlight::CViewHighlight(CUlkaView& view) : m_View(view) {}
+
+void CViewHighlight::HighlightText()
 {
     CFrameworkLockGuard lock;
-    std::wstring text = File::LowerAscii(CViewSearch::GetSearchText(view));
+    std::wstring text = File::LowerAscii(m_View.Search().GetSearchText());
     auto isLineEnd = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
     while (!text.empty() && isLineEnd(text.back()))
         text.pop_back();
     const auto first = std::find_if_not(text.begin(), text.end(), isLineEnd);
     text.erase(text.begin(), first);
-    view.m_Highlights.push_back(std::move(text));
-    view.Repaint();
+    Add(std::move(text));
 }
 
-void CViewHighlight::ClearAll(CUlkaView& view)
+void CViewHighlight::Add(std::wstring text)
 {
     CFrameworkLockGuard lock;
-    view.m_Highlights.clear();
-    view.Repaint();
+    m_Texts.push_back(std::move(text));
+    m_View.Repaint();
 }
 
-bool CViewHighlight::CanHighlightText(CUlkaView& view)
+void CViewHighlight::ClearAll()
 {
     CFrameworkLockGuard lock;
-    if (view.m_pFindBox && view.m_pFindBox->HasFocus())
-        return !view.m_pFindBox->GetText().empty();
-    return view.m_iSelectionStart != -1 && !view.m_bWholeLines && !view.m_bMultiLine;
+    m_Texts.clear();
+    m_View.Repaint();
 }
 
-bool CViewHighlight::CanClearAll(CUlkaView& view)
+bool CViewHighlight::CanHighlightText() const
 {
     CFrameworkLockGuard lock;
-    return !view.m_Highlights.empty();
+    if (IFindBox* box = m_View.FindBox(); box && box->HasFocus())
+        return !box->GetText().empty();
+    return m_View.Selection().IsTextOnOneLine();
 }
 
-bool CViewHighlight::IsCommandEnabled(CUlkaView& view, int id)
+bool CViewHighlight::CanClearAll() const
+{
+    CFrameworkLockGuard lock;
+    return !m_Texts.empty();
+}
+
+std::vector<TScreenHighlight> CViewHighlight::Marks() const
+{
+    std::vector<TScreenHighlight> marks;
+    marks.reserve(m_Texts.size());
+    for (std::size_t i = 0; i < m_Texts.size(); ++i)
+        marks.push_back(TScreenHighlight{m_Texts[i], kMarkColors[i % std::size(kMarkColors)]});
+    return marks;
+}
+
+bool CViewHighlight::IsCommandEnabled(int id) const
 {
     if (id == kCommandHighlightText)
-        return CanHighlightText(view);
+        return CanHighlightText();
     if (id == kCommandClearAll)
-        return CanClearAll(view);
+        return CanClearAll();
     return false;
 }
 
-bool CViewHighlight::OnCommand(CUlkaView& view, int id)
+bool CViewHighlight::OnCommand(int id)
 {
     if (id == kCommandHighlightText)
-        HighlightText(view);
+        HighlightText();
     else if (id == kCommandClearAll)
-        ClearAll(view);
+        ClearAll();
     else
         return false;
     return true;

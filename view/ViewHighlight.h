@@ -1,29 +1,44 @@
 #pragma once
 // Highlighting: texts the user marks in colour on every line of the screen. "Highlight Text"
-// appends the search text (lower-cased A to Z, without CR or LF at its ends) to the view's list,
-// "Clear All Highlighting" empties it; the painter marks every occurrence on the screen under all
-// text, later highlights over earlier ones. The list is never saved and survives opening another
-// file. Every entry point runs under the framework lock.
+// appends the search text (lower-cased A to Z, without CR or LF at its ends) to the list, "Clear
+// All Highlighting" empties it; the painter marks every occurrence on the screen under all text,
+// later highlights over earlier ones, in seven colours taken in turn. The list is never saved
+// and survives opening another file. Every entry point runs under the framework lock.
+
+#include "CommandIds.h"
+#include "ViewPainter.h"
 
 #include <string>
+#include <vector>
 
 class CUlkaView;
 
 class CViewHighlight {
 public:
-    static constexpr int kCommandClearAll = 32794;
-    static constexpr int kCommandHighlightText = 32795;  // Ctrl+Alt+H
+    static constexpr int kCommandClearAll = Ulka::Commands::ID_HIGHLIGHT_CLEAR_ALL;
+    static constexpr int kCommandHighlightText = Ulka::Commands::ID_HIGHLIGHT_TEXT;  // Ctrl+Alt+H
 
-    static void HighlightText(CUlkaView& view);
-    static void ClearAll(CUlkaView& view);
+    explicit CViewHighlight(CUlkaView& view);
+
+    void HighlightText();
+    void ClearAll();
+    // Appends a text as it is given (already lower-cased) and repaints.
+    void Add(std::wstring text);
     // With the focus in the find box: the box holds text; otherwise a selection exists that is
     // neither whole-line nor spans lines.
-    static bool CanHighlightText(CUlkaView& view);
-    static bool CanClearAll(CUlkaView& view);
+    bool CanHighlightText() const;
+    bool CanClearAll() const;
+    // The texts in the order added.
+    const std::vector<std::wstring>& Texts() const { return m_Texts; }
+    // The texts with their colours, as the painter marks them.
+    std::vector<TScreenHighlight> Marks() const;
 
     static bool HandlesCommand(int id) { return id == kCommandClearAll || id == kCommandHighlightText; }
-    static bool IsCommandEnabled(CUlkaView& view, int id);
+    bool IsCommandEnabled(int id) const;
     // False for any other id.
-    static bool OnCommand(CUlkaView& view, int id);
+    bool OnCommand(int id);
 
+private:
+    CUlkaView& m_View;
+    std::vector<std::wstring> m_Texts;
 };

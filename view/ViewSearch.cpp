@@ -1,12 +1,9 @@
 #include "ViewSearch.h"
 
 #include "FileStatus.h"
-#include "Find.h"
 #include "FrameworkLock.h"
-#include "MessageBar.h"
 #include "UlkaView.h"
 #include "ViewFindBox.h"
-#include "ViewSelection.h"
 
 #include <algorithm>
 
@@ -21,17 +18,13 @@ TPosition FileSizeOf(const std::wstring& path)
     return status.Exists() ? status.size : 0;
 }
 
-void Show(IMessageBar* bar, const TMessage& message)
-{
-    if (bar)
-        bar->Show(message);
-}
-
 }  // namespace
 
-bool CViewSearch::HasOneLineSelection(const CUlkaView& view)
+CViewSearch::CViewSearch(CUlkaView& view) : m_View(view) {}
+
+CViewSearch::~CViewSearch()
 {
-    return view.m_iSelectionStart != -1 && !view.m_bWholeLines && !view.m_bMultiLine;
+    Drop();
 }
 
 std::wstring CViewSearch::SelectionCutText()
@@ -39,95 +32,94 @@ std::wstring CViewSearch::SelectionCutText()
     return L"The selected text was cut to " + std::to_wstring(IFindBox::kMaxHistoryText) + L" characters";
 }
 
-std::wstring CViewSearch::Noted(const CUlkaView& view, const std::wstring& text)
+std::wstring CViewSearch::Noted(const std::wstring& text) const
 {
-    return view.m_bFindTextCut ? SelectionCutText() + L". " + text : text;
+    return m_bTextCut ? SelectionCutText() + L". " + text : text;
 }
 
-std::wstring CViewSearch::GetSearchText(CUlkaView& view, bool* cut)
+std::wstring CViewSearch::GetSearchText(bool* cut)
 {
     CFrameworkLockGuard lock;
-    IFindBox* box = view.m_pFindBox;
+    IFindBox* box = m_View.FindBox();
+    const TSelection& selection = m_View.Selection();
     const std::wstring boxText = box ? box->GetText() : std::wstring();
     std::wstring text;
     bool wasCut = false;
-    if ((box && box->HasFocus()) || view.m_bWholeLines || view.m_bMultiLine) {
+    if ((box && box->HasFocus()) || selection.wholeLines || selection.multiLine) {
         text = boxText;
     } else {
-        if (view.m_iSelectionStart != -1) {
+        if (selection.Exists()) {
             // Read here, on the GUI thread under the lock: never more than the cap.
-            const TPosition lo = std::min(view.m_iSelectionStart, view.m_iSelectionEnd);
-            const TPosition hi = std::max(view.m_iSelectionStart, view.m_iSelectionEnd);
-            const TPosition capped = std::min<TPosition>(hi, lo + TPosition(IFindBox::kMaxHistoryText));
-            text = File::CLineFile::ReadRangeFromFile(view.m_strFileName, lo, capped);
-            wasCut = capped < hi && TPosition(text.size()) == capped - lo;
+            const TPosition capped =
+                std::min<TPosition>(selection.to, selection.from + TPosition(IFindBox::kMaxHistoryText));
+            text = File::CLineFile::ReadRangeFromFile(m_View.FileName(), selection.from, capped);
+            wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
         }
         if (text.empty())
             text = boxText;
     }
     if (!text.empty() && box)
         box->AddToFindHistory(text);
-    if (cut) {
+    if (cut)
         *cut = wasCut;
-    } else if (wasCut) {
-        if (IMessageBar* bar = view.m_pCaptionBar) {
-            view.m_eFileProblem = File::EUnreadable::eNone;  // the bar's message is this one now
-            bar->Show(TMessage::Told(kSearchingBitmap, SelectionCutText()));
-        }
-    }
+    else if (wasCut)
+        m_View.ShowMessage(TMessage::Told(kSearchingBitmap, SelectionCutText()));
     return text;
 }
 
-void CViewSearch::StartSearch(CUlkaView& view, int direction, bool acrossFiles)
+void CViewSearch::Start(int direction, bool acrossFiles)
 {
     CFrameworkLockGuard lock;
-    File::StopFind(view.m_pFind);
+    File::StopFind(m_pFind);
     bool cut = false;
-    const std::wstring text = GetSearchText(view, &cut);
-    view.m_bFindTextCut = cut;
-    view.m_eFileProblem = File::EUnreadable::eNone;  // the message bar speaks of this search from now on
-    const bool selected = view.m_iSelectionStart != -1;
-    // A selection may have been dragged backwards: its ends are taken in file order, so that
-    // Find Next never finds the selected text itself again.
-    const TPosition lo = std::min(view.m_iSelectionStart, view.m_iSelectionEnd);
-    const TPosition hi = std::max(view.m_iSelectionStart, view.m_iSelectionEnd);
+    const std::wstring text = GetSearchText(&cut);
+    m_bTextCut = cut;
     if (text.empty()) {
-        Show(view.m_pCaptionBar, TMessage::Told(kSearchingBitmap, kNothingToSearch));
+        m_View.ShowMessage(TMessage::Told(kSearchingBitmap, kNothingToSearch));
         return;
     }
+    // The selection's ends in file order, so that Find Next never finds the selected text
+    // itself again, however it was dragged.
+    const TSelection& selection = m_View.Selection();
+    const std::wstring& path = m_View.FileName();
     if (direction == eBackward) {
-        const TPosition from = selected ? lo : FileSizeOf(view.m_strFileName);
-        File::FindBackward(view.m_strFileName, text, from, acrossFiles, &view, nullptr, &view.m_pFind);
+        const TPosition from = selection.Exists() ? selection.from : FileSizeOf(path);
+        File::FindBackward(path, text, from, acrossFiles, this, nullptr, &m_pFind);
     } else {
-        const TPosition from = selected ? hi : 0;
-        File::FindForward(view.m_strFileName, text, from, acrossFiles, &view, nullptr, &view.m_pFind);
+        const TPosition from = selection.Exists() ? selection.to : 0;
+        File::FindForward(path, text, from, acrossFiles, this, nullptr, &m_pFind);
     }
-    Show(view.m_pCaptionBar, TMessage::Running(Noted(view, L"Searching for " + text + L"...")));
+    m_View.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
 }
 
-void CViewSearch::CancelSearch(CUlkaView& view)
+void CViewSearch::Cancel()
 {
     CFrameworkLockGuard lock;
-    File::StopFind(view.m_pFind);
-    Show(view.m_pCaptionBar, TMessage::Told(kSearchingBitmap, L"Search canceled."));
+    File::StopFind(m_pFind);
+    m_View.ShowMessage(TMessage::Told(kSearchingBitmap, L"Search canceled."));
 }
 
-void CViewSearch::StopSearch(CUlkaView& view)
+void CViewSearch::Stop()
 {
     CFrameworkLockGuard lock;
-    if (!view.m_pFind)
+    if (!m_pFind)
         return;
-    File::StopFind(view.m_pFind);
-    if (IMessageBar* bar = view.m_pCaptionBar)
-        bar->Hide();
+    File::StopFind(m_pFind);
+    m_View.HideMessage();
 }
 
-void CViewSearch::StartupSearch(CUlkaView& view, const std::wstring& text)
+void CViewSearch::Drop()
 {
     CFrameworkLockGuard lock;
-    if (view.m_pFindBox)
-        view.m_pFindBox->AddToFindHistory(text);
-    StartSearch(view, eForward, false);
+    File::StopFind(m_pFind);
+}
+
+void CViewSearch::StartupSearch(const std::wstring& text)
+{
+    CFrameworkLockGuard lock;
+    if (IFindBox* box = m_View.FindBox())
+        box->AddToFindHistory(text);
+    Start(eForward, false);
 }
 
 bool CViewSearch::HandlesCommand(int id)
@@ -145,64 +137,64 @@ bool CViewSearch::HandlesCommand(int id)
     }
 }
 
-bool CViewSearch::IsCommandEnabled(CUlkaView& view, int id)
+bool CViewSearch::IsCommandEnabled(int id)
 {
     CFrameworkLockGuard lock;
     if (id != kCommandFindNext && id != kCommandFindPrevious)
         return HandlesCommand(id);
-    const bool boxHasText = view.m_pFindBox && !view.m_pFindBox->GetText().empty();
-    return boxHasText || HasOneLineSelection(view);
+    const bool boxHasText = m_View.FindBox() && !m_View.FindBox()->GetText().empty();
+    return boxHasText || m_View.Selection().IsTextOnOneLine();
 }
 
-bool CViewSearch::OnCommand(CUlkaView& view, int id)
+bool CViewSearch::OnCommand(int id)
 {
     CFrameworkLockGuard lock;
     switch (id) {
-    case kCommandFindBox: StartSearch(view, eFindBoxEnter, false); return true;
-    case kCommandFindNext: StartSearch(view, eForward, false); return true;
-    case kCommandFindPrevious: StartSearch(view, eBackward, false); return true;
-    case kCommandFindNextAcrossFiles: StartSearch(view, eForward, true); return true;
-    case kCommandFindPreviousAcrossFiles: StartSearch(view, eBackward, true); return true;
-    case kCommandCancel: CancelSearch(view); return true;
+    case kCommandFindBox: Start(eFindBoxEnter, false); return true;
+    case kCommandFindNext: Start(eForward, false); return true;
+    case kCommandFindPrevious: Start(eBackward, false); return true;
+    case kCommandFindNextAcrossFiles: Start(eForward, true); return true;
+    case kCommandFindPreviousAcrossFiles: Start(eBackward, true); return true;
+    case kCommandCancel: Cancel(); return true;
     default: return false;
     }
 }
 
-void CViewSearch::OnNotFound(CUlkaView& view, File::TFind* find)
+void CViewSearch::OnNotFound(File::TFind* find, void*)
 {
     // The engine never reports after a stop; a report of another search is ignored all the same.
-    if (find != view.m_pFind)
+    if (find != m_pFind)
         return;
     const std::wstring text = find->text;
-    CViewSelection::Select(view, -1, -1, false);
-    view.m_pFind = nullptr;
-    Show(view.m_pCaptionBar, TMessage::Told(kNotFoundBitmap, Noted(view, text + L" was not found")));
-    view.GiveFocus();
+    m_View.Select(-1, -1, false);
+    m_pFind = nullptr;
+    m_View.ShowMessage(TMessage::Told(kNotFoundBitmap, Noted(text + L" was not found")));
+    m_View.GiveFocus();
 }
 
-void CViewSearch::OnFound(CUlkaView& view, File::TFind* find, const std::wstring& path,
-                          TPosition matchStart, TPosition matchEnd)
+void CViewSearch::OnFound(File::TFind* find, void*, const std::wstring& path, TPosition matchStart,
+                          TPosition matchEnd)
 {
-    if (find != view.m_pFind)
+    if (find != m_pFind)
         return;
     const std::wstring text = find->text;
-    view.m_pFind = nullptr;
+    m_pFind = nullptr;
     // A hit in another file of the series brings that file into the view. The engine names the
     // file as it is spelled on disk, and names that differ only in case are different files here.
-    if (path != view.m_strFileName)
-        view.OpenFile(path);
-    view.m_bFollow = false;
-    view.ShowPosition(matchStart);
-    CViewSelection::Select(view, matchStart, matchEnd, false);
-    Show(view.m_pCaptionBar, TMessage::Told(kFoundBitmap, Noted(view, L"'" + text + L"' was found.")));
-    view.GiveFocus();
+    if (path != m_View.FileName())
+        m_View.OpenFile(path);
+    m_View.SetFollowing(false);
+    m_View.ShowPosition(matchStart);
+    m_View.Select(matchStart, matchEnd, false);
+    m_View.ShowMessage(TMessage::Told(kFoundBitmap, Noted(L"'" + text + L"' was found.")));
+    m_View.GiveFocus();
 }
 
-void CViewSearch::OnProgress(CUlkaView& view, File::TFind* find, const std::wstring& path, int percent)
+void CViewSearch::OnProgress(File::TFind* find, void*, const std::wstring& path, int percent)
 {
-    if (find != view.m_pFind)
+    if (find != m_pFind)
         return;
     const std::wstring share = std::to_wstring(percent) + L"%";
-    const std::wstring where = path != view.m_strFileName ? L" " + path + L" for " : L" for ";
-    Show(view.m_pCaptionBar, TMessage::Running(Noted(view, L"Searching" + where + find->text + L"... " + share)));
+    const std::wstring where = path != m_View.FileName() ? L" " + path + L" for " : L" for ";
+    m_View.ShowMessage(TMessage::Running(Noted(L"Searching" + where + find->text + L"... " + share)));
 }

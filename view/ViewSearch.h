@@ -1,63 +1,64 @@
 #pragma once
-// The view's search commands: the one rule that picks a command's text (GetSearchText, shared
-// with highlighting and the filters), starting and cancelling the single search the view runs,
-// and the find engine's reports turned into a selected hit on the screen and the message bar's
-// texts and signs. Commands run on the GUI thread, the reports on the engine's worker, both under
-// the framework lock; a stopped search reports nothing more, so at most one search is ever heard.
+// The view's search: the one rule that picks a command's text (GetSearchText, shared with
+// highlighting and the filters), the single search the view runs, and the find engine's reports
+// turned into a selected hit on the screen and the message bar's texts and signs. It is the find
+// engine's client itself and owns the running search. Commands run on the GUI thread, the
+// reports on the engine's worker, both under the framework lock; a stopped search reports
+// nothing more, so at most one search is ever heard.
 
-#include "LineFile.h"
+#include "CommandIds.h"
+#include "Find.h"
 #include "MessageBar.h"
 
 #include <string>
 
 class CUlkaView;
-namespace File {
-struct TFind;
-}
 
-class CViewSearch {
+class CViewSearch : public File::IFind {
 public:
-    // Direction values of StartSearch: 3 searches backward, anything else forward.
+    // Direction values of Start: 3 searches backward, anything else forward.
     enum EDirection { eFindBoxEnter = 0, eForward = 2, eBackward = 3 };
 
-    static constexpr int kCommandFindBox = 32776;                 // Enter in the find box
-    static constexpr int kCommandFindNext = 32784;                // F3
-    static constexpr int kCommandFindPrevious = 32786;            // Shift+F3
-    static constexpr int kCommandFindNextAcrossFiles = 32852;     // Ctrl+F3
-    static constexpr int kCommandFindPreviousAcrossFiles = 32854; // Ctrl+Shift+F3
-    static constexpr int kCommandCancel = 220;                    // the message bar's button
+    static constexpr int kCommandFindBox = Ulka::Commands::ID_FIND_COMBO;  // Enter in the find box
+    static constexpr int kCommandFindNext = Ulka::Commands::ID_FIND_NEXT;  // F3
+    static constexpr int kCommandFindPrevious = Ulka::Commands::ID_FIND_PREVIOUS;  // Shift+F3
+    static constexpr int kCommandFindNextAcrossFiles = Ulka::Commands::ID_FIND_NEXT_ACROSS_FILES;  // Ctrl+F3
+    static constexpr int kCommandFindPreviousAcrossFiles = Ulka::Commands::ID_FIND_PREVIOUS_ACROSS_FILES;
+    static constexpr int kCommandCancel = Ulka::Commands::ID_MESSAGE_BAR_CANCEL;  // the bar's button
 
     static constexpr unsigned kSearchingBitmap = TMessage::kInfoImage;
     static constexpr unsigned kFoundBitmap = TMessage::kGoodImage;
     static constexpr unsigned kNotFoundBitmap = TMessage::kBadImage;
+
+    explicit CViewSearch(CUlkaView& view);
+    ~CViewSearch();
+    CViewSearch(const CViewSearch&) = delete;
+    CViewSearch& operator=(const CViewSearch&) = delete;
 
     // The find box's text when the focus is in it, or when the selection is whole-line or spans
     // lines; otherwise the selected text, or the find box's text when nothing is selected. A
     // text that is not empty goes to the top of the find box's history. The selected text is
     // cut to IFindBox::kMaxHistoryText characters: with cut null the message bar then says so,
     // otherwise *cut tells the caller, who says it in its own messages.
-    static std::wstring GetSearchText(CUlkaView& view, bool* cut = nullptr);
+    std::wstring GetSearchText(bool* cut = nullptr);
 
     // Stops a running search, then searches for GetSearchText from the selection (forward from
     // its end, backward from its start) or from the start or the end of the file.
-    static void StartSearch(CUlkaView& view, int direction, bool acrossFiles);
-    static void CancelSearch(CUlkaView& view);
+    void Start(int direction, bool acrossFiles);
+    void Cancel();
     // Stops a running search for a reason of the view's own (another file, a start-over): its
     // "Searching for" and Cancel button leave the message bar with it.
-    static void StopSearch(CUlkaView& view);
+    void Stop();
+    // Ends a running search without a word (the view stops everything, or moves to another file
+    // and says so itself).
+    void Drop();
     // Timer 7 with the command line's "search" value: into the find box, then Find Next.
-    static void StartupSearch(CUlkaView& view, const std::wstring& text);
+    void StartupSearch(const std::wstring& text);
 
     // The search commands above; false for any other id.
     static bool HandlesCommand(int id);
-    static bool IsCommandEnabled(CUlkaView& view, int id);
-    static bool OnCommand(CUlkaView& view, int id);
-
-    // The engine's reports (its worker, framework lock held).
-    static void OnNotFound(CUlkaView& view, File::TFind* find);
-    static void OnFound(CUlkaView& view, File::TFind* find, const std::wstring& path,
-                        File::TPosition matchStart, File::TPosition matchEnd);
-    static void OnProgress(CUlkaView& view, File::TFind* find, const std::wstring& path, int percent);
+    bool IsCommandEnabled(int id);
+    bool OnCommand(int id);
 
     static constexpr const wchar_t* kNothingToSearch =
         L"Nothing to search for, did you forget to type something in the search box?";
@@ -65,8 +66,16 @@ public:
     static std::wstring SelectionCutText();
 
 private:
-    // A selection exists that is neither whole-line nor spans lines.
-    static bool HasOneLineSelection(const CUlkaView& view);
+    // IFind: the running search's reports (the engine's worker, framework lock held).
+    void OnNotFound(File::TFind* find, void* context) override;
+    void OnFound(File::TFind* find, void* context, const std::wstring& path, File::TPosition matchStart,
+                 File::TPosition matchEnd) override;
+    void OnProgress(File::TFind* find, void* context, const std::wstring& path, int percent) override;
+
     // The running search's message, led by the cut notice when its text was cut.
-    static std::wstring Noted(const CUlkaView& view, const std::wstring& text);
+    std::wstring Noted(const std::wstring& text) const;
+
+    CUlkaView& m_View;
+    File::TFind* m_pFind = nullptr;  // the running search; the engine frees it
+    bool m_bTextCut = false;         // its text was cut from a longer selection
 };

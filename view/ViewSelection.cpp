@@ -2,7 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "UlkaView.h"
-#include "ViewFindBox.h"
+#include "ViewInput.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,44 +32,12 @@ bool IsWordDelimiter(wchar_t c)
 
 CViewSelection::CViewSelection(CUlkaView& view, IViewWindow& window) : m_View(view), m_Window(window) {}
 
-bool CViewSelection::IsKnownOneLine(const CUlkaView& view, TPosition start, TPosition end)
-{
-    const int first = view.FindLineIndex(start);
-    const int last = view.FindLineIndex(end);
-    if (first >= 0 && last >= 0)
-        return first == last;
-    // An end off the screen (a drag that scrolled, a hit not yet shown): look at the bytes, but
-    // never at more than a search text may hold; a longer selection counts as spanning lines.
-    const TPosition lo = std::min(start, end);
-    const TPosition hi = std::max(start, end);
-    if (hi - lo > TPosition(IFindBox::kMaxHistoryText))
-        return false;
-    const std::wstring bytes = File::CLineFile::ReadRangeFromFile(view.m_strFileName, lo, hi);
-    return TPosition(bytes.size()) == hi - lo && bytes.find_first_of(L"\r\n") == std::wstring::npos;
-}
-
-void CViewSelection::Select(CUlkaView& view, TPosition start, TPosition end, bool wholeLines)
-{
-    CFrameworkLockGuard lock;
-    view.m_bWholeLines = wholeLines;
-    view.m_bMultiLine = false;
-    if (start == -1) {
-        view.m_iSelectionStart = view.m_iSelectionEnd = -1;
-    } else {
-        view.m_iSelectionStart = start;
-        view.m_iSelectionEnd = end;
-        view.m_bMultiLine = !wholeLines && !IsKnownOneLine(view, start, end);
-        view.m_bFollow = false;
-    }
-    view.Repaint();
-}
-
 int CViewSelection::GetCharFromPoint(TPoint point) const
 {
     CFrameworkLockGuard lock;
     const int64_t charWidth = std::max(1, m_View.GetCharWidth());
     // In 64 bits: the scroll position may lie near INT_MAX with the pointer right of it.
-    const int64_t x = int64_t(point.x) + m_View.HorizontalPosition() - m_View.m_nMarginWidth - 4;
+    const int64_t x = int64_t(point.x) + m_View.HorizontalPosition() - m_View.MarginWidth() - 4;
     return int(std::clamp<int64_t>(x / charWidth, INT_MIN, INT_MAX));
 }
 
@@ -77,7 +45,7 @@ int CViewSelection::GetLineFromPoint(TPoint point) const
 {
     CFrameworkLockGuard lock;
     const int rowHeight = std::max(1, m_View.GetLineHeight());
-    const int clientHeight = m_View.m_szClient.cy;
+    const int clientHeight = m_View.ClientSize().cy;
     // The screen hangs from its bottom edge: the top row may be cut off.
     const int offset = clientHeight % rowHeight ? rowHeight - clientHeight % rowHeight : 0;
     return (point.y + offset) / rowHeight;
@@ -86,19 +54,18 @@ int CViewSelection::GetLineFromPoint(TPoint point) const
 int CViewSelection::GetLineIndexFromPoint(TPoint point) const
 {
     CFrameworkLockGuard lock;
-    const int count = m_View.m_Lines.GetCount();
-    const int index = count + m_View.m_nRowsToFill + GetLineFromPoint(point) - m_View.GetScreenLines();
+    const int count = m_View.Lines().GetCount();
+    const int index = count + m_View.RowsToFill() + GetLineFromPoint(point) - m_View.GetScreenLines();
     return index >= 0 && index < count ? index : -1;
 }
 
 std::wstring CViewSelection::GetSelectedText() const
 {
     CFrameworkLockGuard lock;
-    if (m_View.m_iSelectionStart == -1)
+    const TSelection& selection = m_View.Selection();
+    if (!selection.Exists())
         return {};
-    const TPosition lo = std::min(m_View.m_iSelectionStart, m_View.m_iSelectionEnd);
-    const TPosition hi = std::max(m_View.m_iSelectionStart, m_View.m_iSelectionEnd);
-    return File::CLineFile::ReadRangeFromFile(m_View.m_strFileName, lo, hi);
+    return File::CLineFile::ReadRangeFromFile(m_View.FileName(), selection.from, selection.to);
 }
 
 void CViewSelection::OnLButtonDown(TPoint point, bool shift)
@@ -110,27 +77,52 @@ void CViewSelection::OnLButtonDown(TPoint point, bool shift)
 
     const int index = GetLineIndexFromPoint(point);
     if (index < 0) {
-        Select(m_View, -1, -1, false);
+        m_View.Select(-1, -1, false);
         return;
     }
-    const CLine& line = *m_View.m_Lines[index];
+    const CLine& line = *m_View.Lines()[index];
     if (shift) {
-        if (m_View.m_iSelectionStart != -1 && m_View.m_bWholeLines) {
+        if (m_View.Selection().Exists() && m_View.Selection().wholeLines) {
             if (line.start >= m_iAnchorStart)
-                Select(m_View, m_iAnchorStart, line.end, true);
+                m_View.Select(m_iAnchorStart, line.end, true);
             else
-                Select(m_View, m_iAnchorEnd, line.start, true);
+                m_View.Select(m_iAnchorEnd, line.start, true);
         } else {
             m_iAnchorStart = line.start;
             m_iAnchorEnd = line.end;
-            Select(m_View, line.start, line.end, true);
+            m_View.Select(line.start, line.end, true);
         }
         return;
     }
     const int column = GetCharFromPoint(point);
     const TPosition position =
         column < 0 ? line.start : line.start + std::min<TPosition>(column, TPosition(line.text.size()));
-    m_View.m_iSelectingStart = m_View.m_iSelectingEnd = position;
+    m_iSelectingStart = m_iSelectingEnd = position;
+}
+
+bool CViewSelection::OnTimer(int id)
+{
+    CFrameworkLockGuard lock;
+    switch (id) {
+    case CUlkaView::eTimerAutoUp:
+        for (int n = 0; n < m_nAutoScrollStepsV; ++n)
+            m_View.LineUp();
+        return true;
+    case CUlkaView::eTimerAutoDown:
+        for (int n = 0; n < m_nAutoScrollStepsV; ++n)
+            m_View.LineDown();
+        return true;
+    case CUlkaView::eTimerAutoLeft:
+        for (int n = 0; n < m_nAutoScrollStepsH; ++n)
+            m_View.Input().ScrollLeft();
+        return true;
+    case CUlkaView::eTimerAutoRight:
+        for (int n = 0; n < m_nAutoScrollStepsH; ++n)
+            m_View.Input().ScrollRight();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CViewSelection::StopVScrollTimer()
@@ -156,10 +148,10 @@ void CViewSelection::TrackAutoScroll(TPoint point)
     // Both axes count the distance in row heights; one running flag per axis, so crossing to
     // the other side keeps the timer that runs.
     const int rowHeight = std::max(1, m_View.GetLineHeight());
-    const TSize client = m_View.m_szClient;
+    const TSize client = m_View.ClientSize();
     if (point.y < 0 || point.y >= client.cy) {
         const bool above = point.y < 0;
-        m_View.m_nAutoScrollStepsV = above ? -point.y / rowHeight : (point.y - client.cy) / rowHeight;
+        m_nAutoScrollStepsV = above ? -point.y / rowHeight : (point.y - client.cy) / rowHeight;
         if (!m_bVScrollTimer) {
             m_bVScrollTimer = true;
             m_Window.StartTimer(above ? CUlkaView::eTimerAutoUp : CUlkaView::eTimerAutoDown, kAutoScrollMs);
@@ -167,10 +159,10 @@ void CViewSelection::TrackAutoScroll(TPoint point)
     } else {
         StopVScrollTimer();
     }
-    const int textLeft = m_View.m_nMarginWidth;
+    const int textLeft = m_View.MarginWidth();
     if (point.x < textLeft || point.x >= client.cx) {
         const bool left = point.x < textLeft;
-        m_View.m_nAutoScrollStepsH = left ? (textLeft - point.x) / rowHeight : (point.x - client.cx) / rowHeight;
+        m_nAutoScrollStepsH = left ? (textLeft - point.x) / rowHeight : (point.x - client.cx) / rowHeight;
         if (!m_bHScrollTimer) {
             m_bHScrollTimer = true;
             m_Window.StartTimer(left ? CUlkaView::eTimerAutoLeft : CUlkaView::eTimerAutoRight, kAutoScrollMs);
@@ -183,7 +175,7 @@ void CViewSelection::TrackAutoScroll(TPoint point)
 bool CViewSelection::OnMouseMove(TPoint point)
 {
     CFrameworkLockGuard lock;
-    if (m_View.m_iSelectingStart != -1)
+    if (m_iSelectingStart != -1)
         TrackAutoScroll(point);
 
     const bool farEnough = std::abs(point.x - m_ptMouseDown.x) > kDragThreshold ||
@@ -191,10 +183,10 @@ bool CViewSelection::OnMouseMove(TPoint point)
     if (m_bMouseDown && !farEnough)
         return false;
     m_bMouseDown = false;
-    if (m_View.m_iSelectingStart == -1)
+    if (m_iSelectingStart == -1)
         return false;
 
-    const File::CLineArray& lines = m_View.m_Lines;
+    const File::CLineArray& lines = m_View.Lines();
     int index = GetLineIndexFromPoint(point);
     if (index < 0 && !lines.IsEmpty()) {
         if (point.y < m_View.GetLineRect(0).top)
@@ -207,14 +199,14 @@ bool CViewSelection::OnMouseMove(TPoint point)
         const CLine& line = *lines[index];
         const int column = GetCharFromPoint(TPoint{point.x + 2, point.y});
         const TPosition length = TPosition(line.text.size());
-        m_View.m_iSelectingEnd = column < 0 ? line.start : line.start + std::min<TPosition>(column, length);
+        m_iSelectingEnd = column < 0 ? line.start : line.start + std::min<TPosition>(column, length);
     }
-    if (m_View.m_iSelectingEnd != -1 && m_View.m_iSelectingEnd != m_View.m_iSelectingStart) {
-        Select(m_View, m_View.m_iSelectingStart, m_View.m_iSelectingEnd, false);
+    if (m_iSelectingEnd != -1 && m_iSelectingEnd != m_iSelectingStart) {
+        m_View.Select(m_iSelectingStart, m_iSelectingEnd, false);
         return true;
     }
     // Dragged back onto the start point.
-    Select(m_View, -1, -1, false);
+    m_View.Select(-1, -1, false);
     return false;
 }
 
@@ -223,23 +215,23 @@ void CViewSelection::OnLButtonUp(TPoint point, bool shift)
     CFrameworkLockGuard lock;
     StopVScrollTimer();
     StopHScrollTimer();
-    if (shift || m_View.m_iSelectingStart == -1)
+    if (shift || m_iSelectingStart == -1)
         return;
-    if (m_View.m_iSelectingStart == m_View.m_iSelectingEnd) {
+    if (m_iSelectingStart == m_iSelectingEnd) {
         // A click: the whole line.
         const int index = GetLineIndexFromPoint(point);
         if (index < 0) {
-            Select(m_View, -1, -1, false);
+            m_View.Select(-1, -1, false);
         } else {
-            const CLine& line = *m_View.m_Lines[index];
+            const CLine& line = *m_View.Lines()[index];
             m_iAnchorStart = line.start;
             m_iAnchorEnd = line.end;
-            Select(m_View, line.start, line.end, true);
+            m_View.Select(line.start, line.end, true);
         }
     } else {
-        Select(m_View, m_View.m_iSelectingStart, m_View.m_iSelectingEnd, false);
+        m_View.Select(m_iSelectingStart, m_iSelectingEnd, false);
     }
-    m_View.m_iSelectingStart = -1;
+    m_iSelectingStart = -1;
 }
 
 void CViewSelection::OnLButtonDblClk(TPoint point)
@@ -248,7 +240,7 @@ void CViewSelection::OnLButtonDblClk(TPoint point)
     const int index = GetLineIndexFromPoint(point);
     if (index < 0)
         return;
-    const CLine& line = *m_View.m_Lines[index];
+    const CLine& line = *m_View.Lines()[index];
     const std::wstring& t = line.text;
     const int length = int(t.size());
     const int c = GetCharFromPoint(point);
@@ -282,5 +274,5 @@ void CViewSelection::OnLButtonDblClk(TPoint point)
             }
         }
     }
-    Select(m_View, line.start + start, line.start + end, false);
+    m_View.Select(line.start + start, line.start + end, false);
 }

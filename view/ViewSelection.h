@@ -17,12 +17,6 @@ class CViewSelection {
 public:
     CViewSelection(CUlkaView& view, IViewWindow& window);
 
-    // Sets the selection (both ends or neither, -1 = none): a selection ends follow mode.
-    static void Select(CUlkaView& view, File::TPosition start, File::TPosition end, bool wholeLines);
-    // Both ends lie on one line: seen on the held lines, or else in at most
-    // IFindBox::kMaxHistoryText bytes of the file. Unknown counts as spanning lines.
-    static bool IsKnownOneLine(const CUlkaView& view, File::TPosition start, File::TPosition end);
-
     // Character column under a client point (negative left of the text).
     int GetCharFromPoint(TPoint point) const;
     // Screen row under a client point (row 0 also a little above the client area).
@@ -38,8 +32,15 @@ public:
     void OnLButtonUp(TPoint point, bool shift);
     void OnLButtonDblClk(TPoint point);
 
+    // The drag's scroll timers (3 to 6): false for any other id.
+    bool OnTimer(int id);
+
     bool IsVScrollTimerRunning() const { return m_bVScrollTimer; }
     bool IsHScrollTimerRunning() const { return m_bHScrollTimer; }
+    // Lines or characters each tick of the drag's scroll timers moves: one per row height the
+    // pointer is outside the window.
+    int AutoScrollStepsV() const { return m_nAutoScrollStepsV; }
+    int AutoScrollStepsH() const { return m_nAutoScrollStepsH; }
 
 private:
     void StopVScrollTimer();
@@ -54,4 +55,8 @@ private:
     bool m_bHScrollTimer = false;       // timer 5 or 6 runs
     File::TPosition m_iAnchorStart = -1;  // the line a whole-line selection began with
     File::TPosition m_iAnchorEnd = -1;
+    File::TPosition m_iSelectingStart = -1;  // the drag's ends while the button is down
+    File::TPosition m_iSelectingEnd = -1;
+    int m_nAutoScrollStepsV = 1;
+    int m_nAutoScrollStepsH = 1;
 };

@@ -12,6 +12,7 @@
 #include "CommandIds.h"
 #include "FrameworkLock.h"
 #include "PathString.h"
+#include "ViewHighlight.h"
 #include "QtWaitFor.h"
 #include "TestFiles.h"
 
@@ -157,7 +158,7 @@ protected:
     {
         CFrameworkLockGuard lock;
         const CUlkaView& view = frame->View()->View();
-        return std::min(view.m_iSelectionStart, view.m_iSelectionEnd);
+        return view.Selection().from;
     }
     // Where the n-th " Needle" (0-based) starts.
     File::TPosition Hit(int n)
@@ -237,7 +238,7 @@ TEST_F(FindBoxInFrame, CtrlFSelectsTheTextEnterSearchesF3AndCtrlAltHWorkWhileTyp
     QTest::keyClick(box->Edit(), Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
     {
         CFrameworkLockGuard lock;
-        EXPECT_EQ(frame->View()->View().m_Highlights, std::vector<std::wstring>{L"needle"});
+        EXPECT_EQ(frame->View()->View().Highlights().Texts(), std::vector<std::wstring>{L"needle"});
     }
     // Letters without the accelerator's modifiers are typed as usual.
     QTest::keyClicks(box->Edit(), "aho");

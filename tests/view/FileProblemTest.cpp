@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
-        view->m_pCaptionBar = &bar;
+        view->SetMessageBar(&bar);
     }
     void TearDown() override
     {

@@ -53,7 +53,7 @@ protected:
         for (int i = 1; i <= 100; ++i)
             bytes += "line " + std::to_string(i) + "\n";
         WriteFile(live, bytes);
-        view->m_pCaptionBar = &bar;
+        view->SetMessageBar(&bar);
         view->OpenFile(Wide(live));
         ASSERT_TRUE(WaitForText(-1, L_(100)));
         ASSERT_TRUE(WaitSettled());
@@ -152,7 +152,7 @@ TEST_F(FollowRotation, ARunningSearchIsStoppedWhenTheFileGoesAway)
 {
     SearchTesting::CFakeFindBox box;
     box.text = L"absent";
-    view->m_pFindBox = &box;
+    view->SetFindBox(&box);
     for (const bool followFile : {false, true}) {
         if (CViewFollow::IsFollowingFile(*view) != followFile)
             CViewFollow::OnFollowFileCommand(*view);
@@ -172,7 +172,7 @@ TEST_F(FollowRotation, ARunningSearchIsStoppedWhenTheFileGoesAway)
             EXPECT_EQ(text.find(L"was not found"), std::wstring::npos) << "follow file " << followFile;
     }
     EXPECT_EQ(view->FileName(), Wide(moved));
-    view->m_pFindBox = nullptr;
+    view->SetFindBox(nullptr);
 }
 
 TEST_F(FollowRotation, FollowCommandTogglesOnlyWhileLinesAreHeld)

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
-        view->m_pFindBox = &box;
+        view->SetFindBox(&box);
     }
 
     void Open(const std::string& bytes)
@@ -77,10 +77,10 @@ protected:
 TEST_F(HighlightTest, SelectedWordMarksEveryCaseOfItOnTheScreenUnderTheText)
 {
     Open("Error at start\nan ERROR here\nno match\nerror error\n");
-    CViewSelection::Select(*view, 0, 5, false);
-    ASSERT_TRUE(CViewHighlight::CanHighlightText(*view));
+    view->Select(0, 5, false);
+    ASSERT_TRUE(view->Highlights().CanHighlightText());
     view->OnCommand(kHighlight);
-    ASSERT_EQ(view->m_Highlights, std::vector<std::wstring>{L"error"});
+    ASSERT_EQ(view->Highlights().Texts(), std::vector<std::wstring>{L"error"});
     EXPECT_EQ(box.history.front(), L"Error");  // the search text rule fills the box too
 
     const CRecordingDrawing drawing = Paint();
@@ -113,7 +113,7 @@ TEST_F(HighlightTest, OverlappingOccurrencesAreAllMarked)
 {
     Open("aaaa\n");
     HighlightTyped(L"AA");
-    ASSERT_EQ(view->m_Highlights, std::vector<std::wstring>{L"aa"});
+    ASSERT_EQ(view->Highlights().Texts(), std::vector<std::wstring>{L"aa"});
     std::vector<TRect> got;
     for (const auto& mark : Marks(Paint()))
         got.push_back(mark.rect);
@@ -149,10 +149,10 @@ TEST_F(HighlightTest, TextIsLowerCasedAndLosesLineEndsAtItsEnds)
         {L"\r\n", L""},
     };
     for (const auto& c : cases) {
-        view->m_Highlights.clear();
+        view->Highlights().ClearAll();
         HighlightTyped(c.typed);
-        ASSERT_EQ(view->m_Highlights.size(), 1u);
-        EXPECT_EQ(view->m_Highlights[0], c.kept);
+        ASSERT_EQ(view->Highlights().Texts().size(), 1u);
+        EXPECT_EQ(view->Highlights().Texts()[0], c.kept);
     }
     // The empty highlight marks every character boundary of the line, 0 to its length.
     std::vector<TRect> got;
@@ -165,30 +165,30 @@ TEST_F(HighlightTest, EnableRulesAndClearingAll)
 {
     Open("one two\nthree\n");
     // Nothing selected, focus elsewhere: nothing to highlight, nothing to clear.
-    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
-    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kClearAll));
+    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
+    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kClearAll));
     // A text in the box alone does not enable it while the focus is elsewhere.
     box.text = L"two";
-    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
-    CViewSelection::Select(*view, 4, 7, false);
-    EXPECT_TRUE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
+    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
+    view->Select(4, 7, false);
+    EXPECT_TRUE(view->Highlights().IsCommandEnabled(kHighlight));
     // Focus in an empty box: disabled, whatever is selected.
     box.text.clear();
     box.focus = true;
-    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
+    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
     box.focus = false;
-    CViewSelection::Select(*view, 0, 8, true);
-    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kHighlight));
+    view->Select(0, 8, true);
+    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
 
     HighlightTyped(L"three");
-    EXPECT_TRUE(CViewHighlight::IsCommandEnabled(*view, kClearAll));
+    EXPECT_TRUE(view->Highlights().IsCommandEnabled(kClearAll));
     EXPECT_FALSE(Marks(Paint()).empty());
     window.ClearRecords();
     view->OnCommand(kClearAll);
-    EXPECT_TRUE(view->m_Highlights.empty());
+    EXPECT_TRUE(view->Highlights().Texts().empty());
     EXPECT_GT(window.invalidateAllCount, 0);
     EXPECT_TRUE(Marks(Paint()).empty());
-    EXPECT_FALSE(CViewHighlight::IsCommandEnabled(*view, kClearAll));
+    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kClearAll));
 }
 
 TEST_F(HighlightTest, HighlightsStayWhenAnotherFileIsOpened)
@@ -199,7 +199,7 @@ TEST_F(HighlightTest, HighlightsStayWhenAnotherFileIsOpened)
     WriteFile(other, "a word again\n");
     view->OpenFile(Wide(other));
     ASSERT_TRUE(WaitSettled());
-    ASSERT_EQ(view->m_Highlights, std::vector<std::wstring>{L"word"});
+    ASSERT_EQ(view->Highlights().Texts(), std::vector<std::wstring>{L"word"});
     const auto marks = Marks(Paint());
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].rect, MarkOf(0, 2, 4));

@@ -47,9 +47,9 @@ std::filesystem::path WriteLines(const TestSupport::TempDir& dir, const char* na
             repeat = std::stoi(token.substr(star + 1));
             token.resize(star);
         }
-        using EKey = CUlkaView::EKey;
+        using EKey = CViewInput::EKey;
         EKey key;
-        CUlkaView::TArrowKeys held;
+        CViewInput::TArrowKeys held;
         bool ctrl = false;
         if (token == "Home") {
             key = EKey::eHome;
@@ -70,7 +70,7 @@ std::filesystem::path WriteLines(const TestSupport::TempDir& dir, const char* na
             return ::testing::AssertionFailure() << "unknown key " << token;
         }
         for (int i = 0; i < repeat; ++i) {
-            view.OnKeyDown(key, ctrl, held);
+            view.Input().OnKeyDown(key, ctrl, held);
             if (!window.WaitUntil([&] { return !view.IsReadingBackward() && !view.IsReadingForward(); }))
                 return ::testing::AssertionFailure() << "the readers did not settle after " << token;
         }

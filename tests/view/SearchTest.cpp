@@ -44,8 +44,8 @@ protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
-        view->m_pCaptionBar = &bar;
-        view->m_pFindBox = &box;
+        view->SetMessageBar(&bar);
+        view->SetFindBox(&box);
     }
     void TearDown() override
     {
@@ -97,8 +97,7 @@ protected:
     std::pair<TPosition, TPosition> Selection()
     {
         CFrameworkLockGuard lock;
-        return {std::min(view->m_iSelectionStart, view->m_iSelectionEnd),
-                std::max(view->m_iSelectionStart, view->m_iSelectionEnd)};
+        return {view->Selection().from, view->Selection().to};
     }
 
     fs::path path;
@@ -171,10 +170,10 @@ TEST_F(SearchTest, EmptySearchTextAsksForOneAndStartsNothing)
 {
     OpenNeedleFile();
     // Find Next needs a text or a one-line selection; Enter in the box is always enabled.
-    EXPECT_FALSE(CViewSearch::IsCommandEnabled(*view, kFindNext));
-    EXPECT_FALSE(CViewSearch::IsCommandEnabled(*view, kFindPrevious));
-    EXPECT_TRUE(CViewSearch::IsCommandEnabled(*view, CViewSearch::kCommandFindBox));
-    EXPECT_TRUE(CViewSearch::IsCommandEnabled(*view, CViewSearch::kCommandFindNextAcrossFiles));
+    EXPECT_FALSE(view->Search().IsCommandEnabled(kFindNext));
+    EXPECT_FALSE(view->Search().IsCommandEnabled(kFindPrevious));
+    EXPECT_TRUE(view->Search().IsCommandEnabled(CViewSearch::kCommandFindBox));
+    EXPECT_TRUE(view->Search().IsCommandEnabled(CViewSearch::kCommandFindNextAcrossFiles));
 
     view->OnCommand(CViewSearch::kCommandFindBox);
     EXPECT_EQ(bar.Text(), CViewSearch::kNothingToSearch);
@@ -185,7 +184,7 @@ TEST_F(SearchTest, EmptySearchTextAsksForOneAndStartsNothing)
     EXPECT_TRUE(box.history.empty());
 
     box.text = L"x";
-    EXPECT_TRUE(CViewSearch::IsCommandEnabled(*view, kFindNext));
+    EXPECT_TRUE(view->Search().IsCommandEnabled(kFindNext));
 }
 
 TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)
@@ -219,8 +218,8 @@ TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)
         box.text = L"typed";
         box.history.clear();
         box.focus = c.focusInBox;
-        CViewSelection::Select(*view, c.start, c.end, c.wholeLines);
-        EXPECT_EQ(CViewSearch::GetSearchText(*view), c.expected) << c.name;
+        view->Select(c.start, c.end, c.wholeLines);
+        EXPECT_EQ(view->Search().GetSearchText(), c.expected) << c.name;
         ASSERT_FALSE(box.history.empty()) << c.name;
         EXPECT_EQ(box.history.front(), c.expected) << c.name;
         EXPECT_EQ(box.text, c.expected) << c.name;
@@ -239,8 +238,8 @@ TEST_F(SearchTest, ATextFromAHugeOneLineSelectionIsCutAndSaidSo)
     WriteFile(path, bytes);
     Open(path);
     const std::size_t cap = IFindBox::kMaxHistoryText;
-    CViewSelection::Select(*view, length, 0, false);
-    EXPECT_EQ(CViewSearch::GetSearchText(*view), std::wstring(cap, L'a'));
+    view->Select(length, 0, false);
+    EXPECT_EQ(view->Search().GetSearchText(), std::wstring(cap, L'a'));
     EXPECT_EQ(bar.Text(), CViewSearch::SelectionCutText());
     EXPECT_TRUE(bar.shown);
     ASSERT_EQ(box.history.size(), 1u);
@@ -251,13 +250,13 @@ TEST_F(SearchTest, ATextFromAHugeOneLineSelectionIsCutAndSaidSo)
     view->OnCommand(CViewHighlight::kCommandHighlightText);
     {
         CFrameworkLockGuard lock;
-        ASSERT_FALSE(view->m_Highlights.empty());
-        EXPECT_EQ(view->m_Highlights.back().size(), cap);
+        ASSERT_FALSE(view->Highlights().Texts().empty());
+        EXPECT_EQ(view->Highlights().Texts().back().size(), cap);
     }
     EXPECT_EQ(bar.Text(), CViewSearch::SelectionCutText());
 
     // Find Next from the long line finds the cut text at once, and says it was cut.
-    CViewSelection::Select(*view, 0, length, false);
+    view->Select(0, length, false);
     view->OnCommand(kFindNext);
     ASSERT_TRUE(WaitOutcomes(1));
     EXPECT_EQ(bar.Count(314), 0);

@@ -59,12 +59,12 @@ protected:
     std::pair<File::TPosition, File::TPosition> Selected()
     {
         CFrameworkLockGuard lock;
-        return {view->m_iSelectionStart, view->m_iSelectionEnd};
+        return {view->Selection().Start(), view->Selection().End()};
     }
     bool WholeLines()
     {
         CFrameworkLockGuard lock;
-        return view->m_bWholeLines;
+        return view->Selection().wholeLines;
     }
     void Click(TPoint p, bool shift = false)
     {
@@ -166,7 +166,7 @@ TEST_F(SelectionMouse, DragAboveTheWindowExtendsToLineZeroAndStartsTheUpTimer)
     EXPECT_TRUE(selection->OnMouseMove(TPoint{kTextLeft + 1, -30}));
     EXPECT_TRUE(selection->IsVScrollTimerRunning());
     EXPECT_EQ(window.timers.count(CUlkaView::eTimerAutoUp), 1u);
-    EXPECT_EQ(view->m_nAutoScrollStepsV, 2);
+    EXPECT_EQ(selection->AutoScrollStepsV(), 2);
     EXPECT_EQ(Selected().second, StartOf(0));
     // Crossing below keeps the one timer of the axis.
     selection->OnMouseMove(TPoint{kTextLeft + 1, kRow * kRows + 5});

@@ -16,8 +16,8 @@ TEST_F(ViewCreation, CreationStartsItsTimersAndActsOnTheCommandLine)
     view->SetApplicationInfo(L"Ulka", L"1.02 build 003");
     int liveUpdateChecks = 0;
     std::vector<int> ports;
-    view->onLiveUpdateCheck = [&] { ++liveUpdateChecks; };
-    view->onNetworkTrace = [&](int port) { ports.push_back(port); };
+    view->SetLiveUpdateCheck([&] { ++liveUpdateChecks; });
+    view->SetNetworkTraceStarter([&](int port) { ports.push_back(port); });
 
     const auto path = MakeLineFile("start.log", 3);
     TCommandLine commandLine;
@@ -36,7 +36,7 @@ TEST_F(ViewCreation, CreationStartsItsTimersAndActsOnTheCommandLine)
     view->OnTimer(CUlkaView::eTimerStartupSearch);
     EXPECT_EQ(liveUpdateChecks, 1);
     EXPECT_EQ(window.timers, (std::map<int, int>{{2, 1000}}));
-    view->titleSuffix = [] { return std::wstring(L" - NetworkTrace waiting for connection"); };
+    view->SetTitleSuffix([] { return std::wstring(L" - NetworkTrace waiting for connection"); });
     view->OnTimer(CUlkaView::eTimerTitle);
     EXPECT_EQ(window.title, Wide(path) + L" - Ulka 1.02 build 003 - NetworkTrace waiting for connection");
 }
@@ -53,8 +53,8 @@ TEST_F(ViewCreation, TitleWithoutAFileHasNameAndVersionOnly)
 // own and writes both back, whichever changed.
 TEST_F(ViewCreation, DisplayOptionsAreReadAtCreationAndEitherCommandWritesBoth)
 {
-    const int show = CUlkaView::kCommandShowFilePositions;
-    const int keep = CUlkaView::kCommandKeepSearchResultsCentered;
+    const int show = Ulka::Commands::ID_VIEW_SHOW_FILE_POSITIONS;
+    const int keep = Ulka::Commands::ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED;
     EXPECT_FALSE(view->IsCommandChecked(show));
     EXPECT_FALSE(view->IsCommandChecked(keep));
     settings.SetInt(L"Settings", L"KeepSearchResultsCentered", 1);
@@ -128,7 +128,7 @@ TEST_F(ViewCreation, WheelScrollsByTheDesktopsLinesPerNotch)
         for (const int delta : c.deltas) {
             // LineUp moves at once, each time: one hold of the lock sees every step.
             CFrameworkLockGuard lock;
-            view->OnMouseWheel(delta, false, false);
+            view->Input().OnMouseWheel(delta, false, false);
         }
         const int row = c.deltas.back() < 0 ? -kRow : kRow;
         EXPECT_EQ(window.scrolls, (std::vector<std::pair<int, int>>(c.scrolls, {0, row})))
@@ -139,7 +139,7 @@ TEST_F(ViewCreation, WheelScrollsByTheDesktopsLinesPerNotch)
     settings.SetInt(L"Control Panel\\Desktop", L"WheelScrollLines", 5);
     window.wheelScrollLines = 2;
     window.ClearRecords();
-    view->OnMouseWheel(120, false, false);
+    view->Input().OnMouseWheel(120, false, false);
     EXPECT_EQ(window.scrolls, (std::vector<std::pair<int, int>>(2, {0, kRow})));
 }
 

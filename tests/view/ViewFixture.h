@@ -4,7 +4,11 @@
 // readers. The test thread is the GUI thread; WaitUntil pumps the calls posted by workers.
 
 #include "TestFiles.h"
+#include "CommandIds.h"
 #include "UlkaView.h"
+#include "ViewHighlight.h"
+#include "ViewInput.h"
+#include "ViewSearch.h"
 #include "ViewHarness.h"
 
 #include <gtest/gtest.h>

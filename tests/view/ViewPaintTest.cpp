@@ -68,8 +68,8 @@ TEST_F(ViewPaint, MarginTakesTheWidestPositionAndTheChangingPaintDrawsNoLineText
 {
     const File::TPosition far = 1234567890123;  // 13 digits
     FillFromTop({{L"a", 0, 57}, {L"b", 57, 60}, {L"c", far, far + 2}});
-    view->OnCommand(CUlkaView::kCommandShowFilePositions);
-    EXPECT_TRUE(view->IsCommandChecked(CUlkaView::kCommandShowFilePositions));
+    view->OnCommand(Ulka::Commands::ID_VIEW_SHOW_FILE_POSITIONS);
+    EXPECT_TRUE(view->IsCommandChecked(Ulka::Commands::ID_VIEW_SHOW_FILE_POSITIONS));
     EXPECT_EQ(settings.GetInt(L"Settings", L"ShowFilePosition", -1), 1);
     EXPECT_EQ(settings.GetInt(L"Settings", L"KeepSearchResultsCentered", -1), 0);
 
@@ -101,7 +101,7 @@ TEST_F(ViewPaint, MarginTakesTheWidestPositionAndTheChangingPaintDrawsNoLineText
     EXPECT_EQ(lineTexts[5].rect.top, kRow);
 
     // Off again: the margin strip comes back at 20 pixels in the scroll-bar colour.
-    view->OnCommand(CUlkaView::kCommandShowFilePositions);
+    view->OnCommand(Ulka::Commands::ID_VIEW_SHOW_FILE_POSITIONS);
     EXPECT_EQ(view->MarginWidth(), CUlkaView::kDefaultMarginWidth);
     Drawing third = Paint();
     EXPECT_EQ(third.ops.front().rect, (TRect{0, 0, 20, kRow * kRows}));
@@ -110,7 +110,7 @@ TEST_F(ViewPaint, MarginTakesTheWidestPositionAndTheChangingPaintDrawsNoLineText
 
 TEST_F(ViewPaint, MarginVanishesWithNoLineHeld)
 {
-    view->OnCommand(CUlkaView::kCommandShowFilePositions);
+    view->OnCommand(Ulka::Commands::ID_VIEW_SHOW_FILE_POSITIONS);
     Paint();
     EXPECT_EQ(view->MarginWidth(), 0);
     Paint();
@@ -177,7 +177,7 @@ TEST_F(ViewPaint, OnlyTheVisibleChunksOfALongLineAreDrawn)
     EXPECT_EQ(texts[0].rect.left, -100 * kChar);  // characters 500..999 start 100 characters left
     EXPECT_EQ(texts[0].text.size(), 500u);
 
-    view->ScrollToRightEdge();
+    view->Input().ScrollToRightEdge();
     const auto end = Paint().Texts();
     ASSERT_FALSE(end.empty());
     EXPECT_EQ(end.back().text.substr(end.back().text.size() - 3), L"END");
@@ -199,7 +199,7 @@ TEST_F(ViewPaint, ALineOfMegabytesIsHeldAsItsHeadAndPaintedWithoutMeasuringIt)
         EXPECT_EQ(view->Lines()[0]->end, File::TPosition(text.size()) + 1);
         EXPECT_EQ(CUlkaView::HeldText(held), held);  // a head cut by the reader stays as it is
     }
-    view->m_Highlights.push_back(L"word");
+    view->Highlights().Add(L"word");
     view->SetSelection(column, column + 4, false);
     Paint();  // sets the horizontal range
     const int scrolled = (column - 10) * kChar;
@@ -240,7 +240,7 @@ TEST_F(ViewPaint, ColumnsPastTheIntRangeOfPixelsLieRightOfTheWindowNeverWrapped)
     text[column] = L'b';
     view->GoToTop();
     Deliver(text, 0, File::TPosition(text.size()) + 1);
-    view->m_Highlights.push_back(L"b");
+    view->Highlights().Add(L"b");
     {
         CBoundedDrawing drawing{int(kWide)};
         view->OnPaint(drawing);  // sets the horizontal range
@@ -287,20 +287,20 @@ TEST_F(ViewPaint, WheelKeysAndZoom)
     FillFromTop({{std::wstring(300, L'x'), 0, 301}});
     Paint();
     window.wheelScrollLines = 3;
-    view->OnMouseWheel(-240, false, true);  // two notches right, three characters each
+    view->Input().OnMouseWheel(-240, false, true);  // two notches right, three characters each
     EXPECT_EQ(window.horizontal.pos, 6 * kChar);
     window.wheelScrollLines = -1;  // counts as 1
-    view->OnMouseWheel(120, false, true);
+    view->Input().OnMouseWheel(120, false, true);
     EXPECT_EQ(window.horizontal.pos, 5 * kChar);
 
-    view->OnKeyDown(CUlkaView::EKey::eRight, false, {.down = true, .right = true});
+    view->Input().OnKeyDown(CViewInput::EKey::eRight, false, {.down = true, .right = true});
     EXPECT_EQ(window.horizontal.pos, 6 * kChar);
-    view->OnKeyDown(CUlkaView::EKey::eLeft, true, {.left = true});
+    view->Input().OnKeyDown(CViewInput::EKey::eLeft, true, {.left = true});
     EXPECT_EQ(window.horizontal.pos, 0);
-    view->OnHScroll(CUlkaView::EScrollAction::eBottom, 0);
+    view->Input().OnHScroll(CViewInput::EScrollAction::eBottom, 0);
     EXPECT_EQ(window.horizontal.pos, window.horizontal.max - window.horizontal.page + 1);
 
-    view->OnMouseWheel(120, true, false);  // Ctrl: zoom in
+    view->Input().OnMouseWheel(120, true, false);  // Ctrl: zoom in
     EXPECT_EQ(view->FontHeight(), -12);
     {
         CFrameworkLockGuard lock;

@@ -263,7 +263,7 @@ TEST_F(ViewScrolling, ThumbAtHalfOfASixGigabyteFileComposesAroundThreeGigabytes)
     {
         // Held across the call: the readers it starts may fill the rows before a later look.
         CFrameworkLockGuard lock;
-        view->OnVScroll(CUlkaView::EScrollAction::eThumbTrack, 5000);
+        view->Input().OnVScroll(CViewInput::EScrollAction::eThumbTrack, 5000);
         EXPECT_EQ(view->RowsToFill(), kRows / 2);
         EXPECT_FALSE(view->IsFollowing());
     }
@@ -298,13 +298,13 @@ TEST_F(ViewScrolling, ThumbSitsAtTheEndsAtTheEndsAndAtZeroWhenTheWholeFileShows)
     view->OnPaint(drawing);
     EXPECT_EQ(window.vertical.pos, CUlkaView::kScrollRange);
 
-    view->OnVScroll(CUlkaView::EScrollAction::eThumbTrack, 0);  // GoToTop
+    view->Input().OnVScroll(CViewInput::EScrollAction::eThumbTrack, 0);  // GoToTop
     ASSERT_TRUE(WaitForText(0, L_(1)));
     ASSERT_TRUE(WaitSettled());
     view->OnPaint(drawing);
     EXPECT_EQ(window.vertical.pos, 0);
 
-    view->OnVScroll(CUlkaView::EScrollAction::eThumbTrack, CUlkaView::kScrollRange);  // GoToEnd
+    view->Input().OnVScroll(CViewInput::EScrollAction::eThumbTrack, CUlkaView::kScrollRange);  // GoToEnd
     ASSERT_TRUE(WaitForText(-1, L_(1000)));
     ASSERT_TRUE(WaitSettled());
     CFrameworkLockGuard lock;

@@ -1,0 +1,9 @@
+#pragma once
+// Takes what the painter needs of the view's screen. The snapshot's texts are the held lines',
+// so it is painted under the framework lock hold that took it.
+
+#include "ViewPainter.h"
+
+class CUlkaView;
+
+TScreenSnapshot TakeScreenSnapshot(const CUlkaView& view);

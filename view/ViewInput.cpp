@@ -1,0 +1,164 @@
+#include "ViewInput.h"
+
+#include "FrameworkLock.h"
+#include "UlkaView.h"
+#include "ViewWindow.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+CViewInput::CViewInput(CUlkaView& view, IViewWindow& window) : m_View(view), m_Window(window) {}
+
+bool CViewInput::OnKeyDown(EKey key, bool ctrl, TArrowKeys held)
+{
+    CFrameworkLockGuard lock;
+    switch (key) {
+    case EKey::ePageUp:
+        if (!ctrl)
+            m_View.PageUp();
+        return true;
+    case EKey::ePageDown:
+        if (!ctrl)
+            m_View.PageDown();
+        return true;
+    case EKey::eHome:
+        m_View.GoToTop();
+        if (ctrl)
+            ScrollToLeftEdge();
+        return true;
+    case EKey::eEnd:
+        m_View.GoToEnd();
+        return true;
+    case EKey::eLeft:
+    case EKey::eUp:
+    case EKey::eRight:
+    case EKey::eDown:
+        if (ctrl) {
+            if (key == EKey::eLeft)
+                ScrollToLeftEdge();
+            else if (key == EKey::eRight)
+                ScrollToRightEdge();
+            return true;
+        }
+        if (held.down)
+            m_View.LineDown();
+        if (held.up)
+            m_View.LineUp();
+        if (held.left)
+            ScrollLeft();
+        if (held.right)
+            ScrollRight();
+        return true;
+    }
+    return false;
+}
+
+void CViewInput::OnMouseWheel(int delta, bool ctrl, bool shift)
+{
+    CFrameworkLockGuard lock;
+    if (ctrl) {
+        if (delta < 0)
+            m_View.ZoomOut();
+        else
+            m_View.ZoomIn();
+        return;
+    }
+    // High-resolution wheels and touchpads send parts of a notch: they add up until a notch is
+    // whole, and a turn the other way (or to the other axis) starts again from nothing.
+    constexpr int64_t kNotch = 120;
+    if ((m_iWheelRemainder < 0) != (delta < 0) || shift != m_bWheelRemainderShift)
+        m_iWheelRemainder = 0;
+    m_bWheelRemainderShift = shift;
+    const int64_t total = m_iWheelRemainder + delta;
+    m_iWheelRemainder = total % kNotch;
+    int64_t steps = std::abs(total / kNotch);
+    const int multiplier = m_Window.WheelScrollLines();
+    if (multiplier > 0)
+        steps *= multiplier;
+    for (; steps > 0; --steps) {
+        if (shift)
+            delta < 0 ? ScrollRight() : ScrollLeft();
+        else
+            delta < 0 ? m_View.LineDown() : m_View.LineUp();
+    }
+}
+
+void CViewInput::OnVScroll(EScrollAction action, int trackPos)
+{
+    CFrameworkLockGuard lock;
+    switch (action) {
+    case EScrollAction::eLineUp: m_View.LineUp(); break;
+    case EScrollAction::eLineDown: m_View.LineDown(); break;
+    case EScrollAction::ePageUp: m_View.PageUp(); break;
+    case EScrollAction::ePageDown: m_View.PageDown(); break;
+    case EScrollAction::eTop: m_View.GoToTop(); break;
+    case EScrollAction::eBottom: m_View.GoToEnd(); break;
+    case EScrollAction::eThumbTrack:
+        if (trackPos <= 0)
+            m_View.GoToTop();
+        else if (trackPos >= CUlkaView::kScrollRange)
+            m_View.GoToEnd();
+        else
+            m_View.GoToFraction(trackPos / double(CUlkaView::kScrollRange));
+        break;
+    case EScrollAction::eThumbPosition:
+    case EScrollAction::eEndScroll:
+        break;
+    }
+}
+
+void CViewInput::OnHScroll(EScrollAction action, int trackPos)
+{
+    CFrameworkLockGuard lock;
+    const TScrollInfo info = m_Window.GetScrollInfo(EScrollBar::eHorizontal);
+    switch (action) {
+    case EScrollAction::eLineUp: ScrollLeft(); return;
+    case EScrollAction::eLineDown: ScrollRight(); return;
+    case EScrollAction::eTop: ScrollToLeftEdge(); return;
+    case EScrollAction::eBottom: ScrollToRightEdge(); return;
+    case EScrollAction::ePageUp:
+        m_Window.SetScrollPos(EScrollBar::eHorizontal, info.pos - info.page);
+        break;
+    case EScrollAction::ePageDown:
+        m_Window.SetScrollPos(EScrollBar::eHorizontal, info.pos + info.page);
+        break;
+    case EScrollAction::eThumbTrack:
+        m_Window.SetScrollPos(EScrollBar::eHorizontal, trackPos);
+        break;
+    case EScrollAction::eThumbPosition:
+    case EScrollAction::eEndScroll:
+        return;
+    }
+    m_Window.InvalidateAll();
+}
+
+void CViewInput::ScrollLeft()
+{
+    CFrameworkLockGuard lock;
+    const int pos = m_View.HorizontalPosition();
+    if (pos == 0)
+        return;
+    m_View.SetHorizontalPosition(std::max(0, pos - m_View.GetCharWidth()));
+}
+
+void CViewInput::ScrollRight()
+{
+    CFrameworkLockGuard lock;
+    const TScrollInfo info = m_Window.GetScrollInfo(EScrollBar::eHorizontal);
+    if (info.pos >= info.max)
+        return;
+    m_View.SetHorizontalPosition(int(std::min<int64_t>(int64_t(info.pos) + m_View.GetCharWidth(), INT_MAX)));
+}
+
+void CViewInput::ScrollToLeftEdge()
+{
+    CFrameworkLockGuard lock;
+    m_View.SetHorizontalPosition(0);
+}
+
+void CViewInput::ScrollToRightEdge()
+{
+    CFrameworkLockGuard lock;
+    m_View.SetHorizontalPosition(m_Window.GetScrollInfo(EScrollBar::eHorizontal).max);
+}
