@@ -68,7 +68,7 @@ private:
     CEvent done_{CEvent::Reset::Manual};
 };
 
-// The minute of the first stamped line after the file's middle, as "2024-03-02 17:04".
+// The minute of the first stamped line after the file's middle, as "2024-03-03 20:16".
 bool MiddleMinute(const std::string& path, uint64_t size, std::string& minute)
 {
     const int fd = File::OpenRegularFileForReading(Qel::Ng::PathFromBytes(path));
