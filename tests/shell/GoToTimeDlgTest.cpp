@@ -91,3 +91,19 @@ TEST_F(GoToTimeDlg, FieldRemembersItsLastTexts)
     TypeAndOk(dialog, "10:42");
     EXPECT_EQ(dialog.History(), (QStringList{"10:42", "-2h", "2024-03-01 10:42"}));
 }
+
+TEST_F(GoToTimeDlg, EnterInTheFieldIsOk)
+{
+    CGoToTimeDlg dialog;
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.Field()->lineEdit(), "10:61");
+    QTest::keyClick(dialog.Field()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Error()->text().isEmpty());
+    // The text turned down is selected: typing replaces it.
+    QTest::keyClicks(dialog.Field()->lineEdit(), "10:59");
+    QTest::keyClick(dialog.Field()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Text(), "10:59");
+}
