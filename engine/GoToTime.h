@@ -1,0 +1,93 @@
+#pragma once
+// Finds the first line at or after a time in a file of any size by bisection over byte positions,
+// on a pool worker ("File::GoToTime"), with a few dozen small reads. A probe looks for the first
+// line at or after a position that starts with a time stamp (TimeStamp.h), passing over lines
+// without one, such as stack-trace continuations, but no further than kProbeBound bytes: a probe
+// that finds none there counts as "no stamp here" and the bisection narrows below it.
+//
+// Out-of-order stamps (a clock step back, several writers): the line found is a stamped line at
+// or after the time whose previous stamped line is before the time, or the file's first stamped
+// line. In a file written in time order that is the first line at or after the time.
+//
+// Only the bytes that existed when the task started are looked at: lines appended meanwhile are
+// not, and a file that shrinks under the task (a rotation that truncates it) ends it as
+// eUnreadable, like a vanished file. The framework lock is held only around the one callback.
+// The task owns and frees its TGoToTime; after `stop` (set under the framework lock) nothing
+// comes.
+
+#include "LineFile.h"
+#include "TimeQuery.h"
+#include "TimeStamp.h"
+
+#include <atomic>
+#include <string>
+
+namespace File {
+
+enum class EGoToTime {
+    eFound,        // the line at or after the time
+    eNoStamps,     // no line with a stamp was found; the position fields are -1
+    eEndsBefore,   // every stamp is before the time: the file's last line
+    eStartsAfter,  // the first stamp is after the time: the file's first line
+    eUnreadable,   // the file could not be opened or read, or it shrank under the task
+};
+
+struct TGoToTimeResult {
+    EGoToTime outcome = EGoToTime::eUnreadable;
+    // -1 for eEndsBefore when the last line is too long to find its start here; lineEnd is then
+    // the file's size.
+    TPosition lineStart = -1;
+    // The byte after the line's end of line; -1 when that lies more than kProbeBound bytes on
+    // (a line too long to measure here; the view's readers find its end).
+    TPosition lineEnd = -1;
+    TStampTime lineStamp;  // eFound: the found line's stamp; eEndsBefore/eStartsAfter: the last/first stamp
+    TStampTime target;     // the time looked for, with the date or step resolved against the file
+    TPosition bytesRead = 0;
+};
+
+// How far a probe looks for a stamped line, forwards or backwards.
+constexpr TPosition kProbeBound = 256 * 1024;
+
+class IGoToTime;
+
+struct TGoToTime {
+    std::atomic<bool> stop{false};  // set by the client under the framework lock
+    std::wstring path;
+    TTimeQuery query;
+    // For a time of day and for a step: the position of the line at the screen's top. The stamp
+    // of the last stamped line starting at or before it gives the date or the start of the step;
+    // without one, the file's first stamp does.
+    TPosition reference = 0;
+    IGoToTime* client = nullptr;  // not owned
+    void* context = nullptr;      // handed back unchanged
+};
+
+class IGoToTime {
+public:
+    // The only callback; on the task's thread with the framework lock held.
+    virtual void OnGoToTimeEnd(TGoToTime* request, void* context, const TGoToTimeResult& result) = 0;
+
+protected:
+    ~IGoToTime() = default;
+};
+
+// Stores the new request into handle before it can call back. No checks; a file that cannot be
+// opened answers eUnreadable.
+void GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference, IGoToTime* client,
+              void* context, TGoToTime** handle);
+
+// Client side, framework lock held: no callback follows; clears the handle.
+inline void StopGoToTime(TGoToTime*& handle)
+{
+    if (handle) {
+        handle->stop = true;
+        handle = nullptr;
+    }
+}
+
+// The search itself, on the caller's thread: the bytes [0, size) of the open file fd. stop, when
+// given, is looked at between reads; a stopped search answers eUnreadable.
+TGoToTimeResult FindTimeInFile(int fd, TPosition size, const TTimeQuery& query, TPosition reference,
+                               const std::atomic<bool>* stop = nullptr);
+
+}  // namespace File

@@ -1,0 +1,467 @@
+// Going to a time by bisection, on generated files: continuation lines, a clock step back, one
+// stamp only, stamps only at the start and the end, one huge line, no stamps, a file that grows
+// or shrinks under the search; and the task on the pool: its one callback under the framework
+// lock, and none after a stop. Every answer is checked against a plain reading of all lines.
+#include "GoToTime.h"
+
+#include "FrameworkLock.h"
+#include "TestFiles.h"
+#include "WorkerThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace File {
+void PrintTo(const TStampTime& stamp, std::ostream* out)
+{
+    const std::wstring text = FormatStamp(stamp);
+    *out << std::string(text.begin(), text.end());
+}
+void PrintTo(EGoToTime outcome, std::ostream* out)
+{
+    const char* const names[] = {"eFound", "eNoStamps", "eEndsBefore", "eStartsAfter", "eUnreadable"};
+    *out << names[static_cast<int>(outcome)];
+}
+}  // namespace File
+
+using File::EGoToTime;
+using File::TGoToTimeResult;
+using File::TPosition;
+using File::TStampTime;
+using TestSupport::TempDir;
+using TestSupport::Wide;
+
+namespace {
+
+constexpr int64_t kBase = 1709251200000;  // 2024-03-01 00:00:00.000
+
+std::string Stamp(int64_t millis)
+{
+    std::wstring wide = File::FormatStamp(File::StampFromMilliseconds(millis, true));
+    return std::string(wide.begin(), wide.end());
+}
+
+TStampTime At(int64_t millis) { return File::StampFromMilliseconds(millis, true); }
+
+File::TTimeQuery Absolute(int64_t millis)
+{
+    File::TTimeQuery query;
+    query.kind = File::ETimeQuery::eAbsolute;
+    query.time = At(millis);
+    return query;
+}
+
+File::TTimeQuery Parsed(const std::wstring& text)
+{
+    File::TTimeQuery query;
+    std::wstring why;
+    EXPECT_TRUE(File::ParseTimeQuery(text, query, why)) << why;
+    return query;
+}
+
+struct TStampedLine {
+    TPosition start;
+    int64_t millis;
+};
+
+// Every stamped line of the bytes, read line by line.
+std::vector<TStampedLine> StampedLines(const std::string& bytes)
+{
+    std::vector<TStampedLine> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::size_t length = end - start;
+        if (length > 0 && bytes[start + length - 1] == '\r')
+            --length;
+        TStampTime stamp;
+        if (File::ReadTimeStamp(bytes.data() + start, std::min(length, File::kMaxStampBytes), stamp))
+            lines.push_back({static_cast<TPosition>(start), File::StampMilliseconds(stamp, 2000)});
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The lines the contract allows for a time: stamped, at or after it, the previous stamped line
+// before it.
+std::vector<TPosition> Allowed(const std::vector<TStampedLine>& lines, int64_t target)
+{
+    std::vector<TPosition> allowed;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].millis >= target && (i == 0 || lines[i - 1].millis < target))
+            allowed.push_back(lines[i].start);
+    return allowed;
+}
+
+class GoToTime : public ::testing::Test {
+protected:
+    void SetUp() override { CWorkerThreadPool::Instance().Activate(); }
+
+    TGoToTimeResult Find(const std::string& bytes, const File::TTimeQuery& query, TPosition reference = 0)
+    {
+        const auto path = dir_ / "trace.log";
+        TestSupport::WriteFile(path, bytes);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        TGoToTimeResult result = File::FindTimeInFile(fd, static_cast<TPosition>(bytes.size()), query, reference);
+        ::close(fd);
+        return result;
+    }
+
+    // Checks the answer for a time against the plain reading: found where the contract allows,
+    // or the right one of the ends.
+    void Check(const std::string& bytes, int64_t target, TPosition maxBytesRead = -1)
+    {
+        const std::vector<TStampedLine> lines = StampedLines(bytes);
+        const TGoToTimeResult result = Find(bytes, Absolute(target));
+        SCOPED_TRACE("target " + Stamp(target));
+        ASSERT_FALSE(lines.empty());
+        if (lines.front().millis > target) {
+            EXPECT_EQ(result.outcome, EGoToTime::eStartsAfter);
+            EXPECT_EQ(result.lineStart, 0);
+        } else if (std::max_element(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.millis < b.millis; })
+                       ->millis < target) {
+            EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+        } else {
+            EXPECT_EQ(result.outcome, EGoToTime::eFound);
+            const std::vector<TPosition> allowed = Allowed(lines, target);
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), result.lineStart), allowed.end())
+                << "line at " << result.lineStart << ", stamp " << Stamp(File::StampMilliseconds(result.lineStamp, 0));
+            EXPECT_GE(File::StampMilliseconds(result.lineStamp, 0), target);
+        }
+        if (maxBytesRead >= 0)
+            EXPECT_LE(result.bytesRead, maxBytesRead);
+    }
+
+    TempDir dir_;
+};
+
+// Stamped lines every `step` ms from `from`, each followed by 0 to 4 continuation lines (a few
+// of them long dumps), LF and CR LF mixed.
+std::string TraceWithContinuations(std::size_t size, int64_t from, int64_t step, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes;
+    int64_t millis = from;
+    while (bytes.size() < size) {
+        const char* eol = random() % 4 == 0 ? "\r\n" : "\n";
+        bytes += Stamp(millis) + " [4711] INFO  CStorage::Flush: wrote block" + eol;
+        millis += step;
+        for (unsigned n = random() % 5; n > 0; --n) {
+            if (random() % 50 == 0)
+                bytes += "\tdump " + std::string(3000 + random() % 5000, 'x') + eol;
+            else
+                bytes += "\tat CStorage::Flush (cache.cpp:" + std::to_string(random() % 4000) + ")" + eol;
+        }
+    }
+    return bytes;
+}
+
+TEST_F(GoToTime, ContinuationLinesAreStepped)
+{
+    const std::string bytes = TraceWithContinuations(8 << 20, kBase, 7, 1);
+    const std::vector<TStampedLine> lines = StampedLines(bytes);
+    const int64_t last = lines.back().millis;
+    for (int64_t target : {kBase - 1, kBase, kBase + 1, kBase + 7 * 1000, kBase + 7 * 1000 + 3, (kBase + last) / 2,
+                           last - 1, last, last + 1, kBase + 86400000}) {
+        // A bisection: a few dozen small probes, not the 8 MiB of the file.
+        Check(bytes, target, 512 * 1024);
+    }
+    // Exactly on a stamp: that line, not one of its continuations or a neighbour.
+    const TGoToTimeResult result = Find(bytes, Absolute(lines[1000].millis));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, lines[1000].start);
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(result.lineStart), static_cast<std::size_t>(result.lineEnd - result.lineStart)),
+              bytes.substr(static_cast<std::size_t>(lines[1000].start), bytes.find('\n', static_cast<std::size_t>(lines[1000].start)) + 1 - static_cast<std::size_t>(lines[1000].start)));
+}
+
+TEST_F(GoToTime, ManyTimesAgreeWithAPlainReading)
+{
+    const std::string bytes = TraceWithContinuations(1 << 20, kBase, 13, 2);
+    const int64_t last = StampedLines(bytes).back().millis;
+    std::mt19937 random(3);
+    for (int i = 0; i < 60; ++i)
+        Check(bytes, kBase - 50 + static_cast<int64_t>(random() % static_cast<uint64_t>(last - kBase + 100)));
+}
+
+TEST_F(GoToTime, ClockStepBack)
+{
+    // 10:00 to 10:30, then the clock steps back to 10:20 and runs to 10:50.
+    const int64_t ten = kBase + 10 * 3600000;
+    std::string bytes = TraceWithContinuations(2 << 20, ten, 100, 4);
+    const int64_t firstEnd = StampedLines(bytes).back().millis;
+    bytes += TraceWithContinuations(2 << 20, firstEnd - 10 * 60000, 100, 5);
+    const int64_t last = StampedLines(bytes).back().millis;
+    for (int64_t target = ten - 1000; target < last + 1000; target += 61 * 1000 + 17)
+        Check(bytes, target, 1 << 20);
+    Check(bytes, firstEnd - 10 * 60000);  // the very stamp the clock stepped back to
+}
+
+TEST_F(GoToTime, OneStampOnly)
+{
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += "\tat frame " + std::to_string(i) + "\n";
+    const auto stamped = static_cast<TPosition>(bytes.size());
+    bytes += Stamp(kBase + 5000) + " the only stamped line\n";
+    for (int i = 0; i < 2000; ++i)
+        bytes += "\tat frame " + std::to_string(i) + "\n";
+
+    TGoToTimeResult result = Find(bytes, Absolute(kBase));
+    EXPECT_EQ(result.outcome, EGoToTime::eStartsAfter);
+    EXPECT_EQ(result.lineStart, 0);
+    EXPECT_EQ(result.lineStamp, At(kBase + 5000));
+    result = Find(bytes, Absolute(kBase + 5000));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, stamped);
+    result = Find(bytes, Absolute(kBase + 5001));
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+    EXPECT_EQ(result.lineStart, static_cast<TPosition>(bytes.rfind('\n', bytes.size() - 2) + 1)) << "the file's last line";
+    EXPECT_EQ(result.lineEnd, static_cast<TPosition>(bytes.size()));
+}
+
+TEST_F(GoToTime, StampsOnlyAtTheStartAndTheEnd)
+{
+    // Far more unstamped bytes between them than a probe looks at.
+    std::string bytes = Stamp(kBase) + " start\n" + Stamp(kBase + 1000) + " start\n";
+    const std::string filler = "\tat CStorage::Flush (cache.cpp:412) while the cache was flushed\n";
+    while (bytes.size() < 3 * static_cast<std::size_t>(File::kProbeBound) + (1 << 20))
+        bytes += filler;
+    const auto endStart = static_cast<TPosition>(bytes.size());
+    bytes += Stamp(kBase + 60000) + " end\n" + Stamp(kBase + 61000) + " end\n\tat tail\n";
+    for (int64_t target : {kBase, kBase + 500, kBase + 1000, kBase + 1001, kBase + 60000, kBase + 60001, kBase + 61000, kBase + 61001})
+        Check(bytes, target);
+    const TGoToTimeResult result = Find(bytes, Absolute(kBase + 30000));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, endStart);
+}
+
+TEST_F(GoToTime, OneHugeLine)
+{
+    // One line of 32 MiB without end of line: the file's first, last and only line.
+    std::string bytes = Stamp(kBase) + " payload=" + std::string(32 << 20, 'A');
+    TGoToTimeResult result = Find(bytes, Absolute(kBase));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, 0);
+    EXPECT_EQ(result.lineEnd, -1) << "too long to measure";
+    result = Find(bytes, Absolute(kBase + 1));
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+    EXPECT_EQ(result.lineStart, -1) << "its start lies too far back for a probe";
+    EXPECT_EQ(result.lineEnd, static_cast<TPosition>(bytes.size()));
+    EXPECT_LE(result.bytesRead, 8 << 20) << "bounded probes, not the whole line";
+    result = Find(bytes, Absolute(kBase - 1));
+    EXPECT_EQ(result.outcome, EGoToTime::eStartsAfter);
+
+    // Long lines between stamped ones, each shorter than a probe looks.
+    std::string mixed;
+    for (int i = 0; i < 12; ++i)
+        mixed += Stamp(kBase + i * 1000) + " dump " + std::string(200 * 1024, 'x') + "\n";
+    for (int i = 0; i < 13; ++i)
+        Check(mixed, kBase + i * 1000 - 1);
+
+    // A last line longer than a probe looks counts as a stretch without stamps: a time after the
+    // stamps seen goes to the last line.
+    std::string longTail;
+    for (int i = 0; i < 6; ++i)
+        longTail += Stamp(kBase + i * 1000) + " dump " + std::string(600 * 1024, 'x') + "\n";
+    result = Find(longTail, Absolute(kBase + 4999));
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+    EXPECT_EQ(result.lineStart, -1) << "its start is for the view's backward reader to find";
+    EXPECT_EQ(result.lineEnd, static_cast<TPosition>(longTail.size()));
+}
+
+TEST_F(GoToTime, NoStamps)
+{
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "no stamp on line " + std::to_string(i) + "\n";
+    EXPECT_EQ(Find(bytes, Absolute(kBase)).outcome, EGoToTime::eNoStamps);
+    EXPECT_EQ(Find("", Absolute(kBase)).outcome, EGoToTime::eNoStamps);
+    EXPECT_EQ(Find("\n\n\r\n", Absolute(kBase)).outcome, EGoToTime::eNoStamps);
+    // A date that does not exist is no stamp.
+    EXPECT_EQ(Find("2024-02-30 10:00:00.000 x\n", Absolute(kBase)).outcome, EGoToTime::eNoStamps);
+}
+
+TEST_F(GoToTime, TimeOfDayAndStepsStartAtTheScreensTop)
+{
+    // From 23:50 on March 1st past midnight to 00:10 on March 2nd.
+    const int64_t start = kBase + (23 * 60 + 50) * 60000;
+    const std::string bytes = TraceWithContinuations(1 << 20, start, 400, 6);
+    const std::vector<TStampedLine> lines = StampedLines(bytes);
+    ASSERT_GT(lines.back().millis, kBase + 86400000 + 5 * 60000);
+    const TStampedLine afterMidnight =
+        *std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.millis >= kBase + 86400000 + 60000; });
+
+    // The screen's top after midnight: 00:05 of March 2nd.
+    TGoToTimeResult result = Find(bytes, Parsed(L"00:05"), afterMidnight.start + 3);
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.target, At(kBase + 86400000 + 5 * 60000));
+    // At the file's start the date is March 1st, before the file begins.
+    result = Find(bytes, Parsed(L"00:05"), 0);
+    EXPECT_EQ(result.outcome, EGoToTime::eStartsAfter);
+    EXPECT_EQ(result.target, At(kBase + 5 * 60000));
+    // A step from the stamp at the screen's top.
+    result = Find(bytes, Parsed(L"-2m"), afterMidnight.start);
+    EXPECT_EQ(result.target, At(afterMidnight.millis - 2 * 60000));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_LT(File::StampMilliseconds(result.lineStamp, 0) - (afterMidnight.millis - 2 * 60000), 400);
+}
+
+TEST_F(GoToTime, SyslogWithoutYear)
+{
+    std::string bytes;
+    for (int minute = 0; minute < 600; ++minute) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Feb 29 %02d:%02d:00 host sshd[1]: line\n", minute / 60, minute % 60);
+        bytes += line;
+        bytes += " continued\n";
+    }
+    TGoToTimeResult result = Find(bytes, Parsed(L"07:08"));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStamp, (TStampTime{0, 2, 29, 7, 8, 0, 0}));
+    EXPECT_EQ(File::FormatStamp(result.target), L"Feb 29 07:08:00.000");
+    // In a year without February 29th, the stamps count as March 1st.
+    result = Find(bytes, Parsed(L"2023-03-01 09:59"));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStamp, (TStampTime{0, 2, 29, 9, 59, 0, 0}));
+    result = Find(bytes, Parsed(L"2023-03-01 12:00"));
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+}
+
+TEST_F(GoToTime, GrowingFileIsSearchedAsItWasWhenTheSearchStarted)
+{
+    const auto path = dir_ / "growing.log";
+    const std::string bytes = TraceWithContinuations(1 << 20, kBase, 10, 7);
+    TestSupport::WriteFile(path, bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const auto size = static_cast<TPosition>(bytes.size());
+    const int64_t later = StampedLines(bytes).back().millis + 60000;
+    TestSupport::AppendFile(path, TraceWithContinuations(1 << 20, later, 10, 8));
+
+    TGoToTimeResult result = File::FindTimeInFile(fd, size, Absolute(later), 0);
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+    EXPECT_LT(result.lineStart, size);
+    EXPECT_LE(result.lineEnd, size);
+
+    // Truncated (a rotation that empties it): ends as for a vanished file, not with a wrong line.
+    ASSERT_EQ(::truncate(path.c_str(), size / 3), 0);
+    result = File::FindTimeInFile(fd, size, Absolute(kBase + 10 * 30000), 0);
+    EXPECT_EQ(result.outcome, EGoToTime::eUnreadable);
+    EXPECT_EQ(result.lineStart, -1);
+    ::close(fd);
+}
+
+// The task on the pool: one callback, under the framework lock, none after a stop.
+class CGoToTimeClient final : public File::IGoToTime {
+public:
+    void OnGoToTimeEnd(File::TGoToTime* request, void*, const TGoToTimeResult& result) override
+    {
+        std::lock_guard lock(mutex_);
+        heldLock = FrameworkLock().IsHeldByCurrentThread();
+        rightHandle = request == handle;
+        handle = nullptr;
+        results.push_back(result);
+        cv_.notify_all();
+    }
+    bool WaitForEnd()
+    {
+        return TestSupport::WaitFor(mutex_, cv_, [&] { return !results.empty(); });
+    }
+    void Start(const std::filesystem::path& path, const File::TTimeQuery& query)
+    {
+        CFrameworkLockGuard lock;
+        File::GoToTime(Wide(path), query, 0, this, nullptr, &handle);
+    }
+
+    File::TGoToTime* handle = nullptr;
+    std::vector<TGoToTimeResult> results;
+    bool heldLock = false;
+    bool rightHandle = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+TEST_F(GoToTime, TaskCallsBackOnceUnderTheFrameworkLock)
+{
+    const auto path = dir_ / "task.log";
+    const std::string bytes = TraceWithContinuations(1 << 20, kBase, 10, 9);
+    TestSupport::WriteFile(path, bytes);
+    CGoToTimeClient client;
+    client.Start(path, Absolute(kBase + 10000));
+    ASSERT_TRUE(client.WaitForEnd());
+    CFrameworkLockGuard lock;
+    EXPECT_TRUE(client.heldLock);
+    EXPECT_TRUE(client.rightHandle);
+    ASSERT_EQ(client.results.size(), 1u);
+    EXPECT_EQ(client.results[0].outcome, EGoToTime::eFound);
+    EXPECT_EQ(client.results[0].lineStamp, At(kBase + 10000));
+}
+
+TEST_F(GoToTime, MissingFileIsUnreadable)
+{
+    CGoToTimeClient client;
+    client.Start(dir_ / "missing.log", Absolute(kBase));
+    ASSERT_TRUE(client.WaitForEnd());
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(client.results.at(0).outcome, EGoToTime::eUnreadable);
+}
+
+TEST_F(GoToTime, NothingAfterAStop)
+{
+    const auto path = dir_ / "stopped.log";
+    TestSupport::WriteFile(path, TraceWithContinuations(256 << 10, kBase, 10, 10));
+    CGoToTimeClient client;
+    for (int i = 0; i < 20; ++i) {
+        CFrameworkLockGuard lock;
+        File::GoToTime(Wide(path), Absolute(kBase + 1000 * i), 0, &client, nullptr, &client.handle);
+        File::StopGoToTime(client.handle);
+        EXPECT_EQ(client.handle, nullptr);
+    }
+    // One that is heard after the stopped ones shows that they ended, silently.
+    client.Start(path, Absolute(kBase));
+    ASSERT_TRUE(client.WaitForEnd());
+    ASSERT_TRUE(TestSupport::PollUntil([] { return CWorkerThreadPool::Instance().IdleCount() == CWorkerThreadPool::Instance().ThreadCount(); }));
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(client.results.size(), 1u);
+    EXPECT_TRUE(client.rightHandle);
+}
+
+TEST_F(GoToTime, FileAppendedToDuringTheTask)
+{
+    const auto path = dir_ / "appended.log";
+    const std::string bytes = TraceWithContinuations(2 << 20, kBase, 10, 11);
+    TestSupport::WriteFile(path, bytes);
+    const int64_t later = StampedLines(bytes).back().millis + 1;
+    CGoToTimeClient client;
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int64_t millis = later; writing; millis += 10)
+            TestSupport::AppendFile(path, Stamp(millis) + " appended\n\tat continuation\n");
+    });
+    for (int round = 0; round < 10; ++round) {
+        client.Start(path, Absolute(kBase + 20000 + round * 1000));
+        ASSERT_TRUE(client.WaitForEnd());
+        CFrameworkLockGuard lock;
+        const TGoToTimeResult result = client.results.back();
+        client.results.clear();
+        EXPECT_EQ(result.outcome, EGoToTime::eFound);
+        EXPECT_EQ(result.lineStamp, At(kBase + 20000 + round * 1000));
+    }
+    writing = false;
+    writer.join();
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The "Go to Time" dialog offscreen, with the real settings file: a text that is not a time is
+// answered under the field with the dialog still open, a time closes it, and the field's list
+// remembers the last texts across dialogs by the find box's rule.
+
+#include "CGoToTimeDlg.h"
+#include "CProfile.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using Ulka::Shell::CGoToTimeDlg;
+
+namespace {
+
+void ClearSettings()
+{
+    QSettings store(Ulka::Shell::CProfile::FileName(), QSettings::IniFormat);
+    store.clear();
+}
+
+// Types the text into the field as a user would and presses OK.
+void TypeAndOk(CGoToTimeDlg& dialog, const QString& text)
+{
+    dialog.Field()->lineEdit()->selectAll();
+    QTest::keyClick(dialog.Field()->lineEdit(), Qt::Key_Delete);
+    QTest::keyClicks(dialog.Field()->lineEdit(), text);
+    QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+}
+
+}  // namespace
+
+class GoToTimeDlg : public ::testing::Test {
+protected:
+    void SetUp() override { ClearSettings(); }
+};
+
+TEST_F(GoToTimeDlg, NotATimeIsAnsweredUnderTheFieldAndTheDialogStaysOpen)
+{
+    CGoToTimeDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Go to Time");
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    const struct {
+        const char* text;
+        const char* why;
+    } rows[] = {
+        {"", "Type a time, such as 2024-03-01 10:42:00, 10:42 or -10m."},
+        {"2024-02-30 10:00", "There is no such day as 2024-02-30."},
+        {"half past ten", "\"half past ten\" is not a time; type one such as 2024-03-01 10:42:00, 10:42 or -10m."},
+    };
+    for (const auto& row : rows) {
+        TypeAndOk(dialog, row.text);
+        EXPECT_TRUE(dialog.isVisible()) << row.text;
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(dialog.Error()->isVisible());
+        EXPECT_EQ(dialog.Error()->text(), row.why);
+        EXPECT_EQ(dialog.Field()->lineEdit()->selectedText(), row.text) << "retyping replaces it";
+    }
+    EXPECT_TRUE(dialog.History().isEmpty()) << "no time, no history";
+
+    // Typing again takes the reason away; a time closes the dialog.
+    QTest::keyClick(dialog.Field()->lineEdit(), Qt::Key_End);
+    QTest::keyClick(dialog.Field()->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(dialog.Error()->isVisible());
+    TypeAndOk(dialog, "  10:42  ");
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Text(), "10:42");
+}
+
+TEST_F(GoToTimeDlg, FieldRemembersItsLastTexts)
+{
+    for (const char* text : {"2024-03-01 10:42", "-2h", "10:42:05.250", "-2h"}) {
+        CGoToTimeDlg dialog;
+        dialog.open();
+        TypeAndOk(dialog, text);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << text;
+    }
+    CGoToTimeDlg dialog;
+    EXPECT_EQ(dialog.History(), (QStringList{"-2h", "10:42:05.250", "2024-03-01 10:42"}));
+    EXPECT_EQ(dialog.Field()->currentText(), "") << "the field starts empty; the list holds the last texts";
+    // The find box's rule: an entry that begins with the new text gives way to it.
+    dialog.open();
+    TypeAndOk(dialog, "10:42");
+    EXPECT_EQ(dialog.History(), (QStringList{"10:42", "-2h", "2024-03-01 10:42"}));
+}
+
+TEST_F(GoToTimeDlg, EnterInTheFieldIsOk)
+{
+    CGoToTimeDlg dialog;
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.Field()->lineEdit(), "10:61");
+    QTest::keyClick(dialog.Field()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Error()->text().isEmpty());
+    // The text turned down is selected: typing replaces it.
+    QTest::keyClicks(dialog.Field()->lineEdit(), "10:59");
+    QTest::keyClick(dialog.Field()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Text(), "10:59");
+}

@@ -1,0 +1,65 @@
+#include "ViewGoToTime.h"
+
+#include "FrameworkLock.h"
+#include "TimeQuery.h"
+
+CViewGoToTime::~CViewGoToTime()
+{
+    CFrameworkLockGuard lock;
+    Stop();
+}
+
+bool CViewGoToTime::Start(const std::wstring& path, const std::wstring& text, File::TPosition screenTop,
+                          std::wstring& why)
+{
+    Stop();
+    File::TTimeQuery query;
+    if (!File::ParseTimeQuery(text, query, why))
+        return false;
+    File::GoToTime(path, query, screenTop, this, nullptr, &request_);
+    return true;
+}
+
+void CViewGoToTime::Stop() { File::StopGoToTime(request_); }
+
+TMessage CViewGoToTime::RunningMessage(const std::wstring& text) { return TMessage::Running(L"Going to " + text + L"..."); }
+
+CViewGoToTime::TOutcome CViewGoToTime::OutcomeOf(const File::TGoToTimeResult& result)
+{
+    TOutcome outcome;
+    outcome.lineStart = result.lineStart;
+    outcome.lineEnd = result.lineEnd;
+    outcome.position = result.lineStart >= 0 ? result.lineStart : result.lineEnd > 0 ? result.lineEnd - 1 : -1;
+    outcome.show = outcome.position >= 0;
+    const std::wstring target = File::FormatStamp(result.target);
+    switch (result.outcome) {
+    case File::EGoToTime::eFound:
+        outcome.message = TMessage::Told(TMessage::kGoodImage, L"Went to " + File::FormatStamp(result.lineStamp));
+        break;
+    case File::EGoToTime::eEndsBefore:
+        outcome.message =
+            TMessage::Told(TMessage::kInfoImage, L"The file ends before " + target + L"; went to its last line");
+        break;
+    case File::EGoToTime::eStartsAfter:
+        outcome.message =
+            TMessage::Told(TMessage::kInfoImage, L"The file starts after " + target + L"; went to its first line");
+        break;
+    case File::EGoToTime::eNoStamps:
+        outcome = TOutcome{};
+        outcome.message = TMessage::Told(TMessage::kBadImage, kNoStamps);
+        break;
+    case File::EGoToTime::eUnreadable:
+        outcome = TOutcome{};
+        outcome.message = TMessage::Told(TMessage::kBadImage, kUnreadable);
+        break;
+    }
+    return outcome;
+}
+
+void CViewGoToTime::OnGoToTimeEnd(File::TGoToTime* request, void*, const File::TGoToTimeResult& result)
+{
+    if (request != request_)
+        return;  // a task stopped before: never heard, but never mistaken for the running one
+    request_ = nullptr;
+    client_.OnGoToTime(OutcomeOf(result));
+}
