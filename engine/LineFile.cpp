@@ -1,6 +1,7 @@
 #include "LineFile.h"
 
 #include "AnsiCodePage.h"
+#include "EndOfLineScan.h"
 #include "FileStatus.h"
 #include "ReadOnlyFile.h"
 
@@ -22,48 +23,6 @@ namespace {
 
 constexpr std::size_t kFirstReadSize = 16 * 1024;
 constexpr wchar_t kMiddleDot = 0x00B7;
-
-// Index of the first CR or LF in [p, p + n), or n.
-std::size_t FindEndOfLineByte(const unsigned char* p, std::size_t n)
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (mask)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == '\r' || p[i] == '\n')
-            return i;
-    return n;
-}
-
-// Index of the last CR or LF in [p, p + n), or n when there is none.
-std::size_t FindLastEndOfLineByte(const unsigned char* p, std::size_t n)
-{
-    std::size_t i = n;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i >= 16; i -= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 16));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (mask)
-            return i - 16 + static_cast<std::size_t>(31 - __builtin_clz(static_cast<unsigned>(mask)));
-    }
-#endif
-    while (i > 0) {
-        --i;
-        if (p[i] == '\r' || p[i] == '\n')
-            return i;
-    }
-    return n;
-}
 
 // Appends the line bytes [p, p + n) as text: printable ASCII as itself, anything else a middle dot.
 void AppendDecoded(std::wstring& text, const unsigned char* p, std::size_t n)
@@ -170,8 +129,8 @@ bool CLineFile::FillWindowAt(TPosition pos)
     if (windowLength_ > 0 && pos >= windowStart_ && pos < windowEnd)
         return true;
 
-    if (window_.size() < windowCapacity_)
-        window_.resize(windowCapacity_);
+    if (window_.size() < windowCapacity_ + kPeekPadding)
+        window_.resize(windowCapacity_ + kPeekPadding);
 
     TPosition readStart = pos;
     std::size_t readSize;
@@ -392,6 +351,22 @@ std::wstring CLineFile::ReadRange(TPosition start, TPosition end)
         text += AnsiToWide(static_cast<unsigned char>(c));
     }
     return text;
+}
+
+std::string_view CLineFile::PeekBytes(TPosition pos, std::size_t wanted)
+{
+    wanted = std::min(wanted, windowCapacity_);
+    if (!FillWindowAt(pos))
+        return {};
+    auto held = [&] { return windowLength_ - static_cast<std::size_t>(pos - windowStart_); };
+    if (held() < wanted && windowStart_ != pos) {
+        // The window may end before the file does: read it again from pos.
+        windowStart_ = pos;
+        windowLength_ = ReadAt(fd_, pos, window_.data(), windowCapacity_);
+        if (windowLength_ == 0)
+            return {};
+    }
+    return {window_.data() + (pos - windowStart_), std::min(held(), wanted)};
 }
 
 std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position, std::size_t maxChars)

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace File {
@@ -70,12 +71,17 @@ public:
     // The bytes [start, end) decoded as Windows-1252, cut at the first NUL; empty when fewer
     // bytes could be read.
     std::wstring ReadRange(TPosition start, TPosition end);
+    // Up to wanted bytes of the file from pos, raw, from the read-ahead window (read again at pos
+    // when it holds fewer); fewer only at the end of the file or on a read error. kPeekPadding
+    // bytes past them are readable. Valid until the next call on the handle; leaves the position.
+    std::string_view PeekBytes(TPosition pos, std::size_t wanted);
 
     static std::wstring ReadLineFromFile(const std::wstring& path, TPosition position,
                                          std::size_t maxChars = kLineHeadChars);
     static std::wstring ReadRangeFromFile(const std::wstring& path, TPosition start, TPosition end);
 
     static constexpr std::size_t kDefaultWindowCapacity = 256 * 1024;
+    static constexpr std::size_t kPeekPadding = 64;
 
 private:
     // Makes the window hold filePos_ (and what follows, as far as the file goes); false at the
@@ -100,7 +106,8 @@ private:
 
     int fd_ = -1;
     TPosition filePos_ = 0;              // the logical position: Tell() and the next ReadLine
-    std::vector<char> window_;           // bytes [windowStart_, windowStart_ + windowLength_)
+    std::vector<char> window_;           // bytes [windowStart_, windowStart_ + windowLength_),
+                                         // then kPeekPadding bytes of no meaning
     TPosition windowStart_ = 0;
     std::size_t windowLength_ = 0;
     std::size_t windowCapacity_;

@@ -49,7 +49,7 @@ public:
     static void Task(void* argument);
 
 private:
-    explicit CReadBackward(TRequest* request) : request_(request) {}
+    explicit CReadBackward(TRequest* request) : request_(request), screen_(request->screen.get()) {}
     enum THandOut { kEnded, kRequestFreed };
 
     void Run();
@@ -57,13 +57,22 @@ private:
     // cancelled and the request is gone.
     THandOut HandOutLines();
     bool ReadPreviousBlock();
+    // Reads the lines of [firstLineStart, blockEnd) that the screen lets through; false when
+    // the file shrank before any line was read.
+    bool ReadScreenedLines(TPosition firstLineStart, TPosition blockEnd);
+    // Adds the lines from the position on until one reaches blockEnd; false when the first of
+    // them could not be read.
+    bool ReadLinesUpTo(TPosition blockEnd);
 
     static constexpr TPosition kBlockSize = 8000;
     static constexpr std::size_t kLinesPerLockHold = 64;
 
     TRequest* request_;
+    // Set before the task started: read without the lock; dropped once stale.
+    const ILineScreen* screen_;
     CLineFile file_;
     CLineArray lines_;
+    std::vector<std::size_t> mayPass_;  // the screen's answer for the block being read
 };
 
 void CReadBackward::Task(void* argument)
@@ -94,6 +103,16 @@ CReadBackward::THandOut CReadBackward::HandOutLines()
         return kEnded;
     file_.Seek(request->position, request->origin);
     while (ReadPreviousBlock()) {
+        if (screen_) {
+            CFrameworkLockGuard lock;
+            // Also a block whose lines were all ruled out looks at the flag.
+            if (request->cancelled) {
+                delete request;
+                return kRequestFreed;
+            }
+            if (!screen_->IsCurrent())
+                screen_ = nullptr;
+        }
         // Nearest line first; a few lines per hold of the lock, the cancel flag checked before
         // and after every line.
         for (std::size_t i = lines_.GetCount(); i > 0;) {
@@ -151,20 +170,59 @@ bool CReadBackward::ReadPreviousBlock()
     }
 
     file_.Seek(firstLineStart, 0);
-    for (;;) {
+    const bool read = screen_ ? ReadScreenedLines(firstLineStart, blockEnd) : ReadLinesUpTo(blockEnd);
+    file_.Seek(firstLineStart, 0);
+    return read;
+}
+
+bool CReadBackward::ReadLinesUpTo(TPosition blockEnd)
+{
+    for (bool first = true;; first = false) {
         const TPosition start = file_.Tell();
         TLine& line = lines_.AddLine();
         if (!file_.ReadLine(line.text)) {
             lines_.RemoveLast();  // the file ended (or shrank) before the block's end
-            break;
+            return !first;
         }
         line.start = start;
         line.end = file_.Tell();
         if (line.end >= blockEnd)
-            break;
+            return true;
     }
-    file_.Seek(firstLineStart, 0);
-    return lines_.GetCount() > 0;
+}
+
+bool CReadBackward::ReadScreenedLines(TPosition firstLineStart, TPosition blockEnd)
+{
+    const auto span = static_cast<std::size_t>(std::min<TPosition>(blockEnd - firstLineStart, kScreenBlockBytes));
+    const std::string_view bytes = file_.PeekBytes(firstLineStart, span);
+    mayPass_.clear();
+    screen_->MayPass(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mayPass_);
+    TPosition readTo = firstLineStart;  // the lines before it are dealt with
+    for (std::size_t i = 0; i + 1 < mayPass_.size(); ++i) {
+        const TPosition pos = firstLineStart + static_cast<TPosition>(mayPass_[i]);
+        // An offset inside an end of line starts no line.
+        if (pos < readTo || (pos != firstLineStart && !file_.IsLineStart(pos)))
+            continue;
+        file_.Seek(pos, 0);
+        TLine& line = lines_.AddLine();
+        if (!file_.ReadLine(line.text)) {
+            lines_.RemoveLast();  // the file shrank meanwhile
+            return lines_.GetCount() > 0;
+        }
+        line.start = pos;
+        line.end = readTo = file_.Tell();
+        if (line.end >= blockEnd)
+            return true;
+    }
+    // The bytes the screen did not judge: the line that reaches past the block's end, or the
+    // rest of a block that the window could not show whole.
+    const TPosition rest = std::max(readTo, firstLineStart + static_cast<TPosition>(mayPass_.back()));
+    file_.Seek(rest, 0);
+    if (!file_.IsLineStart(rest))
+        file_.SkipLine();
+    if (file_.Tell() >= blockEnd)
+        return true;
+    return ReadLinesUpTo(blockEnd) || lines_.GetCount() > 0 || rest > firstLineStart;
 }
 
 }  // namespace File::ReadBackward::_Private
@@ -172,7 +230,7 @@ bool CReadBackward::ReadPreviousBlock()
 namespace File::ReadBackward {
 
 bool Start(const std::wstring& path, IReadBackward* client, void* context, TPosition position,
-           int origin, TRequest** requestHandle)
+           int origin, TRequest** requestHandle, std::shared_ptr<const ILineScreen> screen)
 {
     if (origin == 0 && position == 0)
         return false;
@@ -184,7 +242,7 @@ bool Start(const std::wstring& path, IReadBackward* client, void* context, TPosi
         if ((origin == 0 || origin == 2) && position > size)
             return false;
     }
-    auto* request = new TRequest{path, client, context, position, origin, false};
+    auto* request = new TRequest{path, client, context, position, origin, false, std::move(screen)};
     if (requestHandle)
         *requestHandle = request;
     CWorkerThreadPool::Instance().StartThread(&_Private::CReadBackward::Task, request,

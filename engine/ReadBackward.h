@@ -10,15 +10,17 @@
 // callers hold it.
 
 #include "LineFile.h"
+#include "LineScreen.h"
 
+#include <memory>
 #include <string>
 
 namespace File::ReadBackward {
 
 class IReadBackward {
 public:
-    // One line, in decreasing file order; end equals the previous call's start. The first line
-    // is the one that contains the position or ends at it.
+    // One line, in decreasing file order; end equals the previous call's start (without a
+    // screen). The first line is the one that contains the position or ends at it.
     virtual void OnLine(void* context, const std::wstring& text, TPosition start, TPosition end) = 0;
     // The start of the file was reached (or the task could not open it).
     virtual void OnEnd(void* context) = 0;
@@ -34,12 +36,15 @@ struct TRequest {
     TPosition position = 0;
     int origin = 0;                   // 0 start, 1 current (same as 0), 2 end
     bool cancelled = false;           // written and read under the framework lock only
+    std::shared_ptr<const ILineScreen> screen;  // null: every line is handed out
 };
 
 // False, with no callback ever after, when origin 0 and position 0, when the file cannot be
-// opened, or when origin 0 or 2 and position > size.
+// opened, or when origin 0 or 2 and position > size. With a screen, only the lines it lets through
+// are handed out, for as long as it stays current; the cancel flag is still looked at for every
+// block.
 bool Start(const std::wstring& path, IReadBackward* client, void* context, TPosition position,
-           int origin, TRequest** requestHandle);
+           int origin, TRequest** requestHandle, std::shared_ptr<const ILineScreen> screen = nullptr);
 
 inline void Cancel(TRequest*& requestHandle)
 {

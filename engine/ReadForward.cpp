@@ -37,6 +37,82 @@ void FreeRequest(TRequest* request)
     delete request;
 }
 
+// The lines from the file's position on, read whole; with a screen, the lines it rules out are
+// passed over without being decoded.
+class CLineSource {
+public:
+    CLineSource(CLineFile& file, const ILineScreen* screen) : file_(file), screen_(screen) {}
+
+    enum class ENext { eLine, ePassedOver, eEnd };
+
+    // Reads the next line that is to be handed out into line, or passes over the rest of a
+    // block of lines that the screen ruled out (ePassedOver, so that the caller still looks at
+    // the cancel flag while no line comes). passedOver grows by the bytes passed over.
+    ENext Next(TBatchLine& line, TPosition& passedOver)
+    {
+        while (screen_) {
+            if (next_ == mayPass_.size() && !JudgeNextBlock())
+                return ENext::eEnd;
+            const std::size_t offset = mayPass_[next_++];
+            const TPosition pos = blockStart_ + static_cast<TPosition>(offset);
+            if (next_ == mayPass_.size() && offset != 0) {
+                // Where the judged bytes end: the next block starts here.
+                if (pos > file_.Tell()) {
+                    passedOver += pos - file_.Tell();
+                    file_.Seek(pos, 0);
+                }
+                return ENext::ePassedOver;
+            }
+            // A line with no end in the block is read whatever it holds; an offset inside an
+            // end of line (or one that a line already read covers) starts no line.
+            if (pos < file_.Tell() || (offset != 0 && !file_.IsLineStart(pos)))
+                continue;
+            passedOver += pos - file_.Tell();
+            file_.Seek(pos, 0);
+            break;
+        }
+        line.start = file_.Tell();
+        if (!file_.ReadLine(line.text))
+            return ENext::eEnd;
+        line.end = file_.Tell();
+        return ENext::eLine;
+    }
+
+    // The screen no longer matches the client's test: every line from here on is read.
+    void DropScreen()
+    {
+        screen_ = nullptr;
+        mayPass_.clear();
+        next_ = 0;
+        if (!file_.IsLineStart(file_.Tell()))
+            file_.SkipLine();
+    }
+    const ILineScreen* Screen() const { return screen_; }
+
+private:
+    bool JudgeNextBlock()
+    {
+        if (!file_.IsLineStart(file_.Tell()))
+            file_.SkipLine();
+        blockStart_ = file_.Tell();
+        const std::string_view bytes = file_.PeekBytes(blockStart_, kScreenBlockBytes);
+        if (bytes.empty())
+            return false;
+        mayPass_.clear();
+        next_ = 0;
+        screen_->MayPass(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mayPass_);
+        return true;
+    }
+
+    CLineFile& file_;
+    const ILineScreen* screen_;
+    // Offsets from blockStart_ of the lines the screen let through, then where its judging
+    // ended; those before next_ are dealt with.
+    std::vector<std::size_t> mayPass_;
+    std::size_t next_ = 0;
+    TPosition blockStart_ = 0;
+};
+
 // Hands out every line from the request's position to the end of the file; false when the
 // client cancelled and the request is gone.
 bool HandOutLines(TRequest* request)
@@ -48,6 +124,8 @@ bool HandOutLines(TRequest* request)
     // A position inside a line (or inside its end of line) continues at the next line.
     if (!file.IsLineStart(position))
         file.SkipLine();
+    // Set before the task started and never changed: read without the lock.
+    CLineSource source(file, request->screen.get());
     // Lines are read without the lock and handed over a few at a time under one hold of it,
     // still checking the cancel flag before and after every line. The first batches are small
     // so that a client that wants one screen is served at once.
@@ -58,15 +136,17 @@ bool HandOutLines(TRequest* request)
         TPosition batchBytes = 0;
         while (count < batchSize && batchBytes < kBatchBytes) {
             TBatchLine& line = batch[count];
-            line.start = file.Tell();
-            if (!file.ReadLine(line.text)) {
+            const CLineSource::ENext next = source.Next(line, batchBytes);
+            if (next == CLineSource::ENext::eEnd) {
                 atEnd = true;
                 break;
             }
-            line.end = file.Tell();
-            batchBytes += line.end - line.start;
-            ++count;
+            if (next == CLineSource::ENext::eLine) {
+                batchBytes += line.end - line.start;
+                ++count;
+            }
         }
+        bool screenStale = false;
         {
             CFrameworkLockGuard lock;
             for (std::size_t i = 0; i < count; ++i) {
@@ -77,7 +157,15 @@ bool HandOutLines(TRequest* request)
                     return false;
                 }
             }
+            // A batch of lines that were all ruled out still looks at the flag.
+            if (request->cancelled) {
+                FreeRequest(request);
+                return false;
+            }
+            screenStale = source.Screen() && !source.Screen()->IsCurrent();
         }
+        if (screenStale)
+            source.DropScreen();
         // Outside the lock: giving back large buffers is no work for the client to wait on.
         batchSize = std::min(batchSize * 2, kLargestBatch);
         ReleaseLargeTexts(batch);
@@ -103,7 +191,7 @@ void ReadTask(void* argument)
 }  // namespace
 
 bool Start(const std::wstring& path, IReadForward* client, TPosition position, int origin,
-           TRequest** requestHandle)
+           TRequest** requestHandle, std::shared_ptr<const ILineScreen> screen)
 {
     CFrameworkLockGuard lock;
     if (origin == 2 && position == 0)
@@ -118,7 +206,7 @@ bool Start(const std::wstring& path, IReadForward* client, TPosition position, i
         if (origin == 2 && position > size)
             return false;
     }
-    auto* request = new TRequest{path, client, position, origin, false};
+    auto* request = new TRequest{path, client, position, origin, false, std::move(screen)};
     if (requestHandle)
         *requestHandle = request;
     CWorkerThreadPool::Instance().StartThread(&ReadTask, request, L"File::ReadForward");

@@ -6,14 +6,16 @@
 // the request itself, after OnEnd or at its next look at the flag. Clients never free requests.
 
 #include "LineFile.h"
+#include "LineScreen.h"
 
+#include <memory>
 #include <string>
 
 namespace File::ReadForward {
 
 class IReadForward {
 public:
-    // One line, in file order; start equals the previous line's end.
+    // One line, in file order; start equals the previous line's end (without a screen).
     virtual void OnLine(const std::wstring& text, TPosition start, TPosition end) = 0;
     // The end of the file was reached (or the task could not open it). The client drops its
     // handle here.
@@ -29,6 +31,7 @@ struct TRequest {
     TPosition position = 0;          // distance from origin
     int origin = 0;                  // 0 start, 1 current (same as 0), 2 end
     bool cancelled = false;          // written and read under the framework lock only
+    std::shared_ptr<const ILineScreen> screen;  // null: every line is handed out
 };
 
 // False, with no callback ever after, when origin 2 and position 0, when the file cannot be
@@ -36,9 +39,11 @@ struct TRequest {
 // lock itself. A position inside a line, or inside its end of line, starts at the next line; a
 // line starts wherever an end of line ends (see CLineFile::IsLineStart). Lines longer than
 // kLineHeadChars come as their head and the mark, with exact extents. A task that runs out of
-// memory ends its reading as at the end of the file (OnEnd).
+// memory ends its reading as at the end of the file (OnEnd). With a screen, only the lines it
+// lets through are handed out (one line's end is then not always the next one's start), for as
+// long as it stays current; the bytes passed over still count toward each look at the cancel flag.
 bool Start(const std::wstring& path, IReadForward* client, TPosition position, int origin,
-           TRequest** requestHandle);
+           TRequest** requestHandle, std::shared_ptr<const ILineScreen> screen = nullptr);
 
 // Client side, framework lock held: stops the reading and clears the handle.
 inline void Cancel(TRequest*& requestHandle)

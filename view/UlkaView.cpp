@@ -2,9 +2,11 @@
 
 #include "ApplicationInfo.h"
 #include "FileStatus.h"
+#include "Filters.h"
 #include "FrameworkLock.h"
 #include "MessageBar.h"
 #include "ViewCommands.h"
+#include "ViewFilters.h"
 #include "ViewFindBox.h"
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
@@ -49,6 +51,7 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_strVersionText(Qel::Ng::GetVersionText()),
       m_pSearch(std::make_unique<CViewSearch>(*this)),
       m_pHighlights(std::make_unique<CViewHighlight>(*this)),
+      m_pFilters(std::make_unique<CViewFilters>(*this)),
       m_pInput(std::make_unique<CViewInput>(*this, window)),
       m_pCommands(std::make_unique<CViewCommands>(*this))
 {
@@ -239,7 +242,9 @@ TPosition CUlkaView::KnownFileSize() const
     return m_pMonitor ? m_pMonitor->size : 0;
 }
 
-bool CUlkaView::AcceptLine(const std::wstring&) const { return true; }
+bool CUlkaView::FiltersEnabled() const { return CFilters::Instance().Enabled(); }
+
+bool CUlkaView::AcceptLine(const std::wstring& text) const { return CFilters::Instance().Accept(text); }
 
 // ============================================================================ reads
 
@@ -537,9 +542,46 @@ void CUlkaView::ShowPosition(TPosition position)
     StartForwardRead(position);
 }
 
-void CUlkaView::ApplyFilters(bool)
+void CUlkaView::ApplyFilters(bool enabled)
 {
     CFrameworkLockGuard lock;
+    CFilters& filters = CFilters::Instance();
+    if (enabled != filters.Enabled()) {
+        filters.SetEnabled(enabled);
+        if (m_eFilterMode == eBlur) {
+            Repaint();
+            return;
+        }
+    }
+    if (m_strFileName.empty())
+        return;
+    StopReading();
+    const double fraction = m_Window.GetScrollInfo(EScrollBar::eVertical).pos / double(kScrollRange);
+    const int keep = m_Selection.Exists() ? FindLineIndex(m_Selection.Start()) : -1;
+    if (m_bFollow) {
+        m_Lines.RemoveAll();
+        m_bFollow = false;
+        GoToEnd();
+    } else if (!m_Selection.Exists()) {
+        GoToFraction(fraction);
+    } else {
+        // The selection's first line stays in its row, unjudged; the rest is read around it. A
+        // start off the screen keeps the top line, one row higher than it was.
+        const int screen = GetScreenLines();
+        const int row = screen + keep - m_nRowsToFill - m_Lines.GetCount();
+        if (keep > 0)
+            m_Lines.RemoveLines(0, keep);
+        if (m_Lines.GetCount() > 1)
+            m_Lines.RemoveLines(1, m_Lines.GetCount() - 1);
+        m_nRowsToFill = std::max(0, screen - row - 1);
+        if (m_Lines.IsEmpty()) {
+            GoToFraction(fraction);
+        } else {
+            StartBackwardRead(m_Lines.FirstLineStart(), 0);
+            if (m_nRowsToFill > 0)
+                ReadOnBelow();
+        }
+    }
     Repaint();
 }
 

@@ -34,6 +34,7 @@
 #include <vector>
 
 class CViewCommands;
+class CViewFilters;
 class CViewHighlight;
 class CViewInput;
 class CViewSearch;
@@ -70,6 +71,7 @@ public:
     CViewSearch& Search() { return *m_pSearch; }
     CViewHighlight& Highlights() { return *m_pHighlights; }
     const CViewHighlight& Highlights() const { return *m_pHighlights; }
+    CViewFilters& Filters() { return *m_pFilters; }
 
     // ---- Window events (GUI thread) ----
     // Opens the command line's file and starts what its switches ask for; the search waits for
@@ -97,7 +99,11 @@ public:
     void GoToEnd();
     void GoToFraction(double fraction);
     void ShowPosition(File::TPosition position);
-    // Arrives with the filters; until then there is nothing to re-compose: repaints only.
+    // After the filter set, its mode or its switch changed: puts filtering in force or out of it,
+    // and composes the screen again so that every line it shows passes the filters; a switch in
+    // Blur mode only repaints (rejected lines are greyed, not dropped). The screen is read again
+    // from the end in follow mode, around the line of the selection's start (kept in its row), or
+    // at the scroll bar's place.
     void ApplyFilters(bool enabled);
     void FitLines();
     void EnsureColumnVisible(int column);
@@ -159,8 +165,8 @@ public:
     // Takes both options and writes them to the settings; without file positions the margin
     // goes back to its narrow default.
     void SetDisplayOptions(const TDisplayOptions& options);
-    // The filter test; everything passes until the filters exist.
-    bool FiltersEnabled() const { return false; }
+    // The filter set's switch and line test (framework lock held).
+    bool FiltersEnabled() const;
     bool AcceptLine(const std::wstring& text) const;
     int FilterMode() const { return m_eFilterMode; }
     void SetFilterMode(EFilterMode mode) { m_eFilterMode = mode; }
@@ -267,6 +273,7 @@ private:
 
     std::unique_ptr<CViewSearch> m_pSearch;
     std::unique_ptr<CViewHighlight> m_pHighlights;
+    std::unique_ptr<CViewFilters> m_pFilters;
     std::unique_ptr<CViewInput> m_pInput;
     std::unique_ptr<CViewCommands> m_pCommands;
 };

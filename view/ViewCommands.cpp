@@ -4,6 +4,7 @@
 #include "FrameworkLock.h"
 #include "UlkaView.h"
 #include "ViewFileCommands.h"
+#include "ViewFilters.h"
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
 #include "ViewSearch.h"
@@ -22,6 +23,10 @@ bool CViewCommands::Query(unsigned id, TCommandState& state)
     }
     if (CViewHighlight::HandlesCommand(int(id))) {
         state.enabled = m_View.Highlights().IsCommandEnabled(int(id));
+        return true;
+    }
+    if (CViewFilters::HandlesCommand(id)) {
+        m_View.Filters().Query(id, state);
         return true;
     }
     switch (id) {
@@ -53,7 +58,8 @@ bool CViewCommands::Query(unsigned id, TCommandState& state)
 bool CViewCommands::Execute(unsigned id)
 {
     CFrameworkLockGuard lock;
-    if (m_View.Search().OnCommand(int(id)) || m_View.Highlights().OnCommand(int(id)))
+    if (m_View.Search().OnCommand(int(id)) || m_View.Highlights().OnCommand(int(id)) ||
+        m_View.Filters().OnCommand(id))
         return true;
     TDisplayOptions options = m_View.DisplayOptions();
     switch (id) {

@@ -33,9 +33,10 @@ class ForwardClient : public File::ReadForward::IReadForward {
 public:
     explicit ForwardClient(int cancelAfter = -1) : cancelAfter_(cancelAfter) {}
 
-    bool Start(const std::wstring& path, File::TPosition position, int origin)
+    bool Start(const std::wstring& path, File::TPosition position, int origin,
+               std::shared_ptr<const File::ILineScreen> screen = nullptr)
     {
-        return File::ReadForward::Start(path, this, position, origin, &handle);
+        return File::ReadForward::Start(path, this, position, origin, &handle, std::move(screen));
     }
     void OnLine(const std::wstring& text, File::TPosition start, File::TPosition end) override
     {
@@ -69,10 +70,11 @@ class BackwardClient : public File::ReadBackward::IReadBackward {
 public:
     explicit BackwardClient(int cancelAfter = -1) : cancelAfter_(cancelAfter) {}
 
-    bool Start(const std::wstring& path, File::TPosition position, int origin, void* context = nullptr)
+    bool Start(const std::wstring& path, File::TPosition position, int origin, void* context = nullptr,
+               std::shared_ptr<const File::ILineScreen> screen = nullptr)
     {
         CFrameworkLockGuard lock;  // callers of the backward Start hold the lock
-        return File::ReadBackward::Start(path, this, context, position, origin, &handle);
+        return File::ReadBackward::Start(path, this, context, position, origin, &handle, std::move(screen));
     }
     void OnLine(void* context, const std::wstring& text, File::TPosition start, File::TPosition end) override
     {

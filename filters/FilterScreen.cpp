@@ -1,0 +1,146 @@
+#include "FilterScreen.h"
+
+#include "EndOfLineScan.h"
+#include "Filters.h"
+
+#include <algorithm>
+
+CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation)
+    : generation_(generation)
+{
+    filters_.reserve(filters.size());
+    for (const TFilter& filter : filters) {
+        TPattern pattern;
+        pattern.type = filter.type;
+        pattern.empty = filter.text.empty();
+        if (!pattern.empty)
+            pattern.pattern = std::make_unique<File::CFindPattern>(filter.text, File::CFindPattern::EDirection::eForward);
+        filters_.push_back(std::move(pattern));
+    }
+}
+
+bool CFilterScreen::IsCurrent() const
+{
+    return CFilters::Instance().Generation() == generation_;
+}
+
+template <class TContainment>
+bool CFilterScreen::CanPass(TContainment containment, std::size_t* visited) const
+{
+    // Each filter that does not end the walk leaves a result that depends only on its type, so
+    // the walk goes on along one path; it branches only into "ended here" and "goes on".
+    bool goesOn = true;
+    bool result = true;
+    bool mayAccept = false;
+    std::size_t i = 0;
+    for (; i < filters_.size() && goesOn; ++i) {
+        const uint8_t c = containment(i);
+        switch (filters_[i].type) {
+        case CFilters::eAnd:
+            goesOn = c & kMayHold;
+            result = true;
+            break;
+        case CFilters::eOr:
+            mayAccept = mayAccept || (c & kMayHold);
+            goesOn = c & kMayLack;
+            result = false;
+            break;
+        default:  // eNot
+            goesOn = c & kMayLack;
+            result = true;
+            break;
+        }
+    }
+    if (visited)
+        *visited = i;
+    return mayAccept || (goesOn && result);
+}
+
+void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vector<std::size_t>& mayPass) const
+{
+    const std::size_t lastEnd = File::FindLastEndOfLineByte(block, n);
+    if (lastEnd == n) {
+        mayPass.push_back(0);
+        return;
+    }
+    // Pieces that end in [0, judged) are judged; a match found in it lies in one of them.
+    const std::size_t judged = lastEnd + 1;
+    constexpr std::size_t npos = File::CFindPattern::npos;
+
+    // Whether each text occurs anywhere in the block, asked only as far as the walk goes: a
+    // first AND text that the block lacks settles every line with one search.
+    std::vector<std::size_t> firstHit(filters_.size(), npos);
+    std::vector<bool> searched(filters_.size(), false);
+    auto inBlock = [&](std::size_t i) -> uint8_t {
+        const TPattern& filter = filters_[i];
+        if (filter.empty)
+            return kMayHold;
+        if (!filter.pattern->CanMatch())
+            return kMayLack;
+        if (!searched[i]) {
+            firstHit[i] = filter.pattern->Search(block, judged);
+            searched[i] = true;
+        }
+        return firstHit[i] == npos ? kMayLack : kMayHold | kMayLack;
+    };
+    std::size_t visited = 0;
+    if (!CanPass(inBlock, &visited)) {
+        mayPass.push_back(judged);
+        return;
+    }
+
+    // The pieces in which each text occurs. A line's walk never looks further than the block's,
+    // since what may be true of a line may be true of the block.
+    std::vector<std::vector<std::size_t>> hitPieces(visited);
+    std::vector<std::size_t> anyHit;
+    for (std::size_t i = 0; i < visited; ++i) {
+        for (std::size_t hit = firstHit[i]; hit != npos;) {
+            const std::size_t before = File::FindLastEndOfLineByte(block, hit);
+            const std::size_t pieceStart = before == hit ? 0 : before + 1;
+            hitPieces[i].push_back(pieceStart);
+            const std::size_t from = hit + File::FindEndOfLineByte(block + hit, judged - hit) + 1;
+            if (from >= judged)
+                break;
+            const std::size_t next = filters_[i].pattern->Search(block + from, judged - from);
+            hit = next == npos ? npos : from + next;
+        }
+        anyHit.insert(anyHit.end(), hitPieces[i].begin(), hitPieces[i].end());
+    }
+    std::sort(anyHit.begin(), anyHit.end());
+    anyHit.erase(std::unique(anyHit.begin(), anyHit.end()), anyHit.end());
+
+    auto canPieceWithoutHitsPass = [&] {
+        return CanPass([&](std::size_t i) -> uint8_t {
+            const TPattern& filter = filters_[i];
+            return filter.empty ? kMayHold : kMayLack;
+        });
+    };
+    auto canPiecePass = [&](std::size_t pieceStart) {
+        return CanPass([&](std::size_t i) -> uint8_t {
+            const TPattern& filter = filters_[i];
+            if (filter.empty)
+                return kMayHold;
+            if (i >= visited)
+                return kMayHold | kMayLack;
+            const std::vector<std::size_t>& hits = hitPieces[i];
+            return std::binary_search(hits.begin(), hits.end(), pieceStart) ? kMayHold | kMayLack : kMayLack;
+        });
+    };
+
+    if (!canPieceWithoutHitsPass()) {
+        for (std::size_t pieceStart : anyHit)
+            if (canPiecePass(pieceStart))
+                mayPass.push_back(pieceStart);
+    } else {
+        auto hit = anyHit.begin();
+        for (std::size_t pieceStart = 0; pieceStart < judged;) {
+            const bool hasHit = hit != anyHit.end() && *hit == pieceStart;
+            if (hasHit)
+                ++hit;
+            if (!hasHit || canPiecePass(pieceStart))
+                mayPass.push_back(pieceStart);
+            pieceStart += File::FindEndOfLineByte(block + pieceStart, judged - pieceStart) + 1;
+        }
+    }
+    mayPass.push_back(judged);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The filter set's line test judged for a block of raw bytes (Windows-1252 text as it lies in the
+// file) at once, so that a reader decodes only the lines that might pass. Each filter text is
+// looked for in the whole block with the engine's vector search, folded as the forward search
+// folds; a line in which a text cannot occur is known not to contain it, and the list is walked
+// for such a line as Accept walks it. A line in which a text does occur, or that the block holds
+// only in part, is left to Accept. The option "Filter out lines without tracing" only ever
+// rejects, so the screen leaves it to Accept too.
+// Immutable once made: a reader may use it on its worker without the framework lock; IsCurrent
+// asks the filter set under that lock whether it has changed since.
+
+#include "FindPattern.h"
+#include "LineScreen.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFilterScreen final : public File::ILineScreen {
+public:
+    struct TFilter {
+        std::wstring text;  // folded (A to Z)
+        int type = 0;       // 0 and, 1 or, 2 not
+    };
+
+    // filters: the active filters of types 0..2, in list order. generation: the filter set's
+    // Generation when they were taken.
+    CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation);
+
+    void MayPass(const unsigned char* block, std::size_t n, std::vector<std::size_t>& mayPass) const override;
+    bool IsCurrent() const override;
+
+private:
+    // What can be said of a line's containing a text: bit kMayHold, bit kMayLack, or both.
+    enum : uint8_t { kMayHold = 1, kMayLack = 2 };
+
+    struct TPattern {
+        int type = 0;
+        bool empty = false;  // contained in every line
+        std::unique_ptr<File::CFindPattern> pattern;  // null for an empty text
+    };
+
+    // The walk of Accept over what may be known: whether the line can come out accepted.
+    // containment(i) gives the kMayHold / kMayLack bits of filter i; visited, when given,
+    // receives how many filters the walk looked at.
+    template <class TContainment>
+    bool CanPass(TContainment containment, std::size_t* visited = nullptr) const;
+
+    std::vector<TPattern> filters_;
+    uint64_t generation_;
+};

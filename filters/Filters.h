@@ -1,0 +1,72 @@
+#pragma once
+// The process's filter set: an ordered list of texts with a type (AND, OR, NOT), the switch that
+// puts filtering in force, and the option that drops lines holding nothing but a trace time
+// stamp. Accept answers whether one line passes, by a strict left-to-right walk of the list with
+// early exits (no precedence between the types). Texts are lower-cased (A to Z only) once, when a
+// filter is made; a text is matched as it stands, '%' and all.
+// Every call, read or write, is made with the framework lock held: readers judge lines on
+// workers while the GUI thread changes the set. The set never saves itself.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CFilterScreen;
+
+class CFilters {
+public:
+    enum EType { eAnd = 0, eOr = 1, eNot = 2 };
+
+    // One filter. Owned by the set; a pointer stays valid until Remove or RemoveAll takes it.
+    // Change `active` only through SetActive, which tells the readers' screens they are stale.
+    struct Filter {
+        std::wstring text;  // lower-cased (A to Z); may be empty
+        int type = eAnd;    // a type outside 0..2 is skipped by Accept
+        bool active = true;
+    };
+
+    static CFilters& Instance();
+
+    void Add(const std::wstring& text, int type);
+    // Empties the list and switches the option off; `enabled` stays as it is.
+    void RemoveAll();
+    // Takes the first entry equal to filter out of the list and destroys it; an unknown pointer
+    // is ignored.
+    void Remove(const Filter* filter);
+    void SetActive(Filter* filter, bool active);
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool FilterOutLinesWithoutTracing() const { return filterOutLinesWithoutTracing_; }
+    void SetFilterOutLinesWithoutTracing(bool on);
+
+    int GetCount() const { return static_cast<int>(filters_.size()); }
+    bool IsEmpty() const { return filters_.empty(); }
+    // Index outside 0..GetCount()-1: null.
+    Filter* GetAt(int index) const;
+    bool AnyActive() const;
+
+    // Whether the line passes (true whenever filtering is off). Works on its own copy.
+    bool Accept(std::wstring line) const;
+
+    // Counts every change that can make a line pass that did not before (or the reverse); a
+    // screen made at one count is stale at another.
+    uint64_t Generation() const { return generation_; }
+    // A screen that rules out lines from their raw bytes with the filters as they are now, or
+    // null when it could rule out nothing (filtering off, no active filter).
+    std::shared_ptr<const CFilterScreen> MakeScreen() const;
+
+    // For tests: back to the state of a new process.
+    void Reset();
+
+private:
+    CFilters() = default;
+
+    bool enabled_ = false;
+    bool filterOutLinesWithoutTracing_ = false;
+    std::vector<std::unique_ptr<Filter>> filters_;  // in the order of adding
+    uint64_t generation_ = 0;
+};
+

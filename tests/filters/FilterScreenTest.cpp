@@ -1,0 +1,268 @@
+// The screen that rules out lines from their raw bytes must never rule out a line that Accept
+// passes: checked on generated blocks with every kind of line end, bytes outside printable ASCII
+// and random filter lists, alone and through both readers, from the file's ends and from inside.
+
+#include "FilterScreen.h"
+#include "Filters.h"
+#include "FrameworkLock.h"
+#include "LineFile.h"
+#include "TestFiles.h"
+#include "../engine/ReaderClients.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TestSupport::DeliveredLine;
+
+const char* const kWords[] = {"alpha", "Beta", "GAMMA", "error", "x", "2013-05-06 07:08:09", "%d", "a b"};
+const char* const kEnds[] = {"\n", "\r\n", "\r\r\n", "\r"};
+const wchar_t* const kTexts[] = {L"alpha", L"beta", L"gamma", L"ERROR", L"a b", L"\u00B7", L"",
+                                 L"\u00E9", L"%d", L"absent", L"x\u00B7", L"ha b"};
+
+// Lines of words, blanks, tabs and bytes outside printable ASCII (NUL, 0x80, 0xB7, 0xE9), with
+// every line end, and now and then a line longer than a screen block.
+std::string MakeLines(std::mt19937& random, std::size_t bytes, bool withLongLines)
+{
+    std::string out;
+    while (out.size() < bytes) {
+        const int words = static_cast<int>(random() % 6);
+        for (int w = 0; w < words; ++w) {
+            switch (random() % 8) {
+            case 0: out += '\t'; break;
+            case 1: out += static_cast<char>("\x00\x80\xB7\xE9"[random() % 4]); break;
+            case 2: out += ' '; break;
+            default: out += kWords[random() % std::size(kWords)]; break;
+            }
+        }
+        if (withLongLines && random() % 400 == 0)
+            out += std::string(File::kScreenBlockBytes + random() % 3000, 'q') + "alpha";
+        out += kEnds[random() % std::size(kEnds)];
+    }
+    return out;
+}
+
+void UseRandomFilters(std::mt19937& random)
+{
+    CFilters& filters = CFilters::Instance();
+    filters.Reset();
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < count; ++i) {
+        filters.Add(kTexts[random() % std::size(kTexts)], static_cast<int>(random() % 3));
+        if (random() % 5 == 0)
+            filters.SetActive(filters.GetAt(i), false);
+    }
+    filters.SetEnabled(true);
+}
+
+std::wstring Describe()
+{
+    std::wstring text;
+    CFilters& filters = CFilters::Instance();
+    for (int i = 0; i < filters.GetCount(); ++i) {
+        const CFilters::Filter* f = filters.GetAt(i);
+        text += L"[" + f->text + L"/" + std::to_wstring(f->type) + (f->active ? L"" : L" off") + L"]";
+    }
+    return text;
+}
+
+// Every line of the file, as the readers split and decode it.
+std::vector<DeliveredLine> AllLines(const std::filesystem::path& path)
+{
+    File::CLineFile file;
+    EXPECT_TRUE(file.Open(TestSupport::Wide(path)));
+    std::vector<DeliveredLine> lines;
+    for (;;) {
+        DeliveredLine line;
+        line.start = file.Tell();
+        if (!file.ReadLine(line.text))
+            break;
+        line.end = file.Tell();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<DeliveredLine> Accepted(const std::vector<DeliveredLine>& lines)
+{
+    CFrameworkLockGuard lock;
+    std::vector<DeliveredLine> accepted;
+    for (const DeliveredLine& line : lines)
+        if (CFilters::Instance().Accept(line.text))
+            accepted.push_back(line);
+    return accepted;
+}
+
+class FilterScreenTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        CFrameworkLockGuard lock;
+        CFilters::Instance().Reset();
+    }
+    std::shared_ptr<const CFilterScreen> MakeScreen()
+    {
+        CFrameworkLockGuard lock;
+        return CFilters::Instance().MakeScreen();
+    }
+
+    TestSupport::TempDir dir;
+};
+
+TEST_F(FilterScreenTest, ABlockKeepsEveryLineThatAcceptPasses)
+{
+    std::mt19937 random(7);
+    const auto path = dir / "block.log";
+    for (int round = 0; round < 300; ++round) {
+        const std::string bytes = MakeLines(random, 1 + random() % 3000, false);
+        TestSupport::WriteFile(path, bytes);
+        {
+            CFrameworkLockGuard lock;
+            UseRandomFilters(random);
+        }
+        const auto screen = MakeScreen();
+        if (!screen)
+            continue;  // every filter off: nothing to rule out
+        std::string padded = bytes + std::string(File::kScreenPadding, '\n');
+        std::vector<std::size_t> mayPass;
+        screen->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+        ASSERT_FALSE(mayPass.empty());
+        ASSERT_TRUE(std::is_sorted(mayPass.begin(), mayPass.end()));
+        const std::size_t judged = mayPass.back();
+        EXPECT_EQ(judged, bytes.find_last_of("\r\n") + 1);
+        const std::set<std::size_t> offsets(mayPass.begin(), mayPass.end() - 1);
+        for (const DeliveredLine& line : Accepted(AllLines(path))) {
+            if (static_cast<std::size_t>(line.start) < judged) {
+                EXPECT_TRUE(offsets.count(static_cast<std::size_t>(line.start)))
+                    << "round " << round << " filters " << testing::PrintToString(Describe()) << " line "
+                    << testing::PrintToString(line.text) << " at " << line.start;
+            }
+        }
+    }
+}
+
+TEST_F(FilterScreenTest, ABlockWithoutAnAndTextIsRuledOutWhole)
+{
+    std::mt19937 random(3);
+    const std::string bytes = MakeLines(random, 60000, false);
+    {
+        CFrameworkLockGuard lock;
+        CFilters::Instance().Reset();
+        CFilters::Instance().Add(L"absent", CFilters::eAnd);
+        CFilters::Instance().Add(L"alpha", CFilters::eOr);
+        CFilters::Instance().SetEnabled(true);
+    }
+    std::string padded = bytes + std::string(File::kScreenPadding, 0);
+    std::vector<std::size_t> mayPass;
+    MakeScreen()->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+    EXPECT_EQ(mayPass, std::vector<std::size_t>{bytes.size()});
+
+    // Only the lines that hold the rare text are left to Accept.
+    padded.replace(30000, 5, "ABSEN");
+    padded.replace(padded.find('\n', 40000) + 1, 6, "absent");
+    mayPass.clear();
+    MakeScreen()->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+    EXPECT_LE(mayPass.size(), 3u);
+}
+
+// The readers with a screen hand out a superset of the accepted lines, the same lines with the
+// same texts and extents as without one.
+TEST_F(FilterScreenTest, ReadersWithAScreenDeliverEveryAcceptedLine)
+{
+    std::mt19937 random(11);
+    const auto path = dir / "trace.log";
+    TestSupport::WriteFile(path, MakeLines(random, 600 * 1024, true));
+    const std::vector<DeliveredLine> all = AllLines(path);
+    const auto size = static_cast<File::TPosition>(std::filesystem::file_size(path));
+    for (int round = 0; round < 12; ++round) {
+        {
+            CFrameworkLockGuard lock;
+            UseRandomFilters(random);
+        }
+        const auto screen = MakeScreen();
+        if (!screen)
+            continue;  // every filter off: nothing to rule out
+        const File::TPosition position = round % 3 == 0 ? 0 : static_cast<File::TPosition>(random() % size);
+
+        TestSupport::ForwardClient forward;
+        ASSERT_TRUE(forward.Start(TestSupport::Wide(path), position, 0, screen));
+        ASSERT_TRUE(forward.WaitForEnd());
+        TestSupport::BackwardClient backward;
+        ASSERT_TRUE(backward.Start(TestSupport::Wide(path), round % 3 == 0 ? 0 : position, round % 3 == 0 ? 2 : 0,
+                                   nullptr, screen));
+        ASSERT_TRUE(backward.WaitForEnd());
+
+        // What the readers without a screen would deliver from there.
+        std::vector<DeliveredLine> expectedForward;
+        for (const DeliveredLine& line : all)
+            if (line.start >= position)
+                expectedForward.push_back(line);
+        // The forward reader starts at the first line that starts at or after the position.
+        EXPECT_EQ(Accepted(forward.lines), Accepted(expectedForward))
+            << "round " << round << " filters " << testing::PrintToString(Describe());
+
+        const File::TPosition backwardFrom = round % 3 == 0 ? size : position;
+        std::vector<DeliveredLine> expectedBackward;
+        for (auto line = all.rbegin(); line != all.rend(); ++line)
+            if (line->start < backwardFrom)
+                expectedBackward.push_back(*line);
+        EXPECT_EQ(Accepted(backward.lines), Accepted(expectedBackward))
+            << "round " << round << " filters " << testing::PrintToString(Describe());
+    }
+}
+
+TEST_F(FilterScreenTest, ReadersPassOverWholeBlocksThatNoLineOfCanPass)
+{
+    std::mt19937 random(5);
+    const auto path = dir / "trace.log";
+    TestSupport::WriteFile(path, MakeLines(random, 2 * 1024 * 1024, false) + "the ABSENT one\n");
+    {
+        CFrameworkLockGuard lock;
+        CFilters::Instance().Reset();
+        CFilters::Instance().Add(L"absent", CFilters::eAnd);
+        CFilters::Instance().SetEnabled(true);
+    }
+    const auto screen = MakeScreen();
+    TestSupport::ForwardClient forward;
+    ASSERT_TRUE(forward.Start(TestSupport::Wide(path), 0, 0, screen));
+    ASSERT_TRUE(forward.WaitForEnd());
+    ASSERT_EQ(forward.lines.size(), 1u);
+    EXPECT_EQ(forward.lines[0].text, L"the ABSENT one");
+    TestSupport::BackwardClient backward;
+    ASSERT_TRUE(backward.Start(TestSupport::Wide(path), 0, 2, nullptr, screen));
+    ASSERT_TRUE(backward.WaitForEnd());
+    ASSERT_EQ(backward.lines.size(), 1u);
+    EXPECT_EQ(backward.lines[0], forward.lines[0]);
+}
+
+TEST_F(FilterScreenTest, AStaleScreenLetsEveryLineThrough)
+{
+    std::mt19937 random(9);
+    const auto path = dir / "trace.log";
+    TestSupport::WriteFile(path, MakeLines(random, 1024 * 1024, false));
+    const std::vector<DeliveredLine> all = AllLines(path);
+    std::shared_ptr<const CFilterScreen> screen;
+    {
+        CFrameworkLockGuard lock;
+        CFilters::Instance().Reset();
+        CFilters::Instance().Add(L"absent", CFilters::eAnd);
+        CFilters::Instance().SetEnabled(true);
+        screen = CFilters::Instance().MakeScreen();
+        CFilters::Instance().SetActive(CFilters::Instance().GetAt(0), false);
+    }
+    TestSupport::ForwardClient forward;
+    ASSERT_TRUE(forward.Start(TestSupport::Wide(path), 0, 0, screen));
+    ASSERT_TRUE(forward.WaitForEnd());
+    // At most the first batch was judged by the stale screen; everything after it comes.
+    ASSERT_FALSE(forward.lines.empty());
+    EXPECT_EQ(forward.lines.back(), all.back());
+    EXPECT_GT(forward.lines.size(), all.size() * 9 / 10);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The filter set's line test: the left-to-right walk with early exits, ASCII-only folding, the
+// option that drops lines without tracing (with its own stamp reader), and sets of many filters
+// or long texts.
+
+#include "FilterScreen.h"
+#include "Filters.h"
+#include "FrameworkLock.h"
+#include "TraceStamp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TFilterSpec {
+    const wchar_t* text;
+    int type;
+};
+
+class FiltersTest : public ::testing::Test {
+protected:
+    void SetUp() override { filters.Reset(); }
+    void TearDown() override { filters.Reset(); }
+
+    void Use(const std::vector<TFilterSpec>& list)
+    {
+        filters.Reset();
+        for (const TFilterSpec& spec : list)
+            filters.Add(spec.text, spec.type);
+        filters.SetEnabled(true);
+    }
+
+    CFrameworkLockGuard lock;  // every call on the set is made with the lock held
+    CFilters& filters = CFilters::Instance();
+};
+
+constexpr int A = CFilters::eAnd;
+constexpr int O = CFilters::eOr;
+constexpr int N = CFilters::eNot;
+
+TEST_F(FiltersTest, MixedListsAreWalkedLeftToRightWithEarlyExits)
+{
+    struct TCase {
+        std::vector<TFilterSpec> list;
+        const wchar_t* line;
+        bool accepted;
+    };
+    const TCase cases[] = {
+        // OR a, AND b: the OR decides at once; without a the AND decides.
+        {{{L"a", O}, {L"b", A}}, L"xax", true},
+        {{{L"a", O}, {L"b", A}}, L"xbx", true},
+        {{{L"a", O}, {L"b", A}}, L"xyz", false},
+        // NOT x, OR y: the OR looked at last leaves false; x rejects at once.
+        {{{L"x", N}, {L"y", O}}, L"abc", false},
+        {{{L"x", N}, {L"y", O}}, L"aya", true},
+        {{{L"x", N}, {L"y", O}}, L"xy", false},
+        // AND b, OR a rejects a line with b but not a; the other order accepts it.
+        {{{L"b", A}, {L"a", O}}, L"b", false},
+        {{{L"a", O}, {L"b", A}}, L"b", true},
+        // Lists of one type.
+        {{{L"a", A}, {L"b", A}}, L"ab", true},
+        {{{L"a", A}, {L"b", A}}, L"a", false},
+        {{{L"a", O}, {L"b", O}}, L"b", true},
+        {{{L"a", O}, {L"b", O}}, L"c", false},
+        {{{L"a", N}, {L"b", N}}, L"c", true},
+        {{{L"a", N}, {L"b", N}}, L"cb", false},
+        // Case: A to Z fold, nothing else does.
+        {{{L"Error", A}}, L"ERROR here", true},
+        {{{L"Error", A}}, L"some eRRor", true},
+        {{{L"\u00C9t\u00E9", A}}, L"\u00C9T\u00C9", false},
+        {{{L"\u00C9t\u00E9", A}}, L"\u00C9t\u00E9", true},
+        {{{L"\u00C9", A}}, L"\u00E9", false},
+        // An empty text is in every line.
+        {{{L"", A}}, L"anything", true},
+        {{{L"", O}, {L"z", A}}, L"anything", true},
+        {{{L"", N}}, L"anything", false},
+        {{{L"", N}}, L"", false},
+        // A percent sign is a character like any other.
+        {{{L"%s%d", A}}, L"got %S%D here", true},
+        {{{L"%s%d", A}}, L"got 5 here", false},
+        {{{L"100%", O}, {L"x", A}}, L"100% done", true},
+        // A type outside 0..2 is passed over.
+        {{{L"q", 7}}, L"abc", true},
+        {{{L"q", 7}, {L"b", A}}, L"abc", true},
+    };
+    for (const TCase& c : cases) {
+        Use(c.list);
+        std::wstring list;
+        for (const TFilterSpec& spec : c.list)
+            list += std::wstring(L"[") + spec.text + L"/" + std::to_wstring(spec.type) + L"]";
+        const std::wstring line = c.line;
+        EXPECT_EQ(filters.Accept(line), c.accepted) << "list " << testing::PrintToString(list)
+                                                    << " line " << testing::PrintToString(line);
+        EXPECT_EQ(line, c.line);  // the caller's text is never changed
+    }
+}
+
+TEST_F(FiltersTest, SwitchesAndListChangesDecideWhatIsLookedAt)
+{
+    filters.Add(L"Keep", A);
+    EXPECT_EQ(filters.GetAt(0)->text, L"keep");
+    EXPECT_TRUE(filters.GetAt(0)->active);
+    // Filtering off: every line passes.
+    EXPECT_TRUE(filters.Accept(L"other"));
+    filters.SetEnabled(true);
+    EXPECT_FALSE(filters.Accept(L"other"));
+    // All filters inactive: every line passes.
+    filters.SetActive(filters.GetAt(0), false);
+    EXPECT_FALSE(filters.AnyActive());
+    EXPECT_TRUE(filters.Accept(L"other"));
+    filters.SetActive(filters.GetAt(0), true);
+
+    filters.Add(L"b", N);
+    filters.Add(L"c", O);
+    CFilters::Filter* middle = filters.GetAt(1);
+    filters.Remove(middle);
+    ASSERT_EQ(filters.GetCount(), 2);
+    EXPECT_EQ(filters.GetAt(0)->text, L"keep");
+    EXPECT_EQ(filters.GetAt(1)->text, L"c");
+    filters.Remove(nullptr);  // not in the list: nothing happens
+    EXPECT_EQ(filters.GetCount(), 2);
+
+    // Deleting every filter leaves filtering on, and every line passes.
+    filters.Remove(filters.GetAt(0));
+    filters.Remove(filters.GetAt(0));
+    EXPECT_TRUE(filters.Enabled());
+    EXPECT_TRUE(filters.Accept(L"other"));
+
+    // RemoveAll also clears the option but leaves `enabled`.
+    filters.Add(L"x", A);
+    filters.SetFilterOutLinesWithoutTracing(true);
+    filters.RemoveAll();
+    EXPECT_TRUE(filters.IsEmpty());
+    EXPECT_FALSE(filters.FilterOutLinesWithoutTracing());
+    EXPECT_TRUE(filters.Enabled());
+    EXPECT_EQ(filters.GetAt(0), nullptr);
+}
+
+TEST_F(FiltersTest, EveryChangeThatCanChangeAnAnswerMakesOldScreensStale)
+{
+    filters.Add(L"a", A);
+    EXPECT_EQ(filters.MakeScreen(), nullptr);  // filtering off: nothing to rule out
+    filters.SetEnabled(true);
+    auto screen = filters.MakeScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsCurrent());
+    filters.SetActive(filters.GetAt(0), false);
+    EXPECT_FALSE(screen->IsCurrent());
+    EXPECT_EQ(filters.MakeScreen(), nullptr);  // no active filter
+    filters.SetActive(filters.GetAt(0), true);
+    screen = filters.MakeScreen();
+    filters.Add(L"b", O);
+    EXPECT_FALSE(screen->IsCurrent());
+    screen = filters.MakeScreen();
+    filters.Remove(filters.GetAt(1));
+    EXPECT_FALSE(screen->IsCurrent());
+    screen = filters.MakeScreen();
+    filters.SetEnabled(false);
+    EXPECT_FALSE(screen->IsCurrent());
+}
+
+// With the option on and no filters, only the time-stamp rule decides.
+TEST_F(FiltersTest, LinesWithoutTracingAreRejectedByTheStampRule)
+{
+    struct TCase {
+        const wchar_t* line;
+        bool accepted;
+    };
+    const TCase cases[] = {
+        {L"2013-05-06 07:08:09", false},
+        {L"2013-05-06 07:08:09.123", false},
+        {L"2013-05-06 07:08:09.123 [123456789]", false},
+        {L"", false},
+        {L" \t  \t", false},
+        {L"  2013-05-06 07:08:09.123   ", false},
+        // A blank in the pattern matches any white space, none included.
+        {L"2013-05-0607:08:09", false},
+        {L"2013-05-06\t07:08:09", false},
+        {L"2013-05-06 07:08:09.123[123456789]", false},
+        // A number may have white space and a sign before it; fewer digits than the width do.
+        {L"2013-5-6 7:8:9", false},
+        {L"2013- 5- 6 7:+8:9", false},
+        // The third form ends at its closing bracket, whatever the thread id's length.
+        {L"2013-05-06 07:08:09.123 [1234]", false},
+        {L"2013-05-06 07:08:09.123 [1234] x", true},
+        {L"2013-05-06 07:08:09.123 [123456789] x", true},
+        {L"2013-05-06 07:08:09.123 [1234]    \t", false},
+        // No closing bracket: the stamp ends with its thread id.
+        {L"2013-05-06 07:08:09.123 [1234", false},
+        // A width caps the digits read: five digits of year are no stamp.
+        {L"20130-05-06 07:08:09", true},
+        {L"2013-005-06 07:08:09", true},
+        {L"2013-05-06 07:08:09.1234", true},
+        // A thread id too large for an int is no match, so the line keeps its text.
+        {L"2013-05-06 07:08:09.123 [99999999999]", true},
+        {L"2013-05-06 07:08:09.123 [2147483647]", false},
+        {L"2013-05-06 07:08:09.123 [-2147483648]", false},
+        {L"2013-05-06 07:08:09.123 [2147483648]", true},
+        // Stamps followed by text, text before a stamp, and no stamp at all.
+        {L"2013-05-06 07:08:09 x", true},
+        {L"2013-05-06 07:08:09.123 x", true},
+        {L"x 2013-05-06 07:08:09", true},
+        {L"2013-05-06 07:08", true},
+        {L"hello", true},
+        {L"\u00B7", true},
+    };
+    filters.SetEnabled(true);
+    filters.SetFilterOutLinesWithoutTracing(true);
+    for (const TCase& c : cases) {
+        EXPECT_EQ(filters.Accept(c.line), c.accepted) << testing::PrintToString(std::wstring(c.line));
+        EXPECT_EQ(IsLineWithoutTracing(c.line), !c.accepted) << testing::PrintToString(std::wstring(c.line));
+    }
+}
+
+TEST_F(FiltersTest, WithTheOptionOnTextsAreLookedForInTheTrimmedLine)
+{
+    Use({{L" x", N}});
+    EXPECT_FALSE(filters.Accept(L" x"));
+    filters.SetFilterOutLinesWithoutTracing(true);
+    EXPECT_TRUE(filters.Accept(L" x"));
+    EXPECT_FALSE(filters.Accept(L"2013-05-06 07:08:09"));
+    // The option off again with filters left: the list alone decides.
+    filters.SetFilterOutLinesWithoutTracing(false);
+    EXPECT_TRUE(filters.Accept(L"2013-05-06 07:08:09"));
+}
+
+TEST_F(FiltersTest, ThousandsOfFiltersAndLongTexts)
+{
+    // Five thousand NOT filters that a line lacks, then one it holds.
+    std::vector<TFilterSpec> list;
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < 5000; ++i)
+        texts.push_back(L"absent-" + std::to_wstring(i));
+    for (const std::wstring& text : texts)
+        list.push_back({text.c_str(), N});
+    Use(list);
+    EXPECT_TRUE(filters.Accept(L"an ordinary trace line"));
+    filters.Add(L"ORDINARY", N);
+    EXPECT_FALSE(filters.Accept(L"an ordinary trace line"));
+    EXPECT_EQ(filters.GetCount(), 5001);
+
+    // A text of 4096 characters matches a line that holds it in other case, and no line that
+    // holds all but its last character.
+    std::wstring longText;
+    for (int i = 0; i < 4096; ++i)
+        longText += static_cast<wchar_t>(L'a' + i % 26);
+    std::wstring upper = longText;
+    for (wchar_t& c : upper)
+        c = static_cast<wchar_t>(c - L'a' + L'A');
+    Use({{longText.c_str(), A}});
+    EXPECT_TRUE(filters.Accept(L"head " + upper + L" tail"));
+    EXPECT_FALSE(filters.Accept(L"head " + upper.substr(0, 4095) + L" tail"));
+}
+
+}  // namespace
