@@ -1,5 +1,6 @@
 #include "CUlkaViewWnd.h"
 
+#include "CGoToTimeDlg.h"
 #include "CQtDrawing.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
@@ -9,6 +10,7 @@
 #include "ViewCommands.h"
 #include "ViewFileCommands.h"
 #include "ViewInput.h"
+#include "ViewTimeJump.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -175,6 +177,9 @@ bool CUlkaViewWnd::ExecuteCommand(unsigned id)
     case ID_EDIT_COPY:
         // The copy with its progress dialog arrives with copying to the clipboard.
         return true;
+    case ID_VIEW_GO_TO_TIME:
+        OnGoToTime();
+        return true;
     default:
         return view_->Commands().Execute(id);
     }
@@ -187,6 +192,17 @@ void CUlkaViewWnd::OnOpen()
     if (path.isEmpty())
         return;
     view_->OpenFile(PathFromQString(path));  // takes the framework lock
+}
+
+void CUlkaViewWnd::OnGoToTime()
+{
+    CGoToTimeDlg dialog(window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    CFrameworkLockGuard lock;
+    std::wstring why;
+    if (!view_->TimeJump().Start(dialog.Text().toStdWString(), why))
+        view_->ShowMessage(TMessage::Told(TMessage::kBadImage, why));
 }
 
 void CUlkaViewWnd::OnDelete()

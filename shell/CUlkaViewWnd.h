@@ -54,7 +54,8 @@ public:
     TSize MeasureText(const TFont& font, const std::wstring& text) override;
     int WheelScrollLines() override;
 
-    // ICommandTarget: every command of the view's router; Open, Delete and Copy done here.
+    // ICommandTarget: every command of the view's router; Open, Delete, Copy and Go to Time,
+    // which need dialogs, done here.
     bool QueryCommand(unsigned id, TCommandState& state) override;
     bool ExecuteCommand(unsigned id) override;
 
@@ -77,6 +78,7 @@ protected:
 private:
     void OnScrollAction(EScrollBar bar, int action);
     void OnOpen();
+    void OnGoToTime();
     void OnDelete();
     void ReportFirstFullPaint();
 

@@ -13,6 +13,7 @@
 #include "ViewInput.h"
 #include "ScreenSnapshot.h"
 #include "ViewSearch.h"
+#include "ViewTimeJump.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,7 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_pSearch(std::make_unique<CViewSearch>(*this)),
       m_pHighlights(std::make_unique<CViewHighlight>(*this)),
       m_pFilters(std::make_unique<CViewFilters>(*this)),
+      m_pTimeJump(std::make_unique<CViewTimeJump>(*this)),
       m_pInput(std::make_unique<CViewInput>(*this, window)),
       m_pCommands(std::make_unique<CViewCommands>(*this))
 {
@@ -317,6 +319,7 @@ void CUlkaView::StopAll()
     StopReading();
     StopMonitor();
     m_pSearch->Drop();
+    m_pTimeJump->Stop();
 }
 
 void CUlkaView::OpenFile(const std::wstring& path)
@@ -327,6 +330,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     StopReading();
     StopMonitor();
     m_pSearch->Stop();
+    m_pTimeJump->Stop();
     m_strFileName = path;
     StartReadingFromEnd();
     File::StartMonitor(path, this, nullptr, &m_pMonitor);

@@ -38,6 +38,7 @@ class CViewFilters;
 class CViewHighlight;
 class CViewInput;
 class CViewSearch;
+class CViewTimeJump;
 class IFindBox;
 class IMessageBar;
 struct TMessage;
@@ -65,13 +66,15 @@ public:
     static CUlkaView* Instance();
 
     // The parts that act on the view: its command router, the keyboard, wheel and scroll bar
-    // input, the search and the highlights. Each lives as long as the view.
+    // input, the search, the highlights, the filter commands and going to a time. Each lives as
+    // long as the view.
     CViewCommands& Commands() { return *m_pCommands; }
     CViewInput& Input() { return *m_pInput; }
     CViewSearch& Search() { return *m_pSearch; }
     CViewHighlight& Highlights() { return *m_pHighlights; }
     const CViewHighlight& Highlights() const { return *m_pHighlights; }
     CViewFilters& Filters() { return *m_pFilters; }
+    CViewTimeJump& TimeJump() { return *m_pTimeJump; }
 
     // ---- Window events (GUI thread) ----
     // Opens the command line's file and starts what its switches ask for; the search waits for
@@ -274,6 +277,7 @@ private:
     std::unique_ptr<CViewSearch> m_pSearch;
     std::unique_ptr<CViewHighlight> m_pHighlights;
     std::unique_ptr<CViewFilters> m_pFilters;
+    std::unique_ptr<CViewTimeJump> m_pTimeJump;
     std::unique_ptr<CViewInput> m_pInput;
     std::unique_ptr<CViewCommands> m_pCommands;
 };

@@ -8,6 +8,7 @@
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
 #include "ViewSearch.h"
+#include "ViewTimeJump.h"
 
 using namespace Ulka::Commands;
 
@@ -31,6 +32,9 @@ bool CViewCommands::Query(unsigned id, TCommandState& state)
     }
     switch (id) {
     case ID_FILE_OPEN:
+        return true;
+    case ID_VIEW_GO_TO_TIME:
+        state.enabled = !m_View.FileName().empty();
         return true;
     case ID_FILE_DELETE:
         state.enabled = CViewFileCommands::CanDelete(m_View);
@@ -58,6 +62,11 @@ bool CViewCommands::Query(unsigned id, TCommandState& state)
 bool CViewCommands::Execute(unsigned id)
 {
     CFrameworkLockGuard lock;
+    // The message bar's Cancel stops whichever task it speaks of.
+    if (id == ID_MESSAGE_BAR_CANCEL && m_View.TimeJump().Running()) {
+        m_View.TimeJump().Cancel();
+        return true;
+    }
     if (m_View.Search().OnCommand(int(id)) || m_View.Highlights().OnCommand(int(id)) ||
         m_View.Filters().OnCommand(id))
         return true;

@@ -32,6 +32,9 @@ CViewGoToTime::TOutcome CViewGoToTime::OutcomeOf(const File::TGoToTimeResult& re
     outcome.position = result.lineStart >= 0 ? result.lineStart : result.lineEnd > 0 ? result.lineEnd - 1 : -1;
     outcome.show = outcome.position >= 0;
     const std::wstring target = File::FormatStamp(result.target);
+    outcome.kind = result.outcome;
+    if (!target.empty() && target[0] >= L'0' && target[0] <= L'9')
+        outcome.target = target;
     switch (result.outcome) {
     case File::EGoToTime::eFound:
         outcome.message = TMessage::Told(TMessage::kGoodImage, L"Went to " + File::FormatStamp(result.lineStamp));
@@ -46,10 +49,12 @@ CViewGoToTime::TOutcome CViewGoToTime::OutcomeOf(const File::TGoToTimeResult& re
         break;
     case File::EGoToTime::eNoStamps:
         outcome = TOutcome{};
+        outcome.kind = result.outcome;
         outcome.message = TMessage::Told(TMessage::kBadImage, kNoStamps);
         break;
     case File::EGoToTime::eUnreadable:
         outcome = TOutcome{};
+        outcome.kind = result.outcome;
         outcome.message = TMessage::Told(TMessage::kBadImage, kUnreadable);
         break;
     }

@@ -19,6 +19,10 @@ public:
         File::TPosition lineStart = -1;  // -1 or lineEnd -1: unknown; the view's readers find it
         File::TPosition lineEnd = -1;
         TMessage message;
+        File::EGoToTime kind = File::EGoToTime::eUnreadable;
+        // The time looked for, resolved against the file, as a text the field takes again (empty
+        // when it has no such form): a neighbour of the series is asked for the same moment.
+        std::wstring target;
     };
 
     class IClient {

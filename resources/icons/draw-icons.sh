@@ -43,6 +43,8 @@ icon blur       -fill white -stroke '#505050' -draw 'rectangle 1,1 14,14' \
 icon follow     -fill '#2f7d32' -stroke none -draw 'polygon 3,4 13,4 8,10' -draw 'rectangle 3,12 13,14'
 icon followfile -fill white -stroke '#505050' -draw 'polygon 2,1 10,1 13,4 13,14 2,14' \
                 -fill '#2f7d32' -stroke none -draw 'polygon 4,7 11,7 7.5,12'
+icon gototime   -fill white -stroke '#505050' -draw 'circle 8,8 8,1' \
+                -stroke '#2f7d32' -strokewidth 2 -draw 'line 8,8 8,4' -draw 'line 8,8 11,10'
 icon update     -fill none -stroke '#2f7d32' -strokewidth 2 -draw 'arc 2,2 13,13 30,330' \
                 -fill '#2f7d32' -stroke none -draw 'polygon 10,1 15,5 10,8'
 

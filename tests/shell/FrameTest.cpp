@@ -95,7 +95,7 @@ TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
                            "Find Previous across files"}));
     EXPECT_EQ(MenuTexts(TopMenu("&View")),
               (QStringList{"&Toolbars and Docking Windows", "&Status Bar", "&Application Look", "Follow", "Follow File",
-                           "Show File Positions of Lines", "Keep search result centered"}));
+                           "Go to Time...", "Show File Positions of Lines", "Keep search result centered"}));
     EXPECT_EQ(MenuTexts(TopMenu("Tools")), (QStringList{"Associate file types (trc, log and act)"}));
     EXPECT_EQ(MenuTexts(TopMenu("&Help")), (QStringList{"&About Ulka..."}));
     EXPECT_EQ(MenuTexts(TopMenu("Filter")).last(), "Filter mode ");

@@ -230,6 +230,72 @@ TEST(RealDisplay, TheProgramDrawsTextInTheLastRow)
     }
 }
 
+// Dark pixels in the right part of the text area: long lines reach there, short ones never do.
+int TextPixelsFarRight(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 90; y < std::min(image.height(), 640); ++y)
+        for (int x = 600; x < std::min(image.width(), 960); ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+                ++dark;
+    return dark;
+}
+
+// Ctrl+G, a time typed into the dialog and Enter bring the line of that time on screen: the file's
+// lines are short but for the minute around it, so the long lines show where the view went.
+TEST(RealDisplay, CtrlGAndATypedTimeBringTheLineOnScreen)
+{
+    if (!Have("Xvfb") || !Have("import") || !Have("xdotool"))
+        GTEST_SKIP() << "Xvfb, ImageMagick's import and xdotool are needed";
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "ulka";
+    TestSupport::TempDir dir;
+    const fs::path file = dir / "times.trc";
+    std::string bytes;
+    char stamp[32];
+    for (int second = 0; second < 5000; ++second) {
+        std::snprintf(stamp, sizeof stamp, "2026-12-12 %02d:%02d:%02d.000", second / 3600, second / 60 % 60,
+                      second % 60);
+        const bool wide = second >= 2000 && second < 2060;
+        bytes += std::string(stamp) + (wide ? " " + std::string(220, 'W') : " short") + "\n";
+    }
+    TestSupport::WriteFile(file, bytes);
+
+    const CXServer server("1280x800x24");
+    ASSERT_TRUE(server.Ready());
+    const std::string& name = server.Name();
+    fs::create_directories(dir / "config");
+    const pid_t viewer = Spawn({program.string(), file.string()},
+                               {"DISPLAY=" + name, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (dir / "config").string()});
+    const fs::path shot = dir / "shot.png";
+    auto screen = [&] {
+        const std::string command = "DISPLAY=" + name + " import -window root '" + shot.string() + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0 ? QImage(QString::fromStdString(shot.string())) : QImage();
+    };
+    const bool shown = TestSupport::PollUntil([&] {
+        const QImage image = screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return !image.isNull() && TextPixelsInLastRow(image, 100) > 30;
+    }, std::chrono::seconds(30));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(TextPixelsFarRight(screen()), 0) << "the file's end holds only short lines";
+
+    const std::string keys = "DISPLAY=" + name + " xdotool search --name 'times.trc' windowfocus --sync key ctrl+g";
+    ASSERT_EQ(std::system(keys.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::string typed = "DISPLAY=" + name + " xdotool type --delay 20 '00:33:50' && DISPLAY=" + name +
+                              " xdotool key Return";
+    ASSERT_EQ(std::system(typed.c_str()), 0);
+    int farRight = 0;
+    const bool went = TestSupport::PollUntil([&] {
+        const QImage image = screen();
+        farRight = image.isNull() ? 0 : TextPixelsFarRight(image);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return farRight > 1000;
+    }, std::chrono::seconds(20));
+    Stop(viewer);
+    EXPECT_TRUE(went) << "dark pixels right of the short lines: " << farRight;
+}
+
 TEST(RealDisplay, QtsOwnOptionsNeverNameTheFile)
 {
     if (!Have("Xvfb") || !Have("xwininfo"))

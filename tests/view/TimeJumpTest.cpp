@@ -1,0 +1,119 @@
+// "Go to Time..." in the view: the line found is shown and selected as a whole line with following
+// off, Cancel stops the search, and a time outside the file goes on in its series neighbour.
+
+#include "ViewFixture.h"
+
+#include "FrameworkLock.h"
+#include "SearchFakes.h"
+#include "ViewCommands.h"
+#include "ViewTimeJump.h"
+
+#include <cstdio>
+
+using SearchTesting::CFakeMessageBar;
+using TestSupport::Wide;
+
+namespace {
+
+class TimeJump : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        view->SetMessageBar(&bar);
+    }
+    void TearDown() override
+    {
+        view->SetMessageBar(nullptr);
+        ViewFixture::TearDown();
+    }
+
+    // One line a second from `first` on, "HH:MM:SS.000 tag n".
+    std::filesystem::path MakeStampFile(const std::string& name, int first, int count, const std::string& tag)
+    {
+        std::string bytes;
+        char stamp[40];
+        for (int i = 0; i < count; ++i) {
+            const int second = first + i;
+            std::snprintf(stamp, sizeof stamp, "2026-12-12 %02d:%02d:%02d.000 ", second / 3600, second / 60 % 60,
+                          second % 60);
+            bytes += stamp + tag + " " + std::to_string(i) + "\n";
+        }
+        const auto path = dir / name;
+        TestSupport::WriteFile(path, bytes);
+        return path;
+    }
+
+    bool Jump(const std::wstring& text)
+    {
+        std::wstring why;
+        CFrameworkLockGuard lock;
+        return view->TimeJump().Start(text, why);
+    }
+
+    std::wstring SelectedLine()
+    {
+        CFrameworkLockGuard lock;
+        const int index = view->FindLineIndex(view->Selection().from);
+        return index < 0 ? std::wstring() : view->Lines()[index]->text;
+    }
+
+    CFakeMessageBar bar;
+};
+
+TEST_F(TimeJump, TheLineFoundIsSelectedWholeWithFollowingOff)
+{
+    const auto path = MakeStampFile("jump.trc", 0, 5000, "line");
+    view->OpenFile(Wide(path));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(view->IsFollowing());
+    ASSERT_TRUE(Jump(L"2026-12-12 00:33:20"));
+    ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == L"2026-12-12 00:33:20.000 line 2000"; }));
+    CFrameworkLockGuard lock;
+    EXPECT_TRUE(view->Selection().wholeLines);
+    EXPECT_FALSE(view->IsFollowing());
+    EXPECT_EQ(bar.Text(), L"Went to 2026-12-12 00:33:20.000");
+}
+
+TEST_F(TimeJump, ATimeBeforeTheFileGoesOnInTheEarlierFileOfTheSeries)
+{
+    MakeStampFile("server[1].7.trc", 0, 1000, "seven");
+    const auto later = MakeStampFile("server[1].8.trc", 1000, 1000, "eight");
+    view->OpenFile(Wide(later));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(Jump(L"00:05:00"));
+    ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == L"2026-12-12 00:05:00.000 seven 300"; }));
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(view->FileName(), Wide(dir / "server[1].7.trc"));
+    EXPECT_EQ(bar.Text(), L"Went to 2026-12-12 00:05:00.000");
+}
+
+TEST_F(TimeJump, ATimeAfterTheLastFileOfTheSeriesEndsOnItsLastLine)
+{
+    const auto path = MakeStampFile("server[1].8.trc", 1000, 100, "eight");
+    view->OpenFile(Wide(path));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(Jump(L"2026-12-12 05:00"));
+    ASSERT_TRUE(window.WaitUntil([&] { return bar.Text().find(L"The file ends before") == 0; }));
+    ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == L"2026-12-12 00:18:19.000 eight 99"; }));
+}
+
+TEST_F(TimeJump, TheMessageBarsCancelStopsIt)
+{
+    const auto path = MakeStampFile("cancel.trc", 0, 100, "line");
+    view->OpenFile(Wide(path));
+    ASSERT_TRUE(WaitSettled());
+    {
+        CFrameworkLockGuard lock;
+        std::wstring why;
+        ASSERT_TRUE(view->TimeJump().Start(L"00:00:50", why));
+        EXPECT_TRUE(bar.button);
+        view->OnCommand(Ulka::Commands::ID_MESSAGE_BAR_CANCEL);
+        EXPECT_FALSE(view->TimeJump().Running());
+    }
+    EXPECT_EQ(bar.Text(), L"Going to the time canceled.");
+    window.Pump();
+    EXPECT_EQ(SelectedLine(), L"");
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "ViewTimeJump.h"
+
+#include "FrameworkLock.h"
+#include "PathLookup.h"
+#include "SeriesFile.h"
+#include "UlkaView.h"
+
+#include <optional>
+
+CViewTimeJump::CViewTimeJump(CUlkaView& view) : m_View(view) {}
+
+bool CViewTimeJump::Start(const std::wstring& text, std::wstring& why)
+{
+    CFrameworkLockGuard lock;
+    const File::TPosition top = m_View.Lines().IsEmpty() ? 0 : m_View.Lines().FirstLineStart();
+    if (!m_Task.Start(m_View.FileName(), text, top, why))
+        return false;
+    m_eDirection = EDirection::eEither;
+    m_View.ShowMessage(CViewGoToTime::RunningMessage(text));
+    return true;
+}
+
+void CViewTimeJump::Cancel()
+{
+    CFrameworkLockGuard lock;
+    m_Task.Stop();
+    m_View.ShowMessage(TMessage::Told(TMessage::kInfoImage, L"Going to the time canceled."));
+}
+
+void CViewTimeJump::Stop()
+{
+    CFrameworkLockGuard lock;
+    m_Task.Stop();
+}
+
+bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
+{
+    if (outcome.target.empty())
+        return false;
+    const bool earlier = outcome.kind == File::EGoToTime::eStartsAfter;
+    const bool later = outcome.kind == File::EGoToTime::eEndsBefore;
+    // One direction per jump: a time between two files of the series ends in the second one.
+    if ((!earlier && !later) || (earlier && m_eDirection == EDirection::eLater) ||
+        (later && m_eDirection == EDirection::eEarlier))
+        return false;
+    const std::optional<std::wstring> name =
+        earlier ? File::PreviousSeriesFile(m_View.FileName()) : File::NextSeriesFile(m_View.FileName());
+    // The series' names are lower-cased; the file is opened as it is spelled on disk.
+    const std::optional<std::wstring> neighbour = name ? File::FindPathIgnoringCase(*name) : std::nullopt;
+    if (!neighbour)
+        return false;
+    std::wstring why;
+    m_View.OpenFile(*neighbour);
+    if (!m_Task.Start(*neighbour, outcome.target, 0, why))
+        return false;
+    m_eDirection = earlier ? EDirection::eEarlier : EDirection::eLater;
+    m_View.ShowMessage(CViewGoToTime::RunningMessage(outcome.target));
+    return true;
+}
+
+void CViewTimeJump::OnGoToTime(const CViewGoToTime::TOutcome& outcome)
+{
+    if (TryNeighbour(outcome))
+        return;
+    if (outcome.show) {
+        m_View.SetFollowing(false);
+        m_View.ShowPosition(outcome.position);
+        if (outcome.lineStart >= 0 && outcome.lineEnd >= 0)
+            m_View.Select(outcome.lineStart, outcome.lineEnd, true);
+    }
+    m_View.ShowMessage(outcome.message);
+    m_View.GiveFocus();
+}
