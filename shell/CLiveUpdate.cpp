@@ -1,5 +1,6 @@
 #include "CLiveUpdate.h"
 
+#include "CLiveUpdateBroadcast.h"
 #include "FrameworkLock.h"
 #include "GuiThread.h"
 
@@ -13,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
+
+#include <unistd.h>
 
 namespace Ulka::Shell {
 
@@ -194,6 +198,9 @@ void CLiveUpdate::Restart()
     for (std::size_t i = 1; i < arguments.size(); ++i)
         list << FromWide(arguments[i]);
     const QString program = QFile::decodeName(QByteArray::fromStdString(programFile_.string()));
+    // Other instances close and let go of the old program before the new one starts.
+    if (CLiveUpdateBroadcast::Send(QDBusConnection::sessionBus(), ::getpid()))
+        QThread::msleep(250);
     if (QProcess::startDetached(program, list) && options_.closeOldWindow)
         emit RestartStarted();
 }

@@ -54,13 +54,14 @@ TEST(UpdateSettings, NothingIsBuiltInAndTheServersComeFromTheSettings)
     for (const char* name : {"VersionServer", "VersionServerPort", "UpdateServer", "UpdateServerPort", "User",
                              "Password", "PublicKey"})
         profile.Remove(section, QString::fromLatin1(name));
-    const TUpdateSettings empty = TUpdateSettings::Read(profile);
-    EXPECT_EQ(empty.versionServer, "");
-    EXPECT_EQ(empty.versionServerPort, 1084);
-    EXPECT_EQ(empty.updateServer.host, "");
-    EXPECT_EQ(empty.updateServer.port, 21);
-    EXPECT_EQ(empty.updateServer.user, "");
-
+    // Every field as one line: server, port, update server, port, user, password, key.
+    const auto fields = [&] {
+        const TUpdateSettings read = TUpdateSettings::Read(profile);
+        const Ulka::Update::TUpdateServer& u = read.updateServer;
+        return read.versionServer + "|" + std::to_string(read.versionServerPort) + "|" + u.host + "|"
+               + std::to_string(u.port) + "|" + u.user + "|" + u.password + "|" + u.publicKeyHex;
+    };
+    EXPECT_EQ(fields(), "|1084||21|||");
     profile.SetValue(section, QStringLiteral("VersionServer"), QStringLiteral(" versions.example "));
     profile.SetInt(section, QStringLiteral("VersionServerPort"), 99999);  // no port: the default
     profile.SetValue(section, QStringLiteral("UpdateServer"), QStringLiteral("ftp.example"));
@@ -68,14 +69,8 @@ TEST(UpdateSettings, NothingIsBuiltInAndTheServersComeFromTheSettings)
     profile.SetValue(section, QStringLiteral("User"), QStringLiteral("updater"));
     profile.SetValue(section, QStringLiteral("Password"), QStringLiteral(" pass word "));
     profile.SetValue(section, QStringLiteral("PublicKey"), QStringLiteral("00ff"));
-    const TUpdateSettings set = TUpdateSettings::Read(profile);
-    EXPECT_EQ(set.versionServer, "versions.example");
-    EXPECT_EQ(set.versionServerPort, 1084);
-    EXPECT_EQ(set.updateServer.host, "ftp.example");
-    EXPECT_EQ(set.updateServer.port, 2121);
-    EXPECT_EQ(set.updateServer.user, "updater");
-    EXPECT_EQ(set.updateServer.password, " pass word ");  // a password keeps its blanks
-    EXPECT_EQ(set.updateServer.publicKeyHex, "00ff");
+    // The port out of range gives the default; a password keeps its blanks.
+    EXPECT_EQ(fields(), "versions.example|1084|ftp.example|2121|updater| pass word |00ff");
 }
 
 TEST(NewVersionNotice, SaysANewerVersionExistsAndWhereToGetIt)
