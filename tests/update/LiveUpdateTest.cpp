@@ -2,6 +2,7 @@
 // a private folder.
 
 #include "LiveUpdate.h"
+#include "TraceSink.h"
 #include "UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,14 +210,22 @@ TEST_F(LiveUpdateTest, AMissingFileOrFolderOnTheServerIsReportedAtItsStep)
 TEST_F(LiveUpdateTest, AWrongPasswordFailsTheConnectStepWithoutShowingThePassword)
 {
     Offer(kNewProgram, Signature(kNewProgram, makerSecret_.data()));
+    const fs::path trace = folder_.Path() / "update.trc";
+    Qel::Ng::CTraceSink::Instance().Configure(trace.string(), 9);
+    Qel::Ng::CTraceSink::Instance().Start();
     CFtpServer ftp(ServerRoot(), "updater", "another-pass");
     server_.port = ftp.Port();
     CProgress progress;
     EXPECT_FALSE(RunLiveUpdate(server_, Program(), progress));
+    Qel::Ng::CTraceSink::Instance().Configure("", 9);
     ASSERT_EQ(progress.steps.size(), 1u);
     EXPECT_NE(progress.steps[0], L"Ok");
     EXPECT_EQ(progress.steps[0].find(L"s3cret"), std::wstring::npos);
     EXPECT_EQ(ReadText(Program()), kOldProgram);
+    // The trace names the server and the user, never the password.
+    const std::string traced = ReadText(trace);
+    EXPECT_NE(traced.find("updater"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find("s3cret"), std::string::npos) << traced;
 }
 
 TEST_F(LiveUpdateTest, WithoutAServerOrAWritableFolderNothingIsFetched)
