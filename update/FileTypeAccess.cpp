@@ -141,49 +141,52 @@ std::string MimePackageText()
     return text + "</mime-info>\n";
 }
 
-std::string MimeAppsWithDefaults(const std::string& existing)
+std::string MimeAppsWithDefault(const std::string& existing, const std::string& mimeType)
 {
     const std::string section = "[Default Applications]";
-    const auto isOurType = [](const std::string& line) {
+    const std::string ours = mimeType + "=" + kDesktopEntryName;
+    const auto isOurType = [&mimeType](const std::string& line) {
         const auto equals = line.find('=');
-        if (equals == std::string::npos)
-            return false;
-        const std::string key = Trimmed(line.substr(0, equals));
-        for (const TFileType& type : FileTypes())
-            if (key == type.mimeType)
-                return true;
-        return false;
+        return equals != std::string::npos && Trimmed(line.substr(0, equals)) == mimeType;
     };
-    std::string defaults;
-    for (const TFileType& type : FileTypes())
-        defaults += std::string(type.mimeType) + "=" + kDesktopEntryName + "\n";
 
+    std::vector<std::string> lines;
     std::istringstream in(existing);
-    std::string result;
-    std::string line;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+
+    // The earlier default's line takes ours in its place; a second line of the type goes.
     bool inDefaults = false;
     bool written = false;
-    while (std::getline(in, line)) {
+    std::size_t sectionEnd = std::string::npos;  // after the last non-blank line of the section
+    std::vector<std::string> result;
+    for (const std::string& line : lines) {
         const std::string trimmed = Trimmed(line);
-        if (!trimmed.empty() && trimmed.front() == '[') {
+        if (!trimmed.empty() && trimmed.front() == '[')
             inDefaults = trimmed == section;
-            result += line + "\n";
-            if (inDefaults && !written) {
-                result += defaults;
-                written = true;
-            }
+        else if (inDefaults && isOurType(trimmed)) {
+            if (!written)
+                result.push_back(ours);
+            written = true;
+            sectionEnd = result.size();
             continue;
         }
-        if (inDefaults && isOurType(trimmed))
-            continue;
-        result += line + "\n";
+        result.push_back(line);
+        if (inDefaults && !trimmed.empty())
+            sectionEnd = result.size();
     }
-    if (!written) {
-        if (!result.empty() && result != "\n" && result.substr(result.size() - 2) != "\n\n")
-            result += "\n";
-        result += section + "\n" + defaults;
+    if (!written && sectionEnd != std::string::npos) {
+        result.insert(result.begin() + std::ptrdiff_t(sectionEnd), ours);
+    } else if (!written) {
+        if (!result.empty() && !Trimmed(result.back()).empty())
+            result.push_back("");
+        result.push_back(section);
+        result.push_back(ours);
     }
-    return result;
+    std::string text;
+    for (const std::string& line : result)
+        text += line + "\n";
+    return text;
 }
 
 TXdgFolders TXdgFolders::FromEnvironment()
@@ -216,11 +219,8 @@ void CGCFileTypeAccess::WriteCommonFiles()
 void CGCFileTypeAccess::RegisterFileType(const TFileType& type)
 {
     WriteCommonFiles();
-    // Each call rewrites the defaults of all three, which are the same each time: the outcome
-    // of one call or three is the same file.
-    (void)type;
     const fs::path list = folders_.configHome / "mimeapps.list";
-    WriteFileAtomically(list, MimeAppsWithDefaults(ReadFile(list)));
+    WriteFileAtomically(list, MimeAppsWithDefault(ReadFile(list), type.mimeType));
 }
 
 void CGCFileTypeAccess::NotifyChanged()

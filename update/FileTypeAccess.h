@@ -32,9 +32,9 @@ std::string DesktopExecValue(const std::string& programPath);
 std::string DesktopEntryText(const std::string& programPath);
 // The shared-mime-info package that defines the three types.
 std::string MimePackageText();
-// mimeapps.list text with this program the default for exactly the three types: earlier
-// defaults of those types are replaced, every other line is kept.
-std::string MimeAppsWithDefaults(const std::string& existing);
+// mimeapps.list text with this program the default for one type: an earlier default of that type
+// is replaced where it stands, a new one ends the defaults' section; every other line is kept.
+std::string MimeAppsWithDefault(const std::string& existing, const std::string& mimeType);
 
 struct TXdgFolders {
     std::filesystem::path dataHome;    // $XDG_DATA_HOME, else ~/.local/share

@@ -100,16 +100,17 @@ TEST_F(AssociationTest, AnEarlierDefaultIsReplacedAndEveryOtherLineKept)
               "text/plain=editor.desktop\n");
     Associate();
 
+    // The earlier defaults take ours where they stood; the new one ends the section.
     EXPECT_EQ(ReadText(MimeApps()),
               "[Added Associations]\n"
               "text/x-log=other.desktop;\n"
               "\n"
               "[Default Applications]\n"
-              "text/x-ulka-ng=ulka.desktop\n"
-              "text/x-ulka-trace=ulka.desktop\n"
-              "text/x-log=ulka.desktop\n"
               "image/png=pictures.desktop\n"
-              "text/plain=editor.desktop\n");
+              "text/x-log=ulka.desktop\n"
+              "text/x-ulka-trace=ulka.desktop\n"
+              "text/plain=editor.desktop\n"
+              "text/x-ulka-ng=ulka.desktop\n");
     EXPECT_EQ(Xdg("query default text/x-log"), kDesktopEntryName);
 }
 
@@ -128,14 +129,29 @@ TEST_F(AssociationTest, RunningItTwiceLeavesTheSameFiles)
         EXPECT_EQ(file.path().string().find(".ulka-new"), std::string::npos) << file.path();
 }
 
-TEST_F(AssociationTest, WithoutAnyFoldersYetTheDefaultsListIsMadeFromNothing)
+TEST(MimeAppsList, EachDefaultIsSetOnceWhereverTheListStands)
 {
-    EXPECT_EQ(MimeAppsWithDefaults(""),
-              "[Default Applications]\n"
-              "text/x-ulka-ng=ulka.desktop\ntext/x-ulka-trace=ulka.desktop\ntext/x-log=ulka.desktop\n");
-    EXPECT_EQ(MimeAppsWithDefaults("[Added Associations]\na/b=c.desktop;\n"),
-              "[Added Associations]\na/b=c.desktop;\n\n[Default Applications]\n"
-              "text/x-ulka-ng=ulka.desktop\ntext/x-ulka-trace=ulka.desktop\ntext/x-log=ulka.desktop\n");
+    struct TCase {
+        const char* name;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"no list yet", "", "[Default Applications]\ntext/x-log=ulka.desktop\n"},
+        {"no defaults section", "[Added Associations]\na/b=c.desktop;\n",
+         "[Added Associations]\na/b=c.desktop;\n\n[Default Applications]\ntext/x-log=ulka.desktop\n"},
+        {"a section before the next one", "[Default Applications]\na/b=c.desktop\n\n[Removed Associations]\n",
+         "[Default Applications]\na/b=c.desktop\ntext/x-log=ulka.desktop\n\n[Removed Associations]\n"},
+        {"the type twice", "[Default Applications]\ntext/x-log=a.desktop\ntext/x-log=b.desktop\n",
+         "[Default Applications]\ntext/x-log=ulka.desktop\n"},
+        {"the type elsewhere only", "[Added Associations]\ntext/x-log=a.desktop;\n",
+         "[Added Associations]\ntext/x-log=a.desktop;\n\n[Default Applications]\ntext/x-log=ulka.desktop\n"},
+        {"a longer type name", "[Default Applications]\ntext/x-logfile=a.desktop\n",
+         "[Default Applications]\ntext/x-logfile=a.desktop\ntext/x-log=ulka.desktop\n"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(MimeAppsWithDefault(c.before, "text/x-log"), c.after) << c.name;
+        EXPECT_EQ(MimeAppsWithDefault(c.after, "text/x-log"), c.after) << c.name << " (again)";
+    }
 }
 
 }  // namespace
