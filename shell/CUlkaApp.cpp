@@ -1,6 +1,7 @@
 #include "CUlkaApp.h"
 
 #include "CAboutDlg.h"
+#include "CFileAssociation.h"
 #include "CUlkaFrame.h"
 #include "CUlkaViewWnd.h"
 #include "CommandLine.h"
@@ -57,6 +58,13 @@ bool CUlkaApp::InitInstance()
 
     // The command line, read here once and handed to the view's creation.
     const TCommandLine commandLine = ParseCommandLine(arguments_);
+    // "-associate" registers the file types and ends without a window; the first start of a
+    // user profile registers them before the window is shown.
+    if (commandLine.associate) {
+        AssociateFileTypes(profile_);
+        return false;
+    }
+    AssociateFileTypesOnFirstStart(profile_);
 
     // The frame with its view, which reads the display options and opens the
     // command line's file; shown at once.
@@ -89,11 +97,15 @@ void CUlkaApp::OpenDocumentFile(const std::wstring& path)
 
 bool CUlkaApp::QueryCommand(unsigned id, TCommandState&)
 {
-    return id == Ulka::Commands::ID_APP_ABOUT;
+    return id == Ulka::Commands::ID_APP_ABOUT || id == Ulka::Commands::ID_TOOLS_ASSOCIATE;
 }
 
 bool CUlkaApp::ExecuteCommand(unsigned id)
 {
+    if (id == Ulka::Commands::ID_TOOLS_ASSOCIATE) {
+        AssociateFileTypes(profile_);
+        return true;
+    }
     if (id != Ulka::Commands::ID_APP_ABOUT)
         return false;
     QString version;

@@ -53,6 +53,13 @@ convert -size 48x48 xc:none -fill white -stroke '#404040' -strokewidth 2 -draw '
         -stroke '#7090c0' -strokewidth 2 -draw 'line 11,14 32,14' -draw 'line 11,20 37,20' -draw 'line 11,26 30,26' \
         -fill '#2f9d32' -stroke none -draw 'polygon 18,30 38,30 28,42' PNG32:ulka.png
 
+# Document icon (icon index 1): a note pad with a pencil
+convert -size 48x48 xc:none -fill '#fff8d8' -stroke '#505050' -strokewidth 2 -draw 'rectangle 6,6 36,45' \
+        -fill '#c0281e' -stroke none -draw 'rectangle 6,2 36,8' \
+        -stroke '#7090c0' -strokewidth 2 -draw 'line 11,16 31,16' -draw 'line 11,23 31,23' -draw 'line 11,30 25,30' \
+        -fill '#e8b84a' -stroke '#8a6414' -strokewidth 1 -draw 'polygon 40,14 46,20 28,38 22,32' \
+        -fill '#303030' -stroke none -draw 'polygon 22,32 28,38 19,41' PNG32:ulka-document.png
+
 # Message bar signs (230 orange, 313 green, 314 red): a circle bearing the letter i, 20x20
 sign() {
   convert -size 20x20 xc:none -fill "$2" -stroke none -draw 'circle 10,10 10,1' \

@@ -159,7 +159,8 @@ std::optional<TTopLevel> RunUntilShown(const CXServer& server, const fs::path& c
     std::vector<std::string> command{program.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t viewer = Spawn(command, {"DISPLAY=" + server.Name(), "QT_QPA_PLATFORM=xcb",
-                                         "XDG_CONFIG_HOME=" + config.string()});
+                                         "XDG_CONFIG_HOME=" + config.string(),
+                                         "XDG_DATA_HOME=" + (config / "data").string()});
     std::optional<TTopLevel> shown;
     TestSupport::PollUntil([&] {
         shown = FindTopLevel(server.Name(), file.string() + " - ");
@@ -200,7 +201,8 @@ TEST(RealDisplay, TheProgramDrawsTextInTheLastRow)
 
     fs::create_directories(dir / "config");
     const pid_t viewer = Spawn({program.string(), file.string()},
-                               {"DISPLAY=" + name, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (dir / "config").string()});
+                               {"DISPLAY=" + name, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                "XDG_DATA_HOME=" + (dir / "data").string()});
     const fs::path shot = dir / "shot.png";
     int textPixels = 0;
     const bool drawn = TestSupport::PollUntil([&] {

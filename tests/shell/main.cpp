@@ -1,5 +1,5 @@
 // The shell tests run their windows offscreen (unless a platform is given) with a private
-// settings folder and runtime folder, so that nothing of the user's is read or written.
+// settings, data and runtime folder, so that nothing of the user's is read or written.
 
 #include <QApplication>
 
@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(root / "runtime");
     std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
 
     QApplication application(argc, argv);

@@ -1,0 +1,29 @@
+#include "CDlgNewVersion.h"
+
+#include <QLabel>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace Ulka::Shell {
+
+CDlgNewVersion::CDlgNewVersion(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dialog316"));
+    setWindowTitle(QStringLiteral("New Version"));
+    setModal(false);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QToolTip::palette().color(QPalette::ToolTipBase));
+    colours.setColor(QPalette::WindowText, QToolTip::palette().color(QPalette::ToolTipText));
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    for (const char* text : {kNewerText, kHowText}) {
+        auto* label = new QLabel(QString::fromUtf8(text), this);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    resize(360, 170);
+}
+
+}  // namespace Ulka::Shell
