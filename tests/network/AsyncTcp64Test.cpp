@@ -498,3 +498,23 @@ TEST_F(AsyncTcp64, ShutdownEndsConnectionsAndRefusesNewPorts)
 }
 
 }  // namespace
+
+namespace {
+
+// The platform start-up's hooks start and end the process's layer.
+TEST(ConnectionsModule, StartsAndEndsTheProcessLayer)
+{
+    CAsyncTcp64& layer = CAsyncTcp64::Instance();
+    ASSERT_TRUE(InitConnectionsModule());
+    EXPECT_FALSE(InitConnectionsModule()) << "a second start fails";
+    EXPECT_GE(layer.WorkerCount(), 2u);
+    EXPECT_LE(layer.WorkerCount(), 16u);
+    TListenHandle handle = 0;
+    TAsyncTcp64Error error;
+    EXPECT_TRUE(layer.Listen(nullptr, nullptr, 0, &handle, eRawSocket, false, nullptr, nullptr, &error));
+    ShutdownConnectionsModule();
+    EXPECT_FALSE(layer.Listen(nullptr, nullptr, 0, &handle, eRawSocket, false, nullptr, nullptr, &error));
+    EXPECT_EQ(error.code, eNotInitialized);
+}
+
+}  // namespace
