@@ -199,8 +199,8 @@ void CAsyncTcp64::CPrivate::RunWorker()
         std::lock_guard lock(workersMutex_);
         ++workersStarted_;
         ++workersRunning_;
+        workersChanged_.notify_all();
     }
-    workersChanged_.notify_all();
     epoll_event events[16];
     for (bool wake = false; !wake;) {
         const int count = epoll_wait(epollFd_, events, int(std::size(events)), -1);
@@ -225,10 +225,9 @@ void CAsyncTcp64::CPrivate::RunWorker()
             }
         }
     }
-    {
-        std::lock_guard lock(workersMutex_);
-        --workersRunning_;
-    }
+    // Notified under the mutex: the layer may be destroyed as soon as the waiter sees the count.
+    std::lock_guard lock(workersMutex_);
+    --workersRunning_;
     workersChanged_.notify_all();
 }
 
