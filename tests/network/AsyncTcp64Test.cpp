@@ -363,7 +363,7 @@ TEST_F(AsyncTcp64, ControlMessagesAreAnswered)
 
 TEST_F(AsyncTcp64, ASilentPeerIsClosedByTheWatchdogAndAnAnsweringOneStays)
 {
-    Start(100);
+    Start(250);
     const int port = ListenOn(eQelAsyncSocket);
     CSender answering(port);
     ASSERT_TRUE(WaitUntil([&] { return recorder.LastHandle() != 0; }));
@@ -383,11 +383,11 @@ TEST_F(AsyncTcp64, ASilentPeerIsClosedByTheWatchdogAndAnAnsweringOneStays)
     EXPECT_EQ(silent.Receive(5, 5000), Message5(mtWatchdog, ""));
     EXPECT_TRUE(silent.ClosedByPeer());
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(190));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(490));
     ASSERT_TRUE(WaitForEvent("closed 31"));
     EXPECT_EQ(recorder.ReasonTexts().at(0), "Closed by watchdog: 0");
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     stop = true;
     answerer.join();
     const std::vector<std::string> events = recorder.Events();
@@ -398,11 +398,11 @@ TEST_F(AsyncTcp64, ASilentPeerIsClosedByTheWatchdogAndAnAnsweringOneStays)
 
 TEST_F(AsyncTcp64, AWatchdogDisableRequestStopsIt)
 {
-    Start(50);
+    Start(200);
     const int port = ListenOn(eQelAsyncSocket);
     CSender sender(port);
     ASSERT_TRUE(sender.Send(Message5(mtWatchdogDisableRequest, "")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_FALSE(recorder.Has("closed 31"));
 }
 
