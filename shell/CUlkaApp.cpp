@@ -8,6 +8,7 @@
 #include "CommandTable.h"
 #include "FrameworkLock.h"
 #include "ApplicationInfo.h"
+#include "AsyncTcp64.h"
 #include "Qel.h"
 #include "QtPath.h"
 #include "ShellResources.h"
@@ -41,6 +42,8 @@ bool CUlkaApp::InitInstance()
     std::vector<const char*> argv;
     for (const std::string& argument : arguments_)
         argv.push_back(argument.c_str());
+    Qel::Ng::CQel::Instance().SetConnectionsModule(
+        {Qel::Ng::Connections::InitConnectionsModule, Qel::Ng::Connections::ShutdownConnectionsModule});
     Qel::Ng::InitQelFramework(Qel::Ng::TStartOptions::ForViewer(), int(argv.size()), argv.data());
     platformStarted_ = true;
 

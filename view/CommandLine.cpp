@@ -3,7 +3,9 @@
 #include "AsciiCase.h"
 #include "PathString.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cwchar>
 #include <filesystem>
 
@@ -102,7 +104,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (lower == kLiveUpdate) {
             line.liveUpdate = true;
         } else if (lower.starts_with(kNetworkTrace)) {
-            line.networkTracePort = int(std::wcstol(lower.c_str() + std::wcslen(kNetworkTrace), nullptr, 10));
+            const wchar_t* text = lower.c_str() + std::wcslen(kNetworkTrace);
+            wchar_t* end = nullptr;
+            const long port = std::wcstol(text, &end, 10);
+            line.networkTracePort = int(std::clamp<long>(port, INT_MIN, INT_MAX));
+            line.networkTracePortValid = *text >= L'0' && *text <= L'9' && *end == 0 && port >= 1 && port <= 65535;
         } else if (line.fileToOpen.empty() && !lower.empty() && lower[0] != L'-' && !IsSearchOption(lower)) {
             // Only '-' marks a flag here: '/' starts every absolute path.
             line.fileToOpen = Absolute(arguments[i]);

@@ -17,6 +17,9 @@ struct TCommandLine {
     bool associate = false;               // "-associate"
     bool liveUpdate = false;              // "-doliveupdate"
     std::optional<int> networkTracePort;  // "-networktrace:" and the number after it (0 if none)
+    // Whether that was a port a sender can be told: only digits, from 1 to 65535. Anything else is
+    // refused with a message rather than listened on (port 0 would be the system's choice).
+    bool networkTracePortValid = false;
     std::wstring searchText;              // the "search" option's value; empty: none
 };
 

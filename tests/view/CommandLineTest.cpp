@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 namespace {
@@ -106,6 +107,30 @@ TEST(CommandLine, FileSwitchesAndSearchOptionFromTheArgumentsTheToolkitLeft)
         EXPECT_EQ(line.associate, c.associate) << c.name;
         EXPECT_EQ(line.liveUpdate, c.liveUpdate) << c.name;
         EXPECT_EQ(line.networkTracePort, c.port) << c.name;
+    }
+}
+
+// A trace port is a whole number from 1 to 65535; anything else is kept for the message but
+// marked, so that the program refuses it instead of listening where no sender can know.
+TEST(CommandLine, NetworkTracePortValidity)
+{
+    struct TRow {
+        const char* argument;
+        int port;
+        bool valid;
+    };
+    const TRow rows[] = {
+        {"-networktrace:7600", 7600, true},     {"-networktrace:1", 1, true},
+        {"-networktrace:65535", 65535, true},   {"-networktrace:", 0, false},
+        {"-networktrace:0", 0, false},          {"-networktrace:65536", 65536, false},
+        {"-networktrace:-5", -5, false},        {"-networktrace:+7600", 7600, false},
+        {"-networktrace: 7600", 7600, false},   {"-networktrace:76x", 76, false},
+        {"-networktrace:port", 0, false},       {"-networktrace:99999999999", INT_MAX, false},
+    };
+    for (const TRow& row : rows) {
+        const TCommandLine line = ParseCommandLine({"ulka", row.argument});
+        EXPECT_EQ(line.networkTracePort, row.port) << row.argument;
+        EXPECT_EQ(line.networkTracePortValid, row.valid) << row.argument;
     }
 }
 
