@@ -155,30 +155,22 @@ int RunChild(const std::string& path, uint64_t size, const std::string& filterTe
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::string(argv[1]) == "--child")
-        return RunChild(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4]);
-    if (argc > 2) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 4 && args[0] == "--child")
+        return RunChild(args[1], std::strtoull(args[2].c_str(), nullptr, 10), args[3]);
+    if (args.size() > 1) {
         std::fprintf(stderr, "usage: bench_filters [FILTER]\n");
         return 2;
     }
-    const std::string filterText = argc == 2 ? argv[1] : "";
+    const std::string filterText = args.empty() ? "" : args[0];
     const Bench::CBenchFilter filter("filters", filterText);
     int failures = 0;
     for (uint64_t size : Bench::BenchSizes({2048 * kMiB})) {
         const std::string label = Bench::FormatSize(size);
-        if (!filter.Wants(CaseName("filtered pass", label)) && !filter.Wants(CaseName("memory", label)))
-            continue;
         Bench::TTraceFile file;
-        std::string whyNot;
-        if (!Bench::EnsureTraceFile(size, kSeed, {{kNeedle, 0.3}}, file, whyNot)) {
-            Bench::PrintNote("filters/" + label, whyNot);
-            continue;
-        }
-        Bench::WarmPageCache(file.path);
-        const double cached = Bench::CachedFraction(file.path);
-        if (cached < 0.99)
-            Bench::PrintNote("filters/" + label, "only " + Bench::FormatValue(cached * 100) + " % of the file is in the page cache");
-        if (Bench::RunSelf({"--child", file.path, std::to_string(size), filterText}) != 0)
+        const bool wanted = filter.Wants(CaseName("filtered pass", label)) || filter.Wants(CaseName("memory", label));
+        if (wanted && Bench::PrepareTraceFile("filters/" + label, size, kSeed, {{kNeedle, 0.3}}, file) &&
+            Bench::RunSelf({"--child", file.path, std::to_string(size), filterText}) != 0)
             ++failures;
     }
     return failures == 0 ? 0 : 1;
