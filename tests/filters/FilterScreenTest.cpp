@@ -221,12 +221,13 @@ TEST_F(FilterScreenTest, ReadersWithAScreenDeliverEveryAcceptedLine)
             continue;  // every filter off: nothing to rule out
         const File::TPosition position = round % 3 == 0 ? 0 : static_cast<File::TPosition>(random() % size);
 
+        // Both readers at once share the one screen, as the view's do.
         TestSupport::ForwardClient forward;
-        ASSERT_TRUE(forward.Start(TestSupport::Wide(path), position, 0, screen));
-        ASSERT_TRUE(forward.WaitForEnd());
         TestSupport::BackwardClient backward;
+        ASSERT_TRUE(forward.Start(TestSupport::Wide(path), position, 0, screen));
         ASSERT_TRUE(backward.Start(TestSupport::Wide(path), round % 3 == 0 ? 0 : position, round % 3 == 0 ? 2 : 0,
                                    nullptr, screen));
+        ASSERT_TRUE(forward.WaitForEnd());
         ASSERT_TRUE(backward.WaitForEnd());
 
         // What the readers without a screen would deliver from there.
