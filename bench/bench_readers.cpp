@@ -343,15 +343,8 @@ int main(int argc, char** argv)
         if (!wanted)
             continue;
         Bench::TTraceFile file;
-        std::string whyNot;
-        if (!Bench::EnsureTraceFile(size, kSeed, {}, file, whyNot)) {
-            Bench::PrintNote("readers/" + label, whyNot);
+        if (!Bench::PrepareTraceFile("readers/" + label, size, kSeed, {}, file))
             continue;
-        }
-        Bench::WarmPageCache(file.path);
-        const double cached = Bench::CachedFraction(file.path);
-        if (cached < 0.99)
-            Bench::PrintNote("readers/" + label, "only " + Bench::FormatValue(cached * 100) + " % of the file is in the page cache");
         if (Bench::RunSelf({"--child", file.path, std::to_string(size), filterText}) != 0)
             ++failures;
     }

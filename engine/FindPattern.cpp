@@ -178,17 +178,19 @@ std::size_t CFindPattern::SearchFolded(const unsigned char* block, std::size_t n
     if (to < from + length)
         return npos;
     const std::size_t m = to - from;
-    scratch_.resize(m);
+    // A buffer of this call's own, so that one pattern may search on several threads at once
+    // (a filter screen serves a forward and a backward reader); the scans rarely give up.
+    std::basic_string<uint8_t> scratch(m, 0);
     const auto folded = [fold](uint8_t b) { return fold[b]; };
     if (isForward)
-        std::transform(block + from, block + to, scratch_.begin(), folded);
+        std::transform(block + from, block + to, scratch.begin(), folded);
     else
-        std::transform(block + from, block + to, scratch_.rbegin(), folded);
+        std::transform(block + from, block + to, scratch.rbegin(), folded);
     const std::basic_string<uint8_t>& pattern = isForward ? bytes_ : reversed_;
-    const void* hit = ::memmem(scratch_.data(), m, pattern.data(), length);
+    const void* hit = ::memmem(scratch.data(), m, pattern.data(), length);
     if (!hit)
         return npos;
-    const std::size_t k = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - scratch_.data());
+    const std::size_t k = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - scratch.data());
     return isForward ? from + k : from + m - k - length;
 }
 

@@ -25,9 +25,9 @@ public:
     // What the kernels are given (valid while the pattern lives; meaningless unless CanMatch).
     const FindKernel::TNeedle& Needle() const { return needle_; }
 
-    // Offset of the first (forward) or last (backward) occurrence in block[0, n), or npos. An empty
-    // pattern occurs at 0 (forward) or at n (backward). The block must be readable for kPadding
-    // bytes past n.
+    // Offset of the first (forward) or last (backward) occurrence in block[0, n), or npos; safe on
+    // several threads at once. An empty pattern occurs at 0 (forward) or at n (backward). The
+    // block must be readable for kPadding bytes past n.
     std::size_t Search(const unsigned char* block, std::size_t n) const;
     // The same, one position at a time.
     std::size_t SearchScalar(const unsigned char* block, std::size_t n) const;
@@ -48,7 +48,6 @@ private:
     bool canMatch_ = true;              // false: a character the code page lacks
     std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for the backward SearchFolded
     FindKernel::TNeedle needle_;        // points into bytes_
-    mutable std::basic_string<uint8_t> scratch_;  // the folded part of a block for SearchFolded
 };
 
 }  // namespace File

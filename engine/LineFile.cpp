@@ -369,6 +369,21 @@ std::string_view CLineFile::PeekBytes(TPosition pos, std::size_t wanted)
     return {window_.data() + (pos - windowStart_), std::min(held(), wanted)};
 }
 
+void CLineFile::FillWindowBefore(TPosition end, std::size_t wanted)
+{
+    wanted = std::min(wanted, windowCapacity_);
+    const TPosition from = std::max<TPosition>(0, end - static_cast<TPosition>(wanted));
+    const TPosition windowEnd = windowStart_ + static_cast<TPosition>(windowLength_);
+    if (fd_ < 0 || from >= end || (windowLength_ > 0 && from >= windowStart_ && end <= windowEnd))
+        return;
+    if (window_.size() < windowCapacity_ + kPeekPadding)
+        window_.resize(windowCapacity_ + kPeekPadding);
+    // A few bytes past end too: the end of line of the line before end is read there.
+    const TPosition readEnd = end + std::min<TPosition>(16, static_cast<TPosition>(windowCapacity_ - wanted));
+    windowStart_ = std::max<TPosition>(0, readEnd - static_cast<TPosition>(windowCapacity_));
+    windowLength_ = ReadAt(fd_, windowStart_, window_.data(), static_cast<std::size_t>(readEnd - windowStart_));
+}
+
 std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position, std::size_t maxChars)
 {
     CLineFile file;

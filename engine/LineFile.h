@@ -75,6 +75,9 @@ public:
     // when it holds fewer); fewer only at the end of the file or on a read error. kPeekPadding
     // bytes past them are readable. Valid until the next call on the handle; leaves the position.
     std::string_view PeekBytes(TPosition pos, std::size_t wanted);
+    // For a caller that goes backwards in large steps: makes the window hold the wanted bytes
+    // before end, and as many before them as it can, so that the next steps find them there.
+    void FillWindowBefore(TPosition end, std::size_t wanted);
 
     static std::wstring ReadLineFromFile(const std::wstring& path, TPosition position,
                                          std::size_t maxChars = kLineHeadChars);

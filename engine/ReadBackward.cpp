@@ -143,7 +143,12 @@ bool CReadBackward::ReadPreviousBlock()
     if (blockEnd <= 0)
         return false;
 
-    const TPosition blockStart = std::max<TPosition>(0, blockEnd - kBlockSize);
+    // A screen judges larger blocks: the lines it rules out are never handed out, so the block
+    // size only sets how often the cancel flag is looked at.
+    const TPosition blockSize = screen_ ? static_cast<TPosition>(kScreenBlockBytes) : kBlockSize;
+    const TPosition blockStart = std::max<TPosition>(0, blockEnd - blockSize);
+    if (screen_)
+        file_.FillWindowBefore(blockEnd, static_cast<std::size_t>(blockEnd - blockStart));
     TPosition firstLineStart = 0;
     if (blockStart != 0) {
         // The first bytes of a block that does not start the file belong to a line that starts

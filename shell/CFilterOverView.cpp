@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,8 +59,14 @@ void SetTextIfChanged(QTableWidget* list, int row, int column, const QString& te
 
 CFilterOverView::CFilterOverView(QWidget* mainWindow, CProfile& profile, std::function<void()> applyFilters)
     : QDialog(mainWindow, Qt::Tool), mainWindow_(mainWindow), profile_(profile), applyFilters_(std::move(applyFilters)),
-      list_(new QTableWidget(0, 3, this))
+      list_(new QTableWidget(0, 3, this)), saveTimer_(new QTimer(this))
 {
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(300);
+    connect(saveTimer_, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            SavePosition();
+    });
     setWindowTitle(QStringLiteral("Filters"));
     setSizeGripEnabled(false);
     auto* layout = new QVBoxLayout(this);
@@ -164,6 +171,7 @@ void CFilterOverView::FollowMainWindow(int left, int top)
 void CFilterOverView::closeEvent(QCloseEvent* event)
 {
     CFrameworkLockGuard lock;
+    saveTimer_->stop();
     hide();
     SavePosition();
     event->ignore();  // hidden, not destroyed
@@ -177,14 +185,14 @@ void CFilterOverView::moveEvent(QMoveEvent* event)
     // Moved by the user: the offset to keep, and the place to remember.
     RecordOffset();
     if (event->spontaneous())
-        SavePosition();
+        saveTimer_->start();
 }
 
 void CFilterOverView::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     if (!following_ && isVisible() && event->spontaneous())
-        SavePosition();
+        saveTimer_->start();
 }
 
 bool CFilterOverView::eventFilter(QObject* watched, QEvent* event)

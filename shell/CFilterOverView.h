@@ -13,6 +13,7 @@
 
 class QTableWidget;
 class QTableWidgetItem;
+class QTimer;
 
 namespace Ulka::Shell {
 
@@ -59,6 +60,9 @@ private:
     CProfile& profile_;
     std::function<void()> applyFilters_;
     QTableWidget* list_;
+    // The user's moves and resizes come as many events and none says it is the last: the place
+    // is stored once they have stopped for a moment.
+    QTimer* saveTimer_;
     int offsetLeft_ = 0;  // this window's top-left corner minus the main window's, as last recorded
     int offsetTop_ = 0;
     bool refreshing_ = false;  // the rows change by Refresh, not by the user

@@ -1,6 +1,7 @@
 #include "BenchFiles.h"
 
 #include "BenchProcess.h"
+#include "BenchReport.h"
 
 #include <cctype>
 #include <cerrno>
@@ -210,6 +211,21 @@ double CachedFraction(const std::string& path)
     }
     ::close(fd);
     return fraction;
+}
+
+bool PrepareTraceFile(const std::string& name, uint64_t size, uint64_t seed,
+                      const std::vector<TTraceNeedle>& needles, TTraceFile& file)
+{
+    std::string whyNot;
+    if (!EnsureTraceFile(size, seed, needles, file, whyNot)) {
+        PrintNote(name, whyNot);
+        return false;
+    }
+    WarmPageCache(file.path);
+    const double cached = CachedFraction(file.path);
+    if (cached < 0.99)
+        PrintNote(name, "only " + FormatValue(cached * 100) + " % of the file is in the page cache");
+    return true;
 }
 
 }  // namespace Bench

@@ -34,6 +34,11 @@ struct TTraceFile {
 bool EnsureTraceFile(uint64_t size, uint64_t seed, const std::vector<TTraceNeedle>& needles,
                      TTraceFile& file, std::string& whyNot);
 
+// EnsureTraceFile, then the file brought into the page cache; a note under name says why a size
+// cannot run, or that the page cache could not hold all of it.
+bool PrepareTraceFile(const std::string& name, uint64_t size, uint64_t seed,
+                      const std::vector<TTraceNeedle>& needles, TTraceFile& file);
+
 // Reads the whole file once, so that the timed runs find it in the page cache.
 bool WarmPageCache(const std::string& path);
 // The share of the file's pages in the page cache (0..1), as fincore counts it.

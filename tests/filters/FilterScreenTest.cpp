@@ -171,6 +171,37 @@ TEST_F(FilterScreenTest, ABlockWithoutAnAndTextIsRuledOutWhole)
     EXPECT_LE(mayPass.size(), 3u);
 }
 
+TEST_F(FilterScreenTest, ThousandsOfFiltersAndALongTextKeepTheLineThatHoldsIt)
+{
+    std::string longText;
+    for (int i = 0; i < 4096; ++i)
+        longText += static_cast<char>('A' + i % 26);
+    {
+        CFrameworkLockGuard lock;
+        CFilters& filters = CFilters::Instance();
+        filters.Reset();
+        for (int i = 0; i < 3000; ++i)
+            filters.Add(L"absent-" + std::to_wstring(i), CFilters::eNot);
+        filters.Add(std::wstring(longText.begin(), longText.end()), CFilters::eAnd);
+        filters.Add(L"", CFilters::eOr);
+        filters.SetEnabled(true);
+    }
+    std::mt19937 random(13);
+    std::string bytes = MakeLines(random, 20000, false);
+    const std::size_t lineStart = bytes.size();
+    for (char& c : longText)
+        c = static_cast<char>(c - 'A' + 'a');
+    bytes += "x " + longText + " y\n" + MakeLines(random, 20000, false);
+    std::string padded = bytes + std::string(File::kScreenPadding, 0);
+    std::vector<std::size_t> mayPass;
+    MakeScreen()->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+    // Only that line can pass: every other one lacks the AND text.
+    ASSERT_EQ(mayPass.size(), 2u);
+    EXPECT_EQ(mayPass[0], lineStart);
+    CFrameworkLockGuard lock;
+    EXPECT_TRUE(CFilters::Instance().Accept(L"x " + std::wstring(longText.begin(), longText.end()) + L" y"));
+}
+
 // The readers with a screen hand out a superset of the accepted lines, the same lines with the
 // same texts and extents as without one.
 TEST_F(FilterScreenTest, ReadersWithAScreenDeliverEveryAcceptedLine)
@@ -190,12 +221,13 @@ TEST_F(FilterScreenTest, ReadersWithAScreenDeliverEveryAcceptedLine)
             continue;  // every filter off: nothing to rule out
         const File::TPosition position = round % 3 == 0 ? 0 : static_cast<File::TPosition>(random() % size);
 
+        // Both readers at once share the one screen, as the view's do.
         TestSupport::ForwardClient forward;
-        ASSERT_TRUE(forward.Start(TestSupport::Wide(path), position, 0, screen));
-        ASSERT_TRUE(forward.WaitForEnd());
         TestSupport::BackwardClient backward;
+        ASSERT_TRUE(forward.Start(TestSupport::Wide(path), position, 0, screen));
         ASSERT_TRUE(backward.Start(TestSupport::Wide(path), round % 3 == 0 ? 0 : position, round % 3 == 0 ? 2 : 0,
                                    nullptr, screen));
+        ASSERT_TRUE(forward.WaitForEnd());
         ASSERT_TRUE(backward.WaitForEnd());
 
         // What the readers without a screen would deliver from there.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,63 @@ TEST_F(FiltersTest, ThousandsOfFiltersAndLongTexts)
     Use({{longText.c_str(), A}});
     EXPECT_TRUE(filters.Accept(L"head " + upper + L" tail"));
     EXPECT_FALSE(filters.Accept(L"head " + upper.substr(0, 4095) + L" tail"));
+}
+
+}  // namespace
+
+namespace {
+
+// The stamp reader fills as many fields as the C library's formatted input does, on texts where
+// that input is defined (no number beyond an int): random texts of digits, signs, the pattern's
+// literals and white space.
+TEST(TraceStampReader, FillsTheFieldsThatFormattedInputFills)
+{
+    const wchar_t* const patterns[] = {L"%04d-%02d-%02d %02d:%02d:%02d",
+                                       L"%04d-%02d-%02d %02d:%02d:%02d.%03d",
+                                       L"%04d-%02d-%02d %02d:%02d:%02d.%03d [%d]"};
+    const wchar_t alphabet[] = L"0123456789012345678901234567890123456789-:. \t[]+x";
+    std::mt19937 random(17);
+    std::vector<std::wstring> texts = {L"2013-05-06 07:08:09.123 [123456789]", L"", L"  ", L"2013-05-06 07:08:09.123 [-12]",
+                                       L"+201-+5- 6 7:8:9", L"2013-05-06  07:08:09.12 [ 7]"};
+    for (int i = 0; i < 20000; ++i) {
+        std::wstring text = L"2013-05-06 07:08:09.123 [12345]";
+        // A few random edits of a stamp reach every field; some texts are wholly random.
+        if (i % 4 == 0) {
+            text.clear();
+            const int length = static_cast<int>(random() % 40);
+            for (int k = 0; k < length; ++k)
+                text += alphabet[random() % (std::size(alphabet) - 1)];
+        } else {
+            for (int edits = 1 + static_cast<int>(random() % 3); edits > 0 && !text.empty(); --edits) {
+                const std::size_t at = random() % text.size();
+                const wchar_t c = alphabet[random() % (std::size(alphabet) - 1)];
+                switch (random() % 3) {
+                case 0: text[at] = c; break;
+                case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+                default: text.erase(at, 1); break;
+                }
+            }
+        }
+        texts.push_back(text);
+    }
+    for (const std::wstring& text : texts) {
+        // Runs of more than nine digits could leave the range of an int, where the C library's
+        // answer is not defined.
+        int run = 0, longest = 0;
+        for (wchar_t c : text) {
+            run = (c >= L'0' && c <= L'9') ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest > 9)
+            continue;
+        for (int form = 0; form < 3; ++form) {
+            int f[8] = {};
+            const int filled = std::swscanf(text.c_str(), patterns[form], &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7]);
+            std::size_t end = 0;
+            EXPECT_EQ(ScanTraceStamp(text, form, end), std::max(filled, 0))
+                << "form " << form << " text " << testing::PrintToString(text);
+        }
+    }
 }
 
 }  // namespace
