@@ -1,5 +1,6 @@
 #include "CUlkaViewWnd.h"
 
+#include "CDlgCopy.h"
 #include "CQtDrawing.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
@@ -192,7 +193,7 @@ bool CUlkaViewWnd::ExecuteCommand(unsigned id)
         OnDelete();
         return true;
     case ID_EDIT_COPY:
-        // The copy with its progress dialog arrives with copying to the clipboard.
+        OnCopy();
         return true;
     case ID_VIEW_FOLLOW:
         CViewFollow::OnFollowCommand(*view_);
@@ -223,6 +224,14 @@ void CUlkaViewWnd::OnDelete()
     if (!CViewFileCommands::Delete(*view_))
         QMessageBox::warning(window(), QString::fromUtf8(Ulka::Resources::kDisplayName),
                              tr("Sorry, unable to delete the file"), QMessageBox::Ok);
+}
+
+void CUlkaViewWnd::OnCopy()
+{
+    std::wstring path;
+    File::TPosition start = 0, end = 0;
+    if (CViewFileCommands::CopyRange(*view_, path, start, end))
+        CDlgCopy::Run(window(), path, start, end, copyLineAccept);
 }
 
 // ---------------------------------------------------------------- events

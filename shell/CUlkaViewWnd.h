@@ -35,6 +35,8 @@ public:
     std::function<void(const QString&)> setTitle;
     std::function<void(const std::wstring&)> addRecentFile;
     std::function<void()> focusFindBox;
+    // Whether Copy copies a line (the filters' judgement); empty: every line.
+    std::function<bool(const std::wstring& line)> copyLineAccept;
 
     // IViewWindow
     TSize GetClientSize() override;
@@ -78,6 +80,7 @@ private:
     void OnScrollAction(EScrollBar bar, int action);
     void OnOpen();
     void OnDelete();
+    void OnCopy();
     void ReportFirstFullPaint();
 
     std::unique_ptr<CUlkaView> view_;

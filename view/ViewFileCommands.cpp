@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +20,17 @@ bool CViewFileCommands::CanCopy(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
     return view.m_iSelectionStart != -1;
+}
+
+bool CViewFileCommands::CopyRange(CUlkaView& view, std::wstring& path, File::TPosition& start, File::TPosition& end)
+{
+    CFrameworkLockGuard lock;
+    if (view.m_iSelectionStart == -1)
+        return false;
+    path = view.m_strFileName;
+    start = std::min(view.m_iSelectionStart, view.m_iSelectionEnd);
+    end = std::max(view.m_iSelectionStart, view.m_iSelectionEnd);
+    return true;
 }
 
 bool CViewFileCommands::Delete(CUlkaView& view)
