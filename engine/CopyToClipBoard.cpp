@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
 #include <optional>
-#include <sstream>
+#include <sys/mman.h>
 
 namespace File {
 
@@ -20,8 +21,29 @@ namespace {
 
 constexpr std::size_t kFirstBlock = 64 * 1024;
 constexpr std::size_t kLargestBlock = 4 * 1024 * 1024;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+// A block of capacity bytes; a large one in huge pages where the system allows them, since
+// faulting in a large text page by page costs more than building it.
+char* AllocateBlock(std::size_t capacity)
+{
+    if (capacity % kHugePage == 0) {
+        if (void* bytes = std::aligned_alloc(kHugePage, capacity)) {
+            ::madvise(bytes, capacity, MADV_HUGEPAGE);
+            return static_cast<char*>(bytes);
+        }
+    } else if (void* bytes = std::malloc(capacity)) {
+        return static_cast<char*>(bytes);
+    }
+    throw std::bad_alloc();
+}
 
 }  // namespace
+
+void CCopyText::TFree::operator()(char* bytes) const
+{
+    std::free(bytes);
+}
 
 char* CCopyText::Reserve(std::size_t n)
 {
@@ -29,7 +51,7 @@ char* CCopyText::Reserve(std::size_t n)
         // Blocks grow with the text, so a small copy stays small and a large one has few blocks.
         const std::size_t grown = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
         const std::size_t capacity = std::max(grown, n);
-        blocks_.push_back(TBlock{std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+        blocks_.push_back(TBlock{std::unique_ptr<char[], TFree>(AllocateBlock(capacity)), 0, capacity});
     }
     TBlock& block = blocks_.back();
     return block.bytes.get() + block.size;

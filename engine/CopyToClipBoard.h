@@ -22,8 +22,11 @@ namespace File {
 // large text while it grows, no doubled peak), and the receiver can free it block by block.
 class CCopyText {
 public:
+    struct TFree {
+        void operator()(char* bytes) const;
+    };
     struct TBlock {
-        std::unique_ptr<char[]> bytes;
+        std::unique_ptr<char[], TFree> bytes;
         std::size_t size = 0;      // bytes in use
         std::size_t capacity = 0;
     };
