@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -79,14 +80,26 @@ public:
     }
     ~CCopyProcess()
     {
-        if (toChild_ >= 0)
-            ::close(toChild_);  // the process ends when its input closes
-        int status = 0;
-        if (pid_ > 0 && TestSupport::PollUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
-                                               std::chrono::seconds(10)) == false)
-            TestSupport::Stop(pid_);
+        Finish();
         if (fromChild_ >= 0)
             ::close(fromChild_);
+    }
+    // Ends the process (it ends when its input closes); its exit status, -1 when it had to be
+    // killed. A sanitizer's report in it makes the status other than 0.
+    int Finish()
+    {
+        if (toChild_ >= 0)
+            ::close(toChild_);
+        toChild_ = -1;
+        int status = 0;
+        const pid_t pid = std::exchange(pid_, -1);
+        if (pid <= 0)
+            return -1;
+        if (!TestSupport::PollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10))) {
+            TestSupport::Stop(pid);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // The outcome line, once the dialog has ended.
     std::string Outcome()
@@ -150,6 +163,7 @@ TEST(RealClipboard, OtherClientsPasteTheCopiedText)
         ASSERT_EQ(copy.Outcome(), "copied") << c.name;
         EXPECT_EQ(Read(server.Name(), "clipboard"), c.text) << c.name;
         EXPECT_EQ(Read(server.Name(), "primary"), c.primary ? c.text : std::string()) << c.name;
+        EXPECT_EQ(copy.Finish(), 0) << c.name;
     }
 }
 
