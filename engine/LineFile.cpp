@@ -3,6 +3,7 @@
 #include "AnsiCodePage.h"
 #include "EndOfLineScan.h"
 #include "FileStatus.h"
+#include "PathString.h"
 #include "ReadOnlyFile.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cwctype>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -65,6 +67,44 @@ std::size_t ReadAt(int fd, TPosition pos, char* buffer, std::size_t size)
 }
 
 }  // namespace
+
+std::size_t EncodeLineTextUtf8(const unsigned char* bytes, std::size_t n, char* out)
+{
+    char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        // Runs of printable ASCII, the bulk of any log, are copied 16 bytes at a time.
+        const __m128i below = _mm_set1_epi8(0x1F);
+        const __m128i above = _mm_set1_epi8(0x7F);
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(printable));
+            if (mask != 0xFFFF) {
+                const unsigned run = static_cast<unsigned>(__builtin_ctz(~mask));
+                std::memcpy(o, bytes + i, run);
+                o += run;
+                i += run;
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            o += 16;
+            i += 16;
+        }
+        if (i >= n)
+            break;
+#endif
+        const unsigned char c = bytes[i++];
+        if (c >= 0x20 && c <= 0x7E) {
+            *o++ = static_cast<char>(c);
+        } else {  // the middle dot, U+00B7
+            *o++ = static_cast<char>(0xC2);
+            *o++ = static_cast<char>(0xB7);
+        }
+    }
+    return static_cast<std::size_t>(o - out);
+}
 
 CLineFile::CLineFile(std::size_t windowCapacity)
     : windowCapacity_(std::max<std::size_t>(windowCapacity, 1)),
@@ -247,6 +287,25 @@ bool CLineFile::SkipLine()
     return filePos_ != start;
 }
 
+bool CLineFile::ReadLinePiece(std::string& bytes, std::size_t maxBytes, bool& lineEnded)
+{
+    lineEnded = true;
+    if (maxBytes == 0 || !FillWindowAt(filePos_))
+        return false;
+    const TPosition start = filePos_;
+    const auto offset = static_cast<std::size_t>(filePos_ - windowStart_);
+    const char* p = window_.data() + offset;
+    const std::size_t available = std::min(windowLength_ - offset, maxBytes);
+    const std::size_t eol = FindEndOfLineByte(reinterpret_cast<const unsigned char*>(p), available);
+    bytes.append(p, eol);
+    filePos_ += static_cast<TPosition>(eol);
+    if (eol < available)
+        filePos_ += EndOfLineLength(filePos_);
+    else
+        lineEnded = !FillWindowAt(filePos_);  // the file ends right after the piece
+    return filePos_ != start;
+}
+
 // An end of line always ends in its LF or in a lone CR, so a line starts after an LF, and after a
 // CR unless that CR is joined to the bytes at pos: CR|LF, or CR|CR LF (the first CR then starts a
 // CR CR LF, whatever comes before it, since a CR CR pair only ever ends in an LF).
@@ -269,6 +328,8 @@ TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
 {
     if (pos <= 0 || fd_ < 0)
         return 0;
+    if (IsLineStart(pos))
+        return pos;
     std::vector<unsigned char> block(std::min<std::size_t>(64 * 1024, windowCapacity_));
     const auto blockSize = static_cast<TPosition>(block.size());
     TPosition holeStep = blockSize;
@@ -382,6 +443,17 @@ void CLineFile::FillWindowBefore(TPosition end, std::size_t wanted)
     const TPosition readEnd = end + std::min<TPosition>(16, static_cast<TPosition>(windowCapacity_ - wanted));
     windowStart_ = std::max<TPosition>(0, readEnd - static_cast<TPosition>(windowCapacity_));
     windowLength_ = ReadAt(fd_, windowStart_, window_.data(), static_cast<std::size_t>(readEnd - windowStart_));
+}
+
+bool CLineFile::IsStillAt(const std::wstring& path) const
+{
+    struct stat open {};
+    struct stat named {};
+    if (fd_ < 0 || ::fstat(fd_, &open) != 0 || open.st_nlink == 0)
+        return false;
+    if (::stat(Qel::Ng::PathToBytes(path).c_str(), &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position, std::size_t maxChars)

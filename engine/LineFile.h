@@ -62,11 +62,18 @@ public:
     // Moves past one line exactly as ReadLine would, without decoding it (a line of many
     // gigabytes costs no text and no memory). False when nothing was left to read.
     bool SkipLine();
+    // Reads a line in pieces, for a reader that must not hold a whole long line as text: appends
+    // the line's raw bytes from the current position, at most maxBytes of them and never its end
+    // of line, to bytes. lineEnded tells that the line ends with this piece; the position then
+    // stands after its end of line (or at the end of the file), otherwise after the piece. False
+    // when nothing was left to read.
+    bool ReadLinePiece(std::string& bytes, std::size_t maxBytes, bool& lineEnded);
     // Whether a line starts at pos: the file's start, or just after a whole end of line (an end
     // of line split by pos, like the LF of CR LF, does not count). Leaves the position alone.
     bool IsLineStart(TPosition pos);
-    // The start of the line that holds pos (pos itself when a line starts there), found by
-    // scanning the bytes backwards in bounded blocks, however far that is. Leaves the position.
+    // The start of the line that holds pos (pos itself when a line starts there, found from the
+    // byte before it alone), else found by scanning the bytes backwards in bounded blocks,
+    // however far that is. Leaves the position.
     TPosition LineStartAtOrBefore(TPosition pos);
     // The bytes [start, end) decoded as Windows-1252, cut at the first NUL; empty when fewer
     // bytes could be read.
@@ -78,6 +85,10 @@ public:
     // For a caller that goes backwards in large steps: makes the window hold the wanted bytes
     // before end, and as many before them as it can, so that the next steps find them there.
     void FillWindowBefore(TPosition end, std::size_t wanted);
+
+    // Whether the open file is still the one that path names: not removed, not replaced by
+    // another file of that name.
+    bool IsStillAt(const std::wstring& path) const;
 
     static std::wstring ReadLineFromFile(const std::wstring& path, TPosition position,
                                          std::size_t maxChars = kLineHeadChars);
@@ -116,6 +127,10 @@ private:
     std::size_t windowCapacity_;
     std::size_t nextReadSize_;           // grows while reads stay sequential
 };
+
+// Line text (the rule above) of the line bytes [bytes, bytes + n) as UTF-8, written to out, which
+// has room for 2 * n bytes; returns how many it wrote. For text that leaves the program.
+std::size_t EncodeLineTextUtf8(const unsigned char* bytes, std::size_t n, char* out);
 
 // One line on the view's screen. text is trimmed of trailing spaces; start and end still cover
 // them. dirty: the view must repaint the line.

@@ -1,9 +1,11 @@
 #include "CUlkaViewWnd.h"
 
+#include "CDlgCopy.h"
 #include "CGoToTimeDlg.h"
 #include "CQtDrawing.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
+#include "Filters.h"
 #include "FrameworkLock.h"
 #include "GuiThread.h"
 #include "QtPath.h"
@@ -175,7 +177,7 @@ bool CUlkaViewWnd::ExecuteCommand(unsigned id)
         OnDelete();
         return true;
     case ID_EDIT_COPY:
-        // The copy with its progress dialog arrives with copying to the clipboard.
+        OnCopy();
         return true;
     case ID_VIEW_GO_TO_TIME:
         OnGoToTime();
@@ -210,6 +212,16 @@ void CUlkaViewWnd::OnDelete()
     if (!CViewFileCommands::Delete(*view_))
         QMessageBox::warning(window(), QString::fromUtf8(Ulka::Resources::kDisplayName),
                              tr("Sorry, unable to delete the file"), QMessageBox::Ok);
+}
+
+void CUlkaViewWnd::OnCopy()
+{
+    std::wstring path;
+    File::TPosition start = 0, end = 0;
+    if (CViewFileCommands::CopyRange(*view_, path, start, end))
+        // Lines the filters reject are left out; the task asks on its worker, under the lock.
+        CDlgCopy::Run(window(), path, start, end,
+                      [](const std::wstring& line) { return CFilters::Instance().Accept(line); });
 }
 
 // ---------------------------------------------------------------- events

@@ -80,6 +80,7 @@ private:
     void OnOpen();
     void OnGoToTime();
     void OnDelete();
+    void OnCopy();
     void ReportFirstFullPaint();
 
     std::unique_ptr<CUlkaView> view_;

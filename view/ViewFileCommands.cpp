@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +20,18 @@ bool CViewFileCommands::CanCopy(CUlkaView& view)
 {
     CFrameworkLockGuard lock;
     return view.Selection().Exists();
+}
+
+bool CViewFileCommands::CopyRange(CUlkaView& view, std::wstring& path, File::TPosition& start, File::TPosition& end)
+{
+    CFrameworkLockGuard lock;
+    const TSelection& selection = view.Selection();
+    if (!selection.Exists())
+        return false;
+    path = view.FileName();
+    start = selection.from;
+    end = selection.to;
+    return true;
 }
 
 bool CViewFileCommands::Delete(CUlkaView& view)

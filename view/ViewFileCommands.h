@@ -4,6 +4,10 @@
 // returns with the lock released, so that the caller can show its message without holding up
 // the readers.
 
+#include "LineFile.h"
+
+#include <string>
+
 class CUlkaView;
 
 class CViewFileCommands {
@@ -12,6 +16,8 @@ public:
     static bool CanDelete(CUlkaView& view);
     // A selection exists.
     static bool CanCopy(CUlkaView& view);
+    // What Copy copies: the file and the selection, smaller end first. False without a selection.
+    static bool CopyRange(CUlkaView& view, std::wstring& path, File::TPosition& start, File::TPosition& end);
     // Stops the reads and deletes the file; on success the screen is emptied and the monitor
     // reports the disappearance. False when the tenth attempt failed (the view is unchanged).
     static bool Delete(CUlkaView& view);

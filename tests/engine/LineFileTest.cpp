@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -102,6 +103,44 @@ TEST_P(LineEnds, LineStartsAreWhereTheLinesOfTheReadingEnd)
             }
             EXPECT_EQ(file.IsLineStart(p), expectedStart == p) << c.name << " at " << p;
             EXPECT_EQ(file.LineStartAtOrBefore(p), expectedStart) << c.name << " at " << p;
+        }
+    }
+}
+
+// Pieces of any size join to the line's bytes, end where ReadLine ends, and encode as its text.
+TEST_P(LineEnds, PiecesJoinToTheLinesOfTheReading)
+{
+    TempDir dir;
+    for (const LineCase& c : kLineCases) {
+        const auto path = dir / "lines";
+        WriteFile(path, c.bytes);
+        for (std::size_t pieceSize : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+            CLineFile file(GetParam());
+            ASSERT_TRUE(file.Open(Wide(path)));
+            std::vector<ExpectedLine> lines;
+            for (TPosition start = 0;; start = file.Tell()) {
+                std::string bytes;
+                bool ended = false;
+                while (!ended && file.ReadLinePiece(bytes, pieceSize, ended)) {
+                }
+                if (bytes.empty() && file.Tell() == start)
+                    break;
+                EXPECT_EQ(bytes, c.bytes.substr(static_cast<std::size_t>(start), bytes.size())) << c.name;
+                std::string encoded(2 * bytes.size(), '\0');
+                encoded.resize(File::EncodeLineTextUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                        bytes.size(), encoded.data()));
+                std::wstring text;
+                for (std::size_t i = 0; i < encoded.size(); ++i) {
+                    if (encoded.compare(i, 2, "\xC2\xB7") == 0) {
+                        text += dot;
+                        ++i;
+                    } else {
+                        text += static_cast<wchar_t>(encoded[i]);
+                    }
+                }
+                lines.push_back({text, start, file.Tell()});
+            }
+            EXPECT_EQ(lines, c.lines) << c.name << ", pieces of " << pieceSize;
         }
     }
 }
@@ -266,6 +305,45 @@ TEST(LineFile, WholeLineIsTheLineAroundTheStart)
         file.ReadLine(text, &whole);
         EXPECT_EQ(file.Tell(), 19);
     }
+}
+
+// Only a line that starts inside another looks back for that line's start: a line after a line
+// end costs no reading at all, however long the line before it.
+TEST(LineFile, WholeLineOfALineAfterALineEndReadsNothingBack)
+{
+    TempDir dir;
+    const auto path = dir / "after-long";
+    std::string bytes(1 << 20, 'x');
+    bytes += '\n';
+    for (int i = 0; i < 2000; ++i)
+        bytes += "line " + std::to_string(i) + "\n";
+    WriteFile(path, bytes);
+    // The bytes this thread has read through read and pread so far.
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/thread-self/io");
+        std::string key;
+        long long value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:")
+                return value;
+        return -1LL;
+    };
+    if (bytesRead() < 0)
+        GTEST_SKIP() << "no /proc/thread-self/io";
+    CLineFile file;
+    ASSERT_TRUE(file.Open(Wide(path)));
+    file.Seek(1 << 20, 0);
+    std::wstring text, whole;
+    ASSERT_TRUE(file.ReadLine(text));
+    const long long before = bytesRead();
+    int lines = 0;
+    while (file.ReadLine(text, &whole)) {
+        ASSERT_EQ(text, whole);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2000);
+    // The lines themselves are some 20 KB; a look back of a block per line would be 2000 of them.
+    EXPECT_LT(bytesRead() - before, 1 << 20);
 }
 
 TEST(LineFile, ReadRangeDecodesWindows1252AndStopsAtNul)

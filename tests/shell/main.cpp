@@ -10,6 +10,9 @@
 #include <string>
 #include <unistd.h>
 
+// A copy process of the real-clipboard test (CopyRealClipboardTest.cpp).
+int ServeCopyToClipboard(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -26,6 +29,12 @@ int main(int argc, char** argv)
     ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
 
     QApplication application(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--serve-copy") {
+        const int served = ServeCopyToClipboard(argc, argv);
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+        return served;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;

@@ -1,0 +1,170 @@
+#include "CDlgCopy.h"
+
+#include "FrameworkLock.h"
+#include "GuiThread.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Ulka::Shell {
+
+namespace {
+
+QMimeData* TextData(const QByteArray& utf8)
+{
+    auto* data = new QMimeData;
+    // Both names, so that X clients asking for UTF8_STRING and for the MIME type get the bytes
+    // as they are (the byte array is shared, not copied).
+    data->setData(QStringLiteral("text/plain"), utf8);
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    return data;
+}
+
+}  // namespace
+
+CDlgCopy::CDlgCopy(std::wstring path, File::TPosition start, File::TPosition end, File::TLineAccept accept,
+                   QWidget* parent)
+    : QDialog(parent), m_strPath(std::move(path)), m_iStart(start), m_iEnd(end), m_accept(std::move(accept))
+{
+    setObjectName(QStringLiteral("DlgCopy"));
+    setWindowTitle(tr("Copying..."));
+    setModal(true);
+    m_pProgress = new QProgressBar(this);
+    m_pProgress->setRange(0, 1000);
+    m_pProgress->setValue(0);
+    m_pProgress->setTextVisible(false);
+    m_pError = new QLabel(this);
+    m_pError->setWordWrap(true);
+    m_pError->hide();
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &CDlgCopy::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pProgress);
+    layout->addWidget(m_pError);
+    layout->addLayout(buttons);
+    setMinimumWidth(470);
+}
+
+CDlgCopy::~CDlgCopy()
+{
+    CFrameworkLockGuard lock;
+    File::StopCopy(m_pCopy);
+}
+
+int CDlgCopy::Run(QWidget* parent, std::wstring path, File::TPosition start, File::TPosition end,
+                  File::TLineAccept accept)
+{
+    CDlgCopy dialog(std::move(path), start, end, std::move(accept), parent);
+    return dialog.exec();
+}
+
+bool CDlgCopy::PutTextOnClipboard(const QByteArray& utf8)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    QMimeData* data = TextData(utf8);
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+    // The clipboard keeps the data only when this process became the clipboard's owner.
+    if (clipboard->mimeData(QClipboard::Clipboard) != data)
+        return false;
+    if (utf8.size() <= kPrimaryLimit && clipboard->supportsSelection())
+        clipboard->setMimeData(TextData(utf8), QClipboard::Selection);
+    return true;
+}
+
+QString CDlgCopy::ErrorText() const
+{
+    return m_pError->isVisible() ? m_pError->text() : QString();
+}
+
+int CDlgCopy::Progress() const
+{
+    return m_pProgress->value();
+}
+
+void CDlgCopy::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Started once the dialog is up, so that the outcome always finds a running dialog to close.
+    if (!m_bStarted) {
+        m_bStarted = true;
+        Start();
+    }
+}
+
+void CDlgCopy::Start()
+{
+    CFrameworkLockGuard lock;
+    m_pCopy = std::make_shared<File::TCopy>();
+    File::StartCopyToClipBoard(m_strPath, m_iStart, m_iEnd, this, m_pCopy, m_accept);
+}
+
+void CDlgCopy::reject()
+{
+    {
+        CFrameworkLockGuard lock;
+        File::StopCopy(m_pCopy);
+    }
+    m_bCancelled = true;
+    QDialog::reject();
+}
+
+void CDlgCopy::OnCopyProgress(int perMille)
+{
+    RunOnGuiThread(this, [this, perMille] { m_pProgress->setValue(perMille); });
+}
+
+void CDlgCopy::OnCopyDone(File::CCopyText text)
+{
+    m_pCopy.reset();
+    auto handed = std::make_shared<File::CCopyText>(std::move(text));
+    RunOnGuiThread(this, [this, handed] { PutOnClipboard(*handed); });
+}
+
+void CDlgCopy::OnCopyFailed(std::wstring message)
+{
+    m_pCopy.reset();
+    const QString text = QString::fromStdWString(message);
+    RunOnGuiThread(this, [this, text] { ShowError(text); });
+}
+
+void CDlgCopy::PutOnClipboard(File::CCopyText& text)
+{
+    if (m_bCancelled)
+        return;
+    // The blocks are given back as they are joined, so the text is held about once, not twice.
+    QByteArray utf8;
+    utf8.reserve(static_cast<qsizetype>(text.Size()));
+    for (File::CCopyText::TBlock& block : text.Blocks()) {
+        utf8.append(block.bytes.get(), static_cast<qsizetype>(block.size));
+        block.bytes.reset();
+    }
+    if (!m_putText(utf8)) {
+        ShowError(QString::fromWCharArray(File::kCopyClipboardFailed));
+        return;
+    }
+    m_pProgress->setValue(1000);
+    accept();
+}
+
+void CDlgCopy::ShowError(const QString& message)
+{
+    if (m_bCancelled)
+        return;
+    m_pError->setText(message);
+    m_pError->show();
+}
+
+}  // namespace Ulka::Shell

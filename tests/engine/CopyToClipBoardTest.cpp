@@ -1,0 +1,282 @@
+// The copy task on real files: the text of a range by the line rules, lines the test rejects left
+// out, progress, failures of the file under the task's feet, a refused range too large for memory,
+// and stopping at any moment with no callback after it.
+
+#include "CopyToClipBoard.h"
+#include "FrameworkLock.h"
+#include "TestFiles.h"
+#include "WorkerThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <unistd.h>
+
+using File::TPosition;
+using TestSupport::TempDir;
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+
+namespace {
+
+// Records the callbacks (which come under the framework lock) and lets the test wait for the end.
+class CopyClient : public File::ICopyToClipBoard {
+public:
+    // When set, the client stops the copy itself on the first progress report at or above it.
+    int stopAtPerMille = -1;
+
+    void Start(const std::filesystem::path& path, TPosition start, TPosition end, File::TLineAccept accept = {})
+    {
+        CFrameworkLockGuard lock;
+        record = std::make_shared<File::TCopy>();
+        task = record;
+        File::StartCopyToClipBoard(Wide(path), start, end, this, record, std::move(accept));
+    }
+    void Stop()
+    {
+        CFrameworkLockGuard lock;
+        stopped = true;
+        File::StopCopy(record);
+    }
+
+    void OnCopyDone(File::CCopyText text) override
+    {
+        Note();
+        this->text = text.ToString();
+        End();
+    }
+    void OnCopyFailed(std::wstring message) override
+    {
+        Note();
+        failure = std::move(message);
+        End();
+    }
+    void OnCopyProgress(int perMille) override
+    {
+        Note();
+        progress.push_back(perMille);
+        if (stopAtPerMille >= 0 && perMille >= stopAtPerMille) {
+            stopped = true;
+            File::StopCopy(record);
+        }
+    }
+
+    // Waits until the task has let go of the record, so every callback it makes has come (the
+    // lock taken after it orders them before what the test reads).
+    bool WaitForTaskEnd()
+    {
+        const bool ended = TestSupport::PollUntil([this] { return task.expired(); });
+        CFrameworkLockGuard lock;
+        return ended;
+    }
+
+    std::shared_ptr<File::TCopy> record;
+    std::weak_ptr<File::TCopy> task;
+    bool stopped = false;
+    int callbacksAfterStop = 0;
+    int ends = 0;
+    std::vector<int> progress;
+    std::optional<std::string> text;
+    std::optional<std::wstring> failure;
+
+private:
+    void Note()
+    {
+        EXPECT_TRUE(FrameworkLock().IsHeldByCurrentThread());
+        if (stopped || ends > 0)
+            ++callbacksAfterStop;
+    }
+    void End()
+    {
+        ++ends;
+        record.reset();
+    }
+};
+
+class Copy : public ::testing::Test {
+protected:
+    void SetUp() override { CWorkerThreadPool::Instance().Activate(); }
+    TempDir dir;
+};
+
+bool Keep(const std::wstring& line) { return line.find(L"keep") != std::wstring::npos; }
+
+struct TextCase {
+    const char* name;
+    std::string bytes;
+    TPosition start;
+    TPosition end;
+    bool filtered;
+    std::string text;
+};
+
+const std::string kKeepAndDrop = "keep one\ndrop two\nkeep three\ndrop four\nkeep five\n";
+
+const TextCase kTextCases[] = {
+    {"inside one line: the raw bytes", "alpha beta\ngamma\n", 2, 8, false, "pha be"},
+    {"across two lines: CR LF becomes LF", "first line\r\nsecond line\r\n", 6, 15, false, "line\nsec"},
+    {"ending at a line start: its raw end of line", "a\r\nb\r\nc", 0, 6, false, "a\nb\r\n"},
+    {"ending between CR and LF", "ab\r\ncd", 0, 3, false, "ab\r"},
+    {"every end-of-line form between lines", "a\r\r\nb\rc\n", 0, 8, false, "a\nb\nc\n"},
+    {"the file's last line without a line end", "a\nb", 0, 3, false, "a\nb"},
+    {"whole lines as the screen shows them, the tail as Windows-1252 up to a NUL",
+     std::string("x\ty\xC3\xA9\n\x80z\t\0q\n", 12), 0, 12, false,
+     "x\xC2\xB7y\xC2\xB7\xC2\xB7\n\xE2\x82\xACz\t"},
+    {"filtered: first and last line judged whole", kKeepAndDrop, 5, 41, true, "one\nkeep three\nke"},
+    {"filtered: rejected first and last lines left out", kKeepAndDrop, 12, 33, true, "keep three\n"},
+    {"empty range", "abc\n", 2, 2, false, ""},
+};
+
+TEST_F(Copy, TextOfTheRangeByTheLineRules)
+{
+    for (const TextCase& c : kTextCases) {
+        const auto path = dir / "text";
+        WriteFile(path, c.bytes);
+        CopyClient client;
+        client.Start(path, c.start, c.end, c.filtered ? File::TLineAccept(Keep) : File::TLineAccept());
+        ASSERT_TRUE(client.WaitForTaskEnd()) << c.name;
+        ASSERT_TRUE(client.text.has_value()) << c.name;
+        EXPECT_EQ(*client.text, c.text) << c.name;
+        EXPECT_EQ(client.ends, 1) << c.name;
+        EXPECT_EQ(client.callbacksAfterStop, 0) << c.name;
+    }
+}
+
+TEST_F(Copy, ALongLineIsCopiedWholeWhileTheProgressMoves)
+{
+    const auto path = dir / "long";
+    const std::string longLine(8 << 20, 'x');
+    WriteFile(path, "head\n" + longLine + "\ntail\n");
+    const auto size = static_cast<TPosition>(std::filesystem::file_size(path));
+    CopyClient client;
+    client.Start(path, 0, size);
+    ASSERT_TRUE(client.WaitForTaskEnd());
+    ASSERT_TRUE(client.text.has_value());
+    EXPECT_EQ(*client.text, "head\n" + longLine + "\ntail\n");
+    // Each value once, rising, ending at the whole; many of them within the one long line (a
+    // step per read-ahead window of it).
+    ASSERT_FALSE(client.progress.empty());
+    EXPECT_TRUE(std::is_sorted(client.progress.begin(), client.progress.end()));
+    EXPECT_EQ(std::adjacent_find(client.progress.begin(), client.progress.end()), client.progress.end());
+    EXPECT_EQ(client.progress.back(), 1000);
+    EXPECT_GT(client.progress.size(), 20u);
+}
+
+// The file changes under the task: each change while the copy runs (made from the line test,
+// which the task calls between lines) ends it with the read failure and no text at all.
+TEST_F(Copy, AFileThatChangesWhileCopiedGivesAReadFailureAndNoText)
+{
+    std::string lines;
+    for (int i = 0; lines.size() < (2u << 20); ++i)
+        lines += "line " + std::to_string(i) + " of the copied file\n";
+    const auto path = dir / "changing";
+    const std::function<void()> changes[] = {
+        [&] { std::filesystem::resize_file(path, lines.size() / 2); },  // truncated below the end
+        [&] { std::filesystem::remove(path); },                           // deleted
+        [&] {                                                             // replaced by a new file
+            WriteFile(dir / "new", lines);
+            std::filesystem::rename(dir / "new", path);
+        },
+    };
+    int changeIndex = 0;
+    for (const auto& change : changes) {
+        WriteFile(path, lines);
+        int judged = 0;
+        CopyClient client;
+        client.Start(path, 0, static_cast<TPosition>(lines.size()), [&](const std::wstring&) {
+            if (++judged == 10)
+                change();
+            return true;
+        });
+        ASSERT_TRUE(client.WaitForTaskEnd()) << changeIndex;
+        EXPECT_FALSE(client.text.has_value()) << changeIndex;
+        EXPECT_EQ(client.failure, std::wstring(File::kCopyReadFailed)) << changeIndex;
+        ++changeIndex;
+    }
+}
+
+// A task that cannot even start reading says so: the client never waits on a silent task.
+TEST_F(Copy, AMissingOrShortFileGivesAReadFailure)
+{
+    WriteFile(dir / "short", "only a few bytes\n");
+    const std::pair<const char*, TPosition> cases[] = {{"missing", 5}, {"short", 100}};
+    for (const auto& [name, end] : cases) {
+        CopyClient client;
+        client.Start(dir / name, 0, end);
+        ASSERT_TRUE(client.WaitForTaskEnd()) << name;
+        EXPECT_EQ(client.failure, std::wstring(File::kCopyReadFailed)) << name;
+        EXPECT_EQ(client.ends, 1) << name;
+    }
+}
+
+TEST_F(Copy, ARangeTooLargeForMemoryIsRefusedBeforeReadingWithItsSize)
+{
+    EXPECT_EQ(File::CopyTooLargeMessage(1000, 2000), L"");
+    EXPECT_NE(File::CopyTooLargeMessage(1000, 1999).find(L"1000 bytes"), std::wstring::npos);
+
+    // A sparse file of a tebibyte of zero bytes: one line that no memory holds.
+    const auto path = dir / "huge";
+    const TPosition size = TPosition{1} << 40;
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        const bool grown = ::ftruncate(fd, size) == 0;
+        ::close(fd);
+        if (!grown)
+            GTEST_SKIP() << "this file system has no sparse files of that size";
+    }
+    ASSERT_LT(File::AvailableMemory(), size);
+    CopyClient client;
+    client.Start(path, 0, size);
+    ASSERT_TRUE(client.WaitForTaskEnd());
+    ASSERT_TRUE(client.failure.has_value());
+    EXPECT_NE(client.failure->find(L"The selection of 1.0 TiB is too large"), std::wstring::npos);
+    EXPECT_TRUE(client.progress.empty()) << "refused before reading";
+}
+
+TEST_F(Copy, StoppedMidWayNothingMoreComes)
+{
+    std::string lines;
+    for (int i = 0; lines.size() < (4u << 20); ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    const auto path = dir / "stopped";
+    WriteFile(path, lines);
+    CopyClient client;
+    client.stopAtPerMille = 300;
+    client.Start(path, 0, static_cast<TPosition>(lines.size()));
+    ASSERT_TRUE(client.WaitForTaskEnd());
+    EXPECT_EQ(client.ends, 0);
+    EXPECT_EQ(client.callbacksAfterStop, 0);
+    ASSERT_FALSE(client.progress.empty());
+    EXPECT_GE(client.progress.back(), 300);
+    EXPECT_LT(client.progress.back(), 1000);
+}
+
+// Stops at random moments: before the task begins, while it reads, while it judges a line, just
+// as it ends. Whatever the moment, no callback follows the stop and the task lets go of the record.
+TEST_F(Copy, StopAtAnyMomentLeavesNoLateCallback)
+{
+    std::string lines;
+    for (int i = 0; lines.size() < (256u << 10); ++i)
+        lines += "keep line " + std::to_string(i) + "\n";
+    const auto path = dir / "random";
+    WriteFile(path, lines);
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 60; ++round) {
+        CopyClient client;
+        const bool filtered = round % 2 == 1;
+        client.Start(path, 3, static_cast<TPosition>(lines.size()) - 2,
+                     filtered ? File::TLineAccept(Keep) : File::TLineAccept());
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+        client.Stop();
+        ASSERT_TRUE(client.WaitForTaskEnd()) << round;
+        CFrameworkLockGuard lock;
+        EXPECT_EQ(client.callbacksAfterStop, 0) << round;
+        EXPECT_LE(client.ends, 1) << round;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// Copy to the real clipboard of a real X server: this test program, started again as a copy
+// process on Xvfb, copies a range with the dialog and then owns the clipboard; `xclip` reads the
+// clipboard and the primary selection back as another X client would.
+
+#include "CDlgCopy.h"
+#include "TestFiles.h"
+#include "WorkerThreadPool.h"
+#include "XServer.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+// The copy process: --serve-copy PATH START END [WORD]; lines without WORD are left out. Prints
+// the dialog's outcome and keeps serving the clipboard until its standard input closes.
+int ServeCopyToClipboard(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    CWorkerThreadPool::Instance().Activate();
+    File::TLineAccept accept;
+    if (argc > 5) {
+        const std::string word = argv[5];
+        const std::wstring wide(word.begin(), word.end());
+        accept = [wide](const std::wstring& line) { return line.find(wide) != std::wstring::npos; };
+    }
+    const int result = Ulka::Shell::CDlgCopy::Run(nullptr, TestSupport::Wide(argv[2]), std::stoll(argv[3]),
+                                                  std::stoll(argv[4]), accept);
+    std::printf("%s\n", result == QDialog::Accepted ? "copied" : "not copied");
+    std::fflush(stdout);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [] {
+        char c;
+        if (::read(0, &c, 1) <= 0)
+            QApplication::quit();
+    });
+    QApplication::exec();
+    CWorkerThreadPool::Instance().Shutdown();
+    return 0;
+}
+
+namespace {
+
+// The copy process with a pipe to each of its standard input and output.
+class CCopyProcess {
+public:
+    CCopyProcess(const std::string& display, const std::vector<std::string>& arguments)
+    {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            const std::string program = fs::read_symlink("/proc/self/exe").string();
+            std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--serve-copy")};
+            for (const auto& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        toChild_ = in[1];
+        fromChild_ = out[0];
+    }
+    ~CCopyProcess()
+    {
+        Finish();
+        if (fromChild_ >= 0)
+            ::close(fromChild_);
+    }
+    // Ends the process (it ends when its input closes); its exit status, -1 when it had to be
+    // killed. A sanitizer's report in it makes the status other than 0.
+    int Finish()
+    {
+        if (toChild_ >= 0)
+            ::close(toChild_);
+        toChild_ = -1;
+        int status = 0;
+        const pid_t pid = std::exchange(pid_, -1);
+        if (pid <= 0)
+            return -1;
+        if (!TestSupport::PollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10))) {
+            TestSupport::Stop(pid);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The outcome line, once the dialog has ended.
+    std::string Outcome()
+    {
+        std::string line;
+        pollfd reading{fromChild_, POLLIN, 0};
+        char c = 0;
+        while (::poll(&reading, 1, 30000) == 1 && ::read(fromChild_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+};
+
+std::string Read(const std::string& display, const char* selection)
+{
+    return TestSupport::Output("DISPLAY=" + display + " xclip -o -selection " + selection + " 2>/dev/null");
+}
+
+TEST(RealClipboard, OtherClientsPasteTheCopiedText)
+{
+    if (!TestSupport::Have("Xvfb") || !TestSupport::Have("xclip"))
+        GTEST_SKIP() << "Xvfb and xclip are needed";
+    const TestSupport::CXServer server("640x480x24");
+    ASSERT_TRUE(server.Ready());
+    TestSupport::TempDir dir;
+    std::string big;
+    for (int i = 0; big.size() < (2u << 20); ++i)
+        big += "2026-12-13 04:00:00.000 line " + std::to_string(i) + "\r\n";
+    std::string bigText;
+    for (std::size_t at = 0; at < big.size(); at = big.find('\n', at) + 1)
+        bigText += big.substr(at, big.find('\r', at) - at) + "\n";
+    bigText.replace(bigText.size() - 1, 1, "\r\n");  // the last line is raw
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        long long start, end;
+        std::string keep;
+        std::string text;
+        bool primary;
+    };
+    const Case cases[] = {
+        {"inside one line", "alpha beta\ngamma\n", 2, 8, "", "pha be", true},
+        {"across two lines", "first line\r\nsecond line\r\n", 6, 15, "", "line\nsec", true},
+        {"over filtered lines", "keep one\ndrop two\nkeep three\ndrop four\nkeep five\n", 5, 41, "keep",
+         "one\nkeep three\nke", true},
+        {"over a megabyte: not the primary selection", big, 0, static_cast<long long>(big.size()), "", bigText, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = dir / "copied.log";
+        TestSupport::WriteFile(path, c.bytes);
+        std::vector<std::string> arguments{path.string(), std::to_string(c.start), std::to_string(c.end)};
+        if (!c.keep.empty())
+            arguments.push_back(c.keep);
+        CCopyProcess copy(server.Name(), arguments);
+        ASSERT_EQ(copy.Outcome(), "copied") << c.name;
+        EXPECT_EQ(Read(server.Name(), "clipboard"), c.text) << c.name;
+        EXPECT_EQ(Read(server.Name(), "primary"), c.primary ? c.text : std::string()) << c.name;
+        EXPECT_EQ(copy.Finish(), 0) << c.name;
+    }
+}
+
+}  // namespace
