@@ -81,6 +81,13 @@ void CNetworkTrace::StartListening(TLinkType linkType, int port, INetworkTrace* 
     }
 }
 
+void CNetworkTrace::ForgetErrorSink(const INetworkTrace* errorSink)
+{
+    CFrameworkLockGuard lock;
+    if (errorSink_ == errorSink)
+        errorSink_ = nullptr;
+}
+
 std::wstring CNetworkTrace::GetFileName() const
 {
     CFrameworkLockGuard lock;

@@ -38,6 +38,8 @@ public:
     // Replaces an earlier start: its port stops listening and its sender is cut off first. A port
     // outside 1..65535 is refused before anything changes. Failures reach errorSink (may be null).
     void StartListening(TLinkType linkType, int port, INetworkTrace* errorSink);
+    // The sink goes away (its window closes): errors from now on reach no one.
+    void ForgetErrorSink(const INetworkTrace* errorSink);
     // The trace file of the current port, as the environment names its folder right now.
     std::wstring GetFileName() const;
 

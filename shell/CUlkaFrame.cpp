@@ -3,13 +3,18 @@
 #include "CApplicationLook.h"
 #include "CCustomCaptionBar.h"
 #include "CDlgMessageBox.h"
+#include "CDlgNetworkTrace.h"
+#include "CFilterOverView.h"
 #include "CFindComboButton.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
+#include "CNetworkTraceErrors.h"
 #include "CUlkaViewWnd.h"
 #include "CommandTable.h"
 #include "ApplicationInfo.h"
 #include "FrameworkLock.h"
+#include "NetworkTrace.h"
+#include "ViewFilters.h"
 #include "QtPath.h"
 #include "ShellResources.h"
 
@@ -94,6 +99,19 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     column->addWidget(view_, 1);
     setCentralWidget(central);
     connect(messageBar_, &CCustomCaptionBar::CommandTriggered, this, [this](unsigned id) { RouteCommand(id); });
+    networkErrors_ = std::make_unique<CNetworkTraceErrors>(*messageBox_);
+    {
+        // The title tells the network trace's state; the command line's port starts it; the
+        // filter commands keep the overview's rows up to date.
+        CFrameworkLockGuard lock;
+        CUlkaView& view = view_->View();
+        view.SetTitleSuffix([] { return Qel::Ng::Connections::CNetworkTrace::Instance().TitleSuffix(); });
+        view.SetNetworkTraceStarter([this](int port) { StartNetworkTrace(Qel::Ng::Connections::eQelAsyncSocket, port); });
+        view.Filters().SetOverviewRefresh([this] {
+            if (filterOverview_)
+                filterOverview_->Refresh();
+        });
+    }
 
     BuildToolBar();
     BuildStatusBar();
@@ -152,6 +170,9 @@ CUlkaFrame::~CUlkaFrame()
     view_->View().StopAll();
     view_->View().SetMessageBar(nullptr);
     view_->View().SetFindBox(nullptr);
+    view_->View().SetNetworkTraceStarter(nullptr);
+    view_->View().Filters().SetOverviewRefresh(nullptr);
+    Qel::Ng::Connections::CNetworkTrace::Instance().ForgetErrorSink(networkErrors_.get());
 }
 
 // ---------------------------------------------------------------- building
@@ -400,6 +421,11 @@ bool CUlkaFrame::QueryCommand(unsigned id, TCommandState& state)
         // The "Recent File" submenu opens only with entries in it.
         state.enabled = !recentFiles_.Entries().empty();
         return true;
+    case ID_FILTER_OVERVIEW:
+        state.checked = filterOverview_ && filterOverview_->IsShown();
+        return true;
+    case ID_NETWORK_TRACE:
+        return true;
     default:
         return false;
     }
@@ -427,9 +453,43 @@ bool CUlkaFrame::ExecuteCommand(unsigned id)
         return true;
     case ID_VIEW_TOOLBARS:
         return true;
+    case ID_FILTER_OVERVIEW:
+        ShowOrHideFilterOverview();
+        return true;
+    case ID_NETWORK_TRACE:
+        OnNetworkTrace();
+        return true;
     default:
         return false;
     }
+}
+
+void CUlkaFrame::ShowOrHideFilterOverview()
+{
+    if (!filterOverview_) {
+        // Its check boxes and Delete compose the screen again (once) while filtering is on.
+        filterOverview_ = new CFilterOverView(this, profile_, [this] { view_->View().ApplyFilters(true); });
+    }
+    filterOverview_->ShowOrHide();
+}
+
+void CUlkaFrame::OnNetworkTrace()
+{
+    CDlgNetworkTrace dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        StartNetworkTrace(dialog.LinkType(), dialog.Port());
+}
+
+void CUlkaFrame::StartNetworkTrace(int linkType, int port)
+{
+    using Qel::Ng::Connections::CNetworkTrace;
+    CFrameworkLockGuard lock;
+    CNetworkTrace& trace = CNetworkTrace::Instance();
+    trace.StartListening(Qel::Ng::Connections::TLinkType(linkType), port, networkErrors_.get());
+    // The trace file is shown, followed, once a sender can reach the port; an error was told.
+    if (trace.ListenHandle())
+        view_->View().OpenFile(trace.GetFileName());
+    view_->View().UpdateTitle();
 }
 
 void CUlkaFrame::SetApplicationLook(unsigned look)

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ namespace Ulka::Shell {
 
 class CCustomCaptionBar;
 class CDlgMessageBox;
+class CFilterOverView;
+class CNetworkTraceErrors;
 class CProfile;
 class CRecentFileList;
 class CUlkaViewWnd;
@@ -61,6 +64,8 @@ public:
     CCustomCaptionBar* MessageBar() const { return messageBar_; }
     // The process's one modeless message box, for errors told from any thread.
     CDlgMessageBox* MessageBox() const { return messageBox_; }
+    // The filter overview, made when it is first shown (null until then).
+    CFilterOverView* FilterOverview() const { return filterOverview_; }
     QToolBar* ToolBar() const { return toolBar_; }
     unsigned ApplicationLook() const { return look_; }
 
@@ -89,6 +94,10 @@ private:
     void SetApplicationLook(unsigned look);
     void ShowCustomizeDialog();
     void FocusPane(bool next);
+    void ShowOrHideFilterOverview();
+    // The Network Trace dialog, and starting the receiver from it or from the command line.
+    void OnNetworkTrace();
+    void StartNetworkTrace(int linkType, int port);
 
     CProfile& profile_;
     CRecentFileList& recentFiles_;
@@ -100,6 +109,8 @@ private:
     QAction* findPlaceholder_ = nullptr;
     CCustomCaptionBar* messageBar_ = nullptr;
     CDlgMessageBox* messageBox_ = nullptr;
+    std::unique_ptr<CNetworkTraceErrors> networkErrors_;
+    CFilterOverView* filterOverview_ = nullptr;
     CUlkaViewWnd* view_ = nullptr;
     QTimer* idleUpdate_ = nullptr;
     unsigned look_ = Ulka::Commands::ID_VIEW_APPLOOK_WINDOWS_7;

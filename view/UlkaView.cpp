@@ -2,6 +2,7 @@
 
 #include "ApplicationInfo.h"
 #include "FileStatus.h"
+#include "FilterScreen.h"
 #include "Filters.h"
 #include "FrameworkLock.h"
 #include "MessageBar.h"
@@ -254,13 +255,21 @@ bool CUlkaView::StartBackwardRead(TPosition position, int origin, void* context)
 {
     File::ReadBackward::Cancel(m_pReadBackward);
     m_bReadingBackFromEnd = origin == 2;
-    return File::ReadBackward::Start(m_strFileName, this, context, position, origin, &m_pReadBackward);
+    return File::ReadBackward::Start(m_strFileName, this, context, position, origin, &m_pReadBackward, LineScreen());
 }
 
 bool CUlkaView::StartForwardRead(TPosition position)
 {
     File::ReadForward::Cancel(m_pReadForward);
-    return File::ReadForward::Start(m_strFileName, this, position, 0, &m_pReadForward);
+    return File::ReadForward::Start(m_strFileName, this, position, 0, &m_pReadForward, LineScreen());
+}
+
+std::shared_ptr<const File::ILineScreen> CUlkaView::LineScreen() const
+{
+    // Blur keeps every line, so nothing may be passed over unseen.
+    if (m_eFilterMode == eBlur)
+        return nullptr;
+    return CFilters::Instance().MakeScreen();
 }
 
 void CUlkaView::StartReadingFromEnd()

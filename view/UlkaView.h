@@ -17,6 +17,7 @@
 #include "Find.h"
 #include "Geometry.h"
 #include "LineFile.h"
+#include "LineScreen.h"
 #include "Monitor.h"
 #include "ReadBackward.h"
 #include "ReadForward.h"
@@ -221,6 +222,8 @@ private:
 
     bool StartBackwardRead(File::TPosition position, int origin, void* context = nullptr);
     bool StartForwardRead(File::TPosition position);
+    // What lets the readers pass over the lines that Hide would drop unseen (null: none).
+    std::shared_ptr<const File::ILineScreen> LineScreen() const;
     // Composes the screen from the file's end: its last line lands in the bottom row.
     void StartReadingFromEnd();
     // Reads the lines below the held ones, taking the last held line again when it may go on.

@@ -139,8 +139,9 @@ protected:
                 << "line at " << result.lineStart << ", stamp " << Stamp(File::StampMilliseconds(result.lineStamp, 0));
             EXPECT_GE(File::StampMilliseconds(result.lineStamp, 0), target);
         }
-        if (maxBytesRead >= 0)
+        if (maxBytesRead >= 0) {
             EXPECT_LE(result.bytesRead, maxBytesRead);
+        }
     }
 
     TempDir dir_;
