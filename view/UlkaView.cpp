@@ -47,8 +47,8 @@ TFont MakeFont(int height)
 CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
     : m_Window(window),
       m_Settings(settings),
+      m_Gui(window),
       m_Font(MakeFont(kDefaultFontHeight)),
-      m_dwGuiThreadId(std::this_thread::get_id()),
       m_strDisplayName(L"Ulka Viewer"),
       m_strVersionText(Qel::Ng::GetVersionText()),
       m_pSearch(std::make_unique<CViewSearch>(*this)),
@@ -101,52 +101,13 @@ void CUlkaView::OnCreate(const TCommandLine& commandLine)
     m_Window.StartTimer(eTimerStartupSearch, 200);
 }
 
-// ============================================================================ GUI-thread hand-over
-
-void CUlkaView::OnGuiThread(std::function<void()> call)
-{
-    if (IsGuiThread()) {
-        call();
-        return;
-    }
-    std::weak_ptr<int> alive = m_pAlive;
-    m_Window.PostToGuiThread([alive, call = std::move(call)] {
-        CFrameworkLockGuard lock;
-        if (alive.lock())
-            call();
-    });
-}
-
-void CUlkaView::Repaint()
-{
-    OnGuiThread([this] { m_Window.InvalidateAll(); });
-}
-
-void CUlkaView::ScrollWindowBy(int dx, int dy)
-{
-    OnGuiThread([this, dx, dy] { m_Window.ScrollContents(dx, dy); });
-}
-
-void CUlkaView::GiveFocus()
-{
-    OnGuiThread([this] { m_Window.SetFocus(); });
-}
-
-void CUlkaView::SetScrollPosition(EScrollBar bar, int pos)
-{
-    OnGuiThread([this, bar, pos] { m_Window.SetScrollPos(bar, pos); });
-}
-
-void CUlkaView::AddToRecentFiles(const std::wstring& path)
-{
-    OnGuiThread([this, path] { m_Window.AddRecentFile(path); });
-}
+// ============================================================================ window requests
 
 void CUlkaView::InvalidateDirtyLines()
 {
     CFrameworkLockGuard lock;
-    if (!IsGuiThread()) {
-        OnGuiThread([this] { InvalidateDirtyLines(); });
+    if (!m_Gui.IsGuiThread()) {
+        m_Gui.Run([this] { InvalidateDirtyLines(); });
         return;
     }
     for (int i = 0; i < m_Lines.GetCount(); ++i) {
@@ -165,8 +126,8 @@ void CUlkaView::InvalidateDirtyLines()
 void CUlkaView::UpdateTitle()
 {
     CFrameworkLockGuard lock;
-    if (!IsGuiThread()) {
-        OnGuiThread([this] { UpdateTitle(); });
+    if (!m_Gui.IsGuiThread()) {
+        m_Gui.Run([this] { UpdateTitle(); });
         return;
     }
     std::wstring title;
@@ -182,8 +143,8 @@ void CUlkaView::UpdateTitle()
 void CUlkaView::EnsureColumnVisible(int column)
 {
     CFrameworkLockGuard lock;
-    if (!IsGuiThread()) {
-        OnGuiThread([this, column] { EnsureColumnVisible(column); });
+    if (!m_Gui.IsGuiThread()) {
+        m_Gui.Run([this, column] { EnsureColumnVisible(column); });
         return;
     }
     const int w = GetCharWidth();
@@ -345,7 +306,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     File::StartMonitor(path, this, nullptr, &m_pMonitor);
     m_Lines.RemoveAll();
     if (File::StatusOf(path).Exists())
-        AddToRecentFiles(path);
+        m_Gui.AddRecentFile(path);
     m_nLongestLine = 0;
     m_Selection = TSelection();
     m_FileProblem.OnOpen(m_pMessageBar, m_strFileName);
@@ -355,18 +316,6 @@ void CUlkaView::OpenFile(const std::wstring& path)
 }
 
 // ============================================================================ following
-
-void CUlkaView::SetFollowing(bool follow)
-{
-    CFrameworkLockGuard lock;
-    m_bFollow = follow;
-}
-
-void CUlkaView::SetFollowingFile(bool followFile)
-{
-    CFrameworkLockGuard lock;
-    m_bFollowFile = followFile;
-}
 
 void CUlkaView::GoOnInMovedFile(const std::wstring& newPath)
 {
@@ -432,7 +381,7 @@ void CUlkaView::LineUp()
     else
         m_Lines.RemoveLine(m_Lines.GetCount() - 1);
     m_bFollow = false;
-    ScrollWindowBy(0, GetLineHeight());
+    m_Gui.ScrollContents(0, GetLineHeight());
     if (!m_pReadBackward)
         StartBackwardRead(topStart, 0);
 }
@@ -446,7 +395,7 @@ void CUlkaView::LineDown()
         m_Lines.RemoveLine(0);
     if (!ReadOnBelow())
         return;
-    ScrollWindowBy(0, -GetLineHeight());
+    m_Gui.ScrollContents(0, -GetLineHeight());
     ++m_nRowsToFill;
 }
 
@@ -735,7 +684,7 @@ int CUlkaView::HorizontalMaximum() const
 void CUlkaView::SetHorizontalPosition(int pos)
 {
     CFrameworkLockGuard lock;
-    SetScrollPosition(EScrollBar::eHorizontal, pos);
+    m_Gui.SetScrollPos(EScrollBar::eHorizontal, pos);
     Repaint();
 }
 
@@ -750,7 +699,7 @@ void CUlkaView::UpdateScrollBars()
         int position = 0;
         if (size > 0 && after + before != 0)
             position = int(std::clamp(kScrollRange * before / (after + before), 0.0, double(kScrollRange)));
-        SetScrollPosition(EScrollBar::eVertical, position);
+        m_Gui.SetScrollPos(EScrollBar::eVertical, position);
     }
     m_Window.SetScrollRange(EScrollBar::eHorizontal, 0, HorizontalMaximum(),
                             std::max(0, m_szClient.cx - m_nMarginWidth));
@@ -758,6 +707,7 @@ void CUlkaView::UpdateScrollBars()
 
 void CUlkaView::SetFontHeight(int height)
 {
+    CFrameworkLockGuard lock;
     m_nFontHeight = height;
     m_Font = MakeFont(height);
     m_nLineHeight = 0;
@@ -766,20 +716,6 @@ void CUlkaView::SetFontHeight(int height)
     GetCharWidth();
     FitLines();
     Repaint();
-}
-
-void CUlkaView::ZoomIn()
-{
-    CFrameworkLockGuard lock;
-    if (m_nFontHeight > INT_MIN + 1)
-        SetFontHeight(m_nFontHeight - 1);
-}
-
-void CUlkaView::ZoomOut()
-{
-    CFrameworkLockGuard lock;
-    if (m_nFontHeight < -1)
-        SetFontHeight(m_nFontHeight + 1);
 }
 
 // ============================================================================ window events
@@ -805,7 +741,7 @@ void CUlkaView::OnTimer(int id)
         break;
     case eTimerLiveUpdate:
         m_Window.StopTimer(id);
-        OnGuiThread([this] {
+        m_Gui.Run([this] {
             if (m_onLiveUpdateCheck)
                 m_onLiveUpdateCheck();
         });

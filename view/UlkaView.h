@@ -16,6 +16,7 @@
 #include "Drawing.h"
 #include "Find.h"
 #include "Geometry.h"
+#include "GuiThreadWindow.h"
 #include "LineFile.h"
 #include "LineScreen.h"
 #include "Monitor.h"
@@ -116,19 +117,20 @@ public:
     void UpdateScrollBars();
     // Scrolls the text sideways to pos pixels (clamped by the bar) and repaints, from any thread.
     void SetHorizontalPosition(int pos);
-    void ZoomIn();
-    void ZoomOut();
+    // Rows of a font this high (negative: pixels of the characters, as the zoom counts them).
+    void SetFontHeight(int height);
     bool CanScrollUp() const;
     bool CanScrollDown() const;
     int FindLineIndex(File::TPosition position) const;
     // Asks the window to paint everything again, from whatever thread.
-    void Repaint();
+    void Repaint() { m_Gui.InvalidateAll(); }
     // Gives the keyboard focus to the view's window, from whatever thread.
-    void GiveFocus();
+    void GiveFocus() { m_Gui.SetFocus(); }
 
-    // Following: the end of the file (Follow) and a moved file (Follow File).
-    void SetFollowing(bool follow);
-    void SetFollowingFile(bool followFile);
+    // Following: the end of the file (Follow) and a moved file (Follow File); the setters with
+    // the framework lock held by the caller.
+    void SetFollowing(bool follow) { m_bFollow = follow; }
+    void SetFollowingFile(bool followFile) { m_bFollowFile = followFile; }
     // The file was moved to newPath, which holds the held lines at the same positions: the view
     // goes on there and reads what was written after the move.
     void GoOnInMovedFile(const std::wstring& newPath);
@@ -212,13 +214,6 @@ private:
                      File::TPosition newSize) override;
     void OnFileChanged(File::TMonitor* monitor, void* context) override;
 
-    bool IsGuiThread() const { return std::this_thread::get_id() == m_dwGuiThreadId; }
-    // Runs call now on the GUI thread, otherwise queues it there (under the framework lock, and
-    // only while this view still exists).
-    void OnGuiThread(std::function<void()> call);
-    void ScrollWindowBy(int dx, int dy);
-    void SetScrollPosition(EScrollBar bar, int pos);
-    void AddToRecentFiles(const std::wstring& path);
 
     bool StartBackwardRead(File::TPosition position, int origin, void* context = nullptr);
     bool StartForwardRead(File::TPosition position);
@@ -234,12 +229,11 @@ private:
     // and the rows this opens below are read. False when nothing moved.
     bool FillRowsAboveFromBelow();
     void StopMonitor();
-    void SetFontHeight(int height);
     int HorizontalMaximum() const;
 
     IViewWindow& m_Window;
     IViewSettings& m_Settings;
-    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);  // queued calls check it
+    CGuiThreadWindow m_Gui;  // the window's requests from whatever thread
 
     std::wstring m_strFileName;
     File::CLineArray m_Lines;
@@ -264,7 +258,6 @@ private:
     int m_nLongestLine = 0;
     TDisplayOptions m_DisplayOptions;
     EFilterMode m_eFilterMode = eHide;
-    std::thread::id m_dwGuiThreadId;
     TSize m_szClient;  // cached on the GUI thread, so that callbacks on workers can lay out rows
 
     IMessageBar* m_pMessageBar = nullptr;

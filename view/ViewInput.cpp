@@ -58,10 +58,12 @@ void CViewInput::OnMouseWheel(int delta, bool ctrl, bool shift)
 {
     CFrameworkLockGuard lock;
     if (ctrl) {
-        if (delta < 0)
-            m_View.ZoomOut();
-        else
-            m_View.ZoomIn();
+        // Higher means smaller here: heights count downwards from -1, as the font's do.
+        const int height = m_View.FontHeight();
+        if (delta < 0 && height < -1)
+            m_View.SetFontHeight(height + 1);
+        else if (delta >= 0 && height > INT_MIN + 1)
+            m_View.SetFontHeight(height - 1);
         return;
     }
     // High-resolution wheels and touchpads send parts of a notch: they add up until a notch is

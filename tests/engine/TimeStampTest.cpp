@@ -170,8 +170,9 @@ TEST(TimeQuery, TextsTurnedDownSayWhy)
         std::wstring why;
         EXPECT_FALSE(File::ParseTimeQuery(row.text, query, why)) << why;
         EXPECT_FALSE(why.empty());
-        if (row.why)
+        if (row.why) {
             EXPECT_EQ(why, row.why);
+        }
     }
 }
 

@@ -309,7 +309,7 @@ TEST_F(ViewPaint, WheelKeysAndZoom)
     }
     EXPECT_EQ(view->Font().families.front(), L"Lucida Console");
     for (int i = 0; i < 30; ++i)
-        view->ZoomOut();
+        view->Input().OnMouseWheel(-120, true, false);  // Ctrl+wheel back: smaller
     EXPECT_EQ(view->FontHeight(), -1);
 }
 
