@@ -7,6 +7,7 @@
 #include "CProfile.h"
 #include "CRecentFileList.h"
 #include "CUlkaViewWnd.h"
+#include "CUpdateCheck.h"
 #include "CommandTable.h"
 #include "ApplicationInfo.h"
 #include "FrameworkLock.h"
@@ -125,6 +126,9 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
         view_->View().SetFindBox(findBox);
     }
     setAcceptDrops(true);
+    // The hourly update check; "-doliveupdate" makes the view ask it for a live update.
+    updateCheck_ = new CUpdateCheck(profile_, this, messageBox_);
+    view_->View().SetLiveUpdateCheck([this] { updateCheck_->CheckForLiveUpdate(); });
     setWindowIcon(QIcon(Utf8(R::kProgramIcon)));
 
     // The title shows the display name and the platform's version text; the view's creation
@@ -395,6 +399,7 @@ bool CUlkaFrame::QueryCommand(unsigned id, TCommandState& state)
     case ID_TOOLBAR_CUSTOMIZE:
     case ID_NEXT_PANE:
     case ID_PREV_PANE:
+    case ID_CHECK_FOR_UPDATES:
         return true;
     case ID_FILE_MRU_FILE1:
         // The "Recent File" submenu opens only with entries in it.
@@ -426,6 +431,9 @@ bool CUlkaFrame::ExecuteCommand(unsigned id)
         FocusPane(id == ID_NEXT_PANE);
         return true;
     case ID_VIEW_TOOLBARS:
+        return true;
+    case ID_CHECK_FOR_UPDATES:
+        updateCheck_->CheckNow();
         return true;
     default:
         return false;

@@ -29,6 +29,7 @@ class CDlgMessageBox;
 class CProfile;
 class CRecentFileList;
 class CUlkaViewWnd;
+class CUpdateCheck;
 
 class CUlkaFrame : public QMainWindow, private ICommandTarget {
     Q_OBJECT
@@ -61,6 +62,7 @@ public:
     CCustomCaptionBar* MessageBar() const { return messageBar_; }
     // The process's one modeless message box, for errors told from any thread.
     CDlgMessageBox* MessageBox() const { return messageBox_; }
+    CUpdateCheck* UpdateCheck() const { return updateCheck_; }
     QToolBar* ToolBar() const { return toolBar_; }
     unsigned ApplicationLook() const { return look_; }
 
@@ -101,6 +103,7 @@ private:
     CCustomCaptionBar* messageBar_ = nullptr;
     CDlgMessageBox* messageBox_ = nullptr;
     CUlkaViewWnd* view_ = nullptr;
+    CUpdateCheck* updateCheck_ = nullptr;
     QTimer* idleUpdate_ = nullptr;
     unsigned look_ = Ulka::Commands::ID_VIEW_APPLOOK_WINDOWS_7;
     bool fittedWhenShown_ = false;
