@@ -64,26 +64,40 @@ CUpdateCheck::CUpdateCheck(CProfile& profile, QMainWindow* frame, CDlgMessageBox
     // Another instance that replaces the program file wants this one to let go of it.
     auto* broadcast = new CLiveUpdateBroadcast(QDBusConnection::sessionBus(), ::getpid(), this);
     connect(broadcast, &CLiveUpdateBroadcast::OtherInstanceUpdating, this, &CUpdateCheck::CloseFrame);
+    // The platform's shutdown after the event loop waits for the pool's tasks: a query in
+    // progress must not hold it up.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &CUpdateCheck::Stop);
 }
 
 CUpdateCheck::~CUpdateCheck()
 {
+    Stop();
+}
+
+void CUpdateCheck::Stop()
+{
     CFrameworkLockGuard lock;
-    checker_->StopChecking();
+    if (checker_)
+        checker_->StopChecking();
     checker_.reset();
-    server_.reset();
+    // The live update's window queries the server too; it goes when the window has ended.
+    if (!updating_)
+        server_.reset();  // closes its connection
 }
 
 void CUpdateCheck::CheckNow()
 {
     CFrameworkLockGuard lock;
-    checker_->CheckNow(false, {});
+    if (checker_)
+        checker_->CheckNow(false, {});
 }
 
 void CUpdateCheck::CheckForLiveUpdate()
 {
     CFrameworkLockGuard lock;
-    checker_->CheckNow(true, {});
+    if (checker_)
+        checker_->CheckNow(true, {});
 }
 
 // Both outcomes come on platform threads holding the framework lock: they only queue.
@@ -138,15 +152,20 @@ void CUpdateCheck::AskToUpdate()
 
 void CUpdateCheck::RunLiveUpdate()
 {
-    if (updating_)
+    if (updating_ || !server_)
         return;
     updating_ = true;
     const TUpdateSettings settings = TUpdateSettings::Read(profile_);
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
-    CLiveUpdate dialog(*server_, settings.updateServer, std::filesystem::path(program.toStdString()),
-                       Qel::Ng::GetCommandLineArguments(), CLiveUpdate::TOptions{}, frame_);
-    const int result = dialog.exec();
+    int result = QDialog::Rejected;
+    {
+        CLiveUpdate dialog(*server_, settings.updateServer, std::filesystem::path(program.toStdString()),
+                           Qel::Ng::GetCommandLineArguments(), CLiveUpdate::TOptions{}, frame_);
+        result = dialog.exec();
+    }
     updating_ = false;
+    if (!checker_)
+        Stop();  // the program ended its checks meanwhile
     // The new program runs: this instance ends so that it is the only one.
     if (result == QDialog::Accepted)
         CloseFrame();

@@ -48,6 +48,8 @@ private:
     void OnCheckFailed(const std::wstring& message, bool requested, bool liveUpdate) override;
     void OnCheckResult(bool newer, bool requested, bool liveUpdate) override;
 
+    // Ends the checks and the connection; nothing is reported after it.
+    void Stop();
     void ShowMessage(const QString& text);
     void ShowNotice();
     void AskToUpdate();
