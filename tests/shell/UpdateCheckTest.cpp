@@ -41,9 +41,9 @@ protected:
         profile.SetValue(QStringLiteral("LiveUpdate"), QStringLiteral("VersionServer"), QStringLiteral("127.0.0.1"));
         profile.SetInt(QStringLiteral("LiveUpdate"), QStringLiteral("VersionServerPort"), port);
     }
-    void MakeFrame()
+    void MakeFrame(const TCommandLine& commandLine = {})
     {
-        frame = std::make_unique<CUlkaFrame>(profile, recent, nullptr, TCommandLine{});
+        frame = std::make_unique<CUlkaFrame>(profile, recent, nullptr, commandLine);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
@@ -88,6 +88,19 @@ TEST_F(UpdateCheck, TheToolbarCheckAsksWhetherToUpdateOrSaysThatNothingIsNewer)
     ASSERT_TRUE(frame->RouteCommand(Ulka::Commands::ID_CHECK_FOR_UPDATES));
     ASSERT_TRUE(WaitFor([&] { return frame->MessageBox()->isVisible(); }));
     EXPECT_EQ(frame->MessageBox()->Text(), CUpdateCheck::kNoNewVersion);
+}
+
+// "-doliveupdate" reaches the checker through the view's hook; up to date, the answer is shown.
+TEST_F(UpdateCheck, TheLiveUpdateSwitchChecksAtOnce)
+{
+    CLoopbackVersionServer server(CLoopbackVersionServer::eAnswer, 5);
+    UseVersionServer(server.Port());
+    TCommandLine commandLine;
+    commandLine.liveUpdate = true;
+    MakeFrame(commandLine);
+    ASSERT_TRUE(WaitFor([&] { return frame->MessageBox()->isVisible(); }));
+    EXPECT_EQ(frame->MessageBox()->Text(), CUpdateCheck::kNoNewVersion);
+    EXPECT_EQ(frame->UpdateCheck()->Question(), nullptr);
 }
 
 // The hourly check, on a short period: a newer version brings the notice, an up-to-date one and
