@@ -10,6 +10,7 @@
 #include "CRecentFileList.h"
 #include "CNetworkTraceErrors.h"
 #include "CUlkaViewWnd.h"
+#include "CUpdateCheck.h"
 #include "CommandTable.h"
 #include "ApplicationInfo.h"
 #include "FrameworkLock.h"
@@ -143,6 +144,9 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
         view_->View().SetFindBox(findBox);
     }
     setAcceptDrops(true);
+    // The hourly update check; "-doliveupdate" makes the view ask it for a live update.
+    updateCheck_ = new CUpdateCheck(profile_, this, messageBox_);
+    view_->View().SetLiveUpdateCheck([this] { updateCheck_->CheckForLiveUpdate(); });
     setWindowIcon(QIcon(Utf8(R::kProgramIcon)));
 
     // The title shows the display name and the platform's version text; the view's creation
@@ -416,6 +420,7 @@ bool CUlkaFrame::QueryCommand(unsigned id, TCommandState& state)
     case ID_TOOLBAR_CUSTOMIZE:
     case ID_NEXT_PANE:
     case ID_PREV_PANE:
+    case ID_CHECK_FOR_UPDATES:
         return true;
     case ID_FILE_MRU_FILE1:
         // The "Recent File" submenu opens only with entries in it.
@@ -458,6 +463,9 @@ bool CUlkaFrame::ExecuteCommand(unsigned id)
         return true;
     case ID_NETWORK_TRACE:
         OnNetworkTrace();
+        return true;
+    case ID_CHECK_FOR_UPDATES:
+        updateCheck_->CheckNow();
         return true;
     default:
         return false;

@@ -32,6 +32,7 @@ class CNetworkTraceErrors;
 class CProfile;
 class CRecentFileList;
 class CUlkaViewWnd;
+class CUpdateCheck;
 
 class CUlkaFrame : public QMainWindow, private ICommandTarget {
     Q_OBJECT
@@ -66,6 +67,7 @@ public:
     CDlgMessageBox* MessageBox() const { return messageBox_; }
     // The filter overview, made when it is first shown (null until then).
     CFilterOverView* FilterOverview() const { return filterOverview_; }
+    CUpdateCheck* UpdateCheck() const { return updateCheck_; }
     QToolBar* ToolBar() const { return toolBar_; }
     unsigned ApplicationLook() const { return look_; }
 
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<CNetworkTraceErrors> networkErrors_;
     CFilterOverView* filterOverview_ = nullptr;
     CUlkaViewWnd* view_ = nullptr;
+    CUpdateCheck* updateCheck_ = nullptr;
     QTimer* idleUpdate_ = nullptr;
     unsigned look_ = Ulka::Commands::ID_VIEW_APPLOOK_WINDOWS_7;
     bool fittedWhenShown_ = false;
