@@ -654,15 +654,40 @@ void CUlkaView::OnEnd()
     Repaint();
 }
 
-void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition)
+void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition newSize)
 {
     m_FileProblem.OnFileGrown(m_pMessageBar);
     if (!m_bFollow && m_nRowsToFill <= 0)
         return;
-    if (!m_Lines.IsEmpty())
-        ReadOnBelow();
-    else if (!m_pReadBackward && !m_pReadForward)
+    if (!m_Lines.IsEmpty()) {
+        if (!SkipAhead(newSize))
+            ReadOnBelow();
+    } else if (!m_pReadBackward && !m_pReadForward) {
         StartReadingFromEnd();
+    }
+}
+
+bool CUlkaView::SkipAhead(TPosition newSize)
+{
+    // Only a full screen that shows every line: rows to fill need the lines in between, and lines
+    // that Hide drops may leave the screen's last lines anywhere in the growth.
+    if (!m_bFollow || m_nRowsToFill > 0 || (FiltersEnabled() && m_eFilterMode != eBlur))
+        return false;
+    // Twice the bytes the screen holds now, so that a screen's worth of lines lies in them. The
+    // screen is filled from its top as after PageDown, and scrolls once it is full; should the
+    // new lines be too long to fill it, the end of the file moves to the bottom and the rows
+    // above are read backward, as after any forward read that ends early.
+    const TPosition screenBytes = 2 * std::max<TPosition>(m_Lines.LastLineEnd() - m_Lines.FirstLineStart(), 4096);
+    const TPosition from = newSize - screenBytes;
+    if (from - m_Lines.LastLineEnd() < kSkipAheadBytes)
+        return false;
+    StopReading();
+    m_Lines.RemoveAll();
+    m_nRowsToFill = GetScreenLines();
+    // Read from inside a line, the reader starts at the next line start.
+    if (!StartForwardRead(from))
+        StartReadingFromEnd();
+    return true;
 }
 
 void CUlkaView::OnFileChanged(File::TMonitor*, void*)

@@ -56,6 +56,7 @@ public:
     static constexpr int kDefaultFontHeight = -11;
     static constexpr int kDefaultMarginWidth = 20;
     static constexpr int kScrollRange = 10000;
+    static constexpr File::TPosition kSkipAheadBytes = 1024 * 1024;
 
     // Construct on the GUI thread: it becomes the view's GUI thread. Reads the display options from
     // settings and measures the font through the window. Both references must outlive the view.
@@ -223,6 +224,10 @@ private:
     void StartReadingFromEnd();
     // Reads the lines below the held ones, taking the last held line again when it may go on.
     bool ReadOnBelow();
+    // Following a full screen, a growth of more than kSkipAheadBytes beyond it would only scroll
+    // past: the reading goes on a little before the new end instead of through all of it, so the
+    // screen keeps up with a writer of hundreds of megabytes a second. False when it does not.
+    bool SkipAhead(File::TPosition newSize);
     // Records whether the last held line reached the file's end when it was read.
     void NoteLastLine(bool readAtEnd);
     // At the file's start the rows above line 0 cannot be filled from above: the lines move up

@@ -333,6 +333,38 @@ TEST_F(ViewScrolling, FollowModeAppendsWhileTheFileGrowsAndThrottlesRepaints)
     EXPECT_EQ(view->GetLineRect(kRows - 1).bottom, kRow * kRows);
 }
 
+// A writer far faster than the screen: megabytes at a time while the view follows. The screen
+// goes on a little before each new end instead of reading through everything in between, and is
+// full and contiguous at the end, however long the new lines are.
+TEST_F(ViewScrolling, FollowingMegabytesAtATimeKeepsAFullContiguousScreenAtTheEnd)
+{
+    const auto path = MakeLineFile("fast.log", 100);
+    view->OpenFile(Wide(path));
+    ASSERT_TRUE(WaitForText(-1, L_(100)));
+    ASSERT_TRUE(WaitSettled());
+    const struct {
+        int lineLength;  // of the appended lines, end of line not counted
+        int count;
+    } bursts[] = {{40, 60000}, {3000, 1200}, {40, 100000}};
+    int n = 100;
+    for (const auto& burst : bursts) {
+        std::string more;
+        for (int i = 0; i < burst.count; ++i) {
+            const std::string head = "line " + std::to_string(++n) + " ";
+            more += head + std::string(std::size_t(std::max<int>(0, burst.lineLength - int(head.size()))), 'x') + "\n";
+        }
+        AppendFile(path, more);
+        const std::string last = "line " + std::to_string(n) + " ";
+        ASSERT_TRUE(window.WaitUntil([&] {
+            const auto& lines = view->Lines();
+            return !lines.IsEmpty() && lines[lines.GetCount() - 1]->text.rfind(std::wstring(last.begin(), last.end()), 0) == 0 &&
+                   !view->IsReadingBackward() && !view->IsReadingForward();
+        })) << burst.lineLength;
+        EXPECT_TRUE(ScreenIsFullAndContiguous()) << burst.lineLength;
+        EXPECT_TRUE(view->IsFollowing());
+    }
+}
+
 TEST_F(ViewScrolling, MissingFileFillsInWhenItAppearsAndReloadsItsEndWhenItShrinksOrVanishes)
 {
     const auto path = dir / "later.log";
