@@ -669,9 +669,10 @@ void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition newSize
 
 bool CUlkaView::SkipAhead(TPosition newSize)
 {
-    // Only a full screen that shows every line: rows to fill need the lines in between, and lines
-    // that Hide drops may leave the screen's last lines anywhere in the growth.
-    if (!m_bFollow || m_nRowsToFill > 0 || (FiltersEnabled() && m_eFilterMode != eBlur))
+    // Only while following a screen that shows every line: lines that Hide drops may leave the
+    // screen's last lines anywhere in the growth. Rows still waiting to be filled are filled anew
+    // from the new place, which a growth report that comes while they fill must not stop.
+    if (!m_bFollow || (FiltersEnabled() && m_eFilterMode != eBlur))
         return false;
     // Twice the bytes the screen holds now, so that a screen's worth of lines lies in them. The
     // screen is filled from its top as after PageDown, and scrolls once it is full; should the

@@ -224,7 +224,7 @@ private:
     void StartReadingFromEnd();
     // Reads the lines below the held ones, taking the last held line again when it may go on.
     bool ReadOnBelow();
-    // Following a full screen, a growth of more than kSkipAheadBytes beyond it would only scroll
+    // While following, a growth of more than kSkipAheadBytes beyond the screen would only scroll
     // past: the reading goes on a little before the new end instead of through all of it, so the
     // screen keeps up with a writer of hundreds of megabytes a second. False when it does not.
     bool SkipAhead(File::TPosition newSize);
