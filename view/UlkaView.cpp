@@ -225,12 +225,16 @@ bool CUlkaView::StartForwardRead(TPosition position)
     return File::ReadForward::Start(m_strFileName, this, position, 0, &m_pReadForward, LineScreen());
 }
 
-std::shared_ptr<const File::ILineScreen> CUlkaView::LineScreen() const
+std::shared_ptr<const File::ILineScreen> CUlkaView::LineScreen()
 {
     // Blur keeps every line, so nothing may be passed over unseen.
     if (m_eFilterMode == eBlur)
         return nullptr;
-    return CFilters::Instance().MakeScreen();
+    // Made once per state of the filter set, not at every scroll step: making one compiles a
+    // search pattern for every filter text.
+    if (!m_pLineScreen || !m_pLineScreen->IsCurrent())
+        m_pLineScreen = CFilters::Instance().MakeScreen();
+    return m_pLineScreen;
 }
 
 void CUlkaView::StartReadingFromEnd()

@@ -219,7 +219,7 @@ private:
     bool StartBackwardRead(File::TPosition position, int origin, void* context = nullptr);
     bool StartForwardRead(File::TPosition position);
     // What lets the readers pass over the lines that Hide would drop unseen (null: none).
-    std::shared_ptr<const File::ILineScreen> LineScreen() const;
+    std::shared_ptr<const File::ILineScreen> LineScreen();
     // Composes the screen from the file's end: its last line lands in the bottom row.
     void StartReadingFromEnd();
     // Reads the lines below the held ones, taking the last held line again when it may go on.
@@ -254,6 +254,7 @@ private:
     File::TMonitor* m_pMonitor = nullptr;
     File::TPosition m_iFindPosition = 0;  // its address is the backward reader's context
     TSelection m_Selection;
+    std::shared_ptr<const File::ILineScreen> m_pLineScreen;  // the last one LineScreen made
     CViewFileProblem m_FileProblem;       // what the message bar says about the path
     TFont m_Font;
     int m_nFontHeight = kDefaultFontHeight;
