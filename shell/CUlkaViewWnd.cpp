@@ -284,6 +284,10 @@ void CUlkaViewWnd::keyPressEvent(QKeyEvent* event)
             focusFindBox();
         return;
     }
+    if (ctrl && key == Qt::Key_A && !(event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))) {
+        view_->Input().SelectAll();
+        return;
+    }
     CViewInput::EKey viewKey;
     switch (key) {
     case Qt::Key_PageUp: viewKey = CViewInput::EKey::ePageUp; break;
@@ -303,7 +307,8 @@ void CUlkaViewWnd::keyPressEvent(QKeyEvent* event)
     held.up = heldArrows_.count(Qt::Key_Up) > 0;
     held.left = heldArrows_.count(Qt::Key_Left) > 0;
     held.right = heldArrows_.count(Qt::Key_Right) > 0;
-    if (!view_->Input().OnKeyDown(viewKey, ctrl, held))
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (!(shift ? view_->Input().OnShiftKeyDown(viewKey, ctrl, held) : view_->Input().OnKeyDown(viewKey, ctrl, held)))
         QAbstractScrollArea::keyPressEvent(event);
 }
 

@@ -8,7 +8,28 @@
 #include <climits>
 #include <cstdlib>
 
-CViewInput::CViewInput(CUlkaView& view, IViewWindow& window) : m_View(view), m_Window(window) {}
+CViewInput::CViewInput(CUlkaView& view, IViewWindow& window)
+    : m_View(view), m_Window(window), m_KeySelection(view)
+{
+}
+
+bool CViewInput::OnShiftKeyDown(EKey key, bool ctrl, TArrowKeys held)
+{
+    using EMove = CViewKeySelection::EMove;
+    CFrameworkLockGuard lock;
+    switch (key) {
+    case EKey::ePageUp: m_KeySelection.Extend(EMove::ePageUp); return true;
+    case EKey::ePageDown: m_KeySelection.Extend(EMove::ePageDown); return true;
+    case EKey::eHome: m_KeySelection.Extend(EMove::eFileStart); return true;
+    case EKey::eEnd: m_KeySelection.Extend(EMove::eFileEnd); return true;
+    case EKey::eUp: m_KeySelection.Extend(EMove::eLineUp); return true;
+    case EKey::eDown: m_KeySelection.Extend(EMove::eLineDown); return true;
+    case EKey::eLeft:
+    case EKey::eRight:
+        return OnKeyDown(key, ctrl, held);
+    }
+    return false;
+}
 
 bool CViewInput::OnKeyDown(EKey key, bool ctrl, TArrowKeys held)
 {

@@ -4,6 +4,8 @@
 // wheels add up to whole notches. Every entry point takes the framework lock itself; the widget
 // maps its toolkit's events onto these calls.
 
+#include "ViewKeySelection.h"
+
 #include <cstdint>
 
 class CUlkaView;
@@ -29,6 +31,11 @@ public:
 
     // False for keys the view leaves to the default handling.
     bool OnKeyDown(EKey key, bool ctrl, TArrowKeys held);
+    // The same keys with Shift held select (see CViewKeySelection); Left and Right scroll as
+    // without it.
+    bool OnShiftKeyDown(EKey key, bool ctrl, TArrowKeys held);
+    // Ctrl+A: the whole file.
+    void SelectAll() { m_KeySelection.SelectAll(); }
     void OnMouseWheel(int delta, bool ctrl, bool shift);
     void OnVScroll(EScrollAction action, int trackPos);
     void OnHScroll(EScrollAction action, int trackPos);
@@ -42,6 +49,7 @@ public:
 private:
     CUlkaView& m_View;
     IViewWindow& m_Window;
+    CViewKeySelection m_KeySelection;
     int64_t m_iWheelRemainder = 0;        // wheel delta short of a whole notch, in its direction
     bool m_bWheelRemainderShift = false;  // the remainder is Shift's (horizontal)
 };

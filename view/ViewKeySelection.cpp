@@ -1,0 +1,201 @@
+#include "ViewKeySelection.h"
+
+#include "FrameworkLock.h"
+#include "UlkaView.h"
+
+#include <algorithm>
+
+using File::TPosition;
+
+CViewKeySelection::CViewKeySelection(CUlkaView& view) : m_View(view) {}
+
+CViewKeySelection::TLine CViewKeySelection::LineAt(File::CLineFile& file, TPosition position) const
+{
+    const File::CLineArray& lines = m_View.Lines();
+    const int index = lines.IndexOf(position);
+    if (index >= 0)
+        return {lines[index]->start, lines[index]->end};
+    if (!file.IsOpen() || position < 0)
+        return {};
+    TLine line;
+    line.start = file.LineStartAtOrBefore(position);
+    file.Seek(line.start, 0);
+    if (line.start < 0 || !file.SkipLine())
+        return {};
+    line.end = file.Tell();
+    return line;
+}
+
+bool CViewKeySelection::Dropped(File::CLineFile& file, const TLine& line) const
+{
+    if (!m_View.FiltersEnabled() || m_View.FilterMode() == CUlkaView::eBlur)
+        return false;
+    std::wstring text;
+    file.Seek(line.start, 0);
+    return file.ReadLine(text) && !m_View.AcceptLine(CUlkaView::HeldText(text));
+}
+
+CViewKeySelection::TLine CViewKeySelection::NextLine(File::CLineFile& file, const TLine& line) const
+{
+    TLine next = line;
+    for (int dropped = 0; dropped <= kMaxDroppedLines; ++dropped) {
+        const File::CLineArray& lines = m_View.Lines();
+        // Held lines follow each other on the screen even where Hide dropped lines between them.
+        const int index = lines.IndexOf(next.start);
+        if (index >= 0 && index + 1 < lines.GetCount())
+            return {lines[index + 1]->start, lines[index + 1]->end};
+        if (next.end < 0 || next.end >= m_View.KnownFileSize())
+            return {};
+        next = LineAt(file, next.end);
+        if (!next.Exists() || lines.IndexOf(next.start) >= 0 || !Dropped(file, next))
+            return next;
+    }
+    return next;
+}
+
+CViewKeySelection::TLine CViewKeySelection::PreviousLine(File::CLineFile& file, const TLine& line) const
+{
+    TLine previous = line;
+    for (int dropped = 0; dropped <= kMaxDroppedLines; ++dropped) {
+        const File::CLineArray& lines = m_View.Lines();
+        const int index = lines.IndexOf(previous.start);
+        if (index > 0)
+            return {lines[index - 1]->start, lines[index - 1]->end};
+        if (previous.start <= 0)
+            return {};
+        previous = LineAt(file, previous.start - 1);
+        if (!previous.Exists() || lines.IndexOf(previous.start) >= 0 || !Dropped(file, previous))
+            return previous;
+    }
+    return previous;
+}
+
+bool CViewKeySelection::WhollyShown(const TLine& line) const
+{
+    const int index = m_View.Lines().IndexOf(line.start);
+    if (index < 0)
+        return false;
+    const TRect rect = m_View.GetLineRect(index);
+    return rect.top >= 0 && rect.bottom <= m_View.ClientSize().cy;
+}
+
+void CViewKeySelection::BringIntoView(const TLine& line, EMove move)
+{
+    if (WhollyShown(line))
+        return;
+    const File::CLineArray& lines = m_View.Lines();
+    const int index = lines.IndexOf(line.start);
+    // A held line partly shown is cut off at the top or at the bottom.
+    const bool below = index >= 0 ? m_View.GetLineRect(index).top >= 0
+                                  : !lines.IsEmpty() && line.start >= lines.LastLineEnd();
+    switch (move) {
+    case EMove::eFileStart:
+        m_View.GoToTop();
+        return;
+    case EMove::eFileEnd:
+        m_View.GoToEnd();
+        return;
+    case EMove::ePageDown:
+    case EMove::ePageUp:
+        if (below)
+            m_View.PageDown();
+        else
+            m_View.PageUp();
+        return;
+    case EMove::eLineDown:
+    case EMove::eLineUp:
+        // The line next to the screen comes with one step; a line further away (the selection
+        // was scrolled off) is shown where a search shows its hit.
+        if (below && (index >= 0 || line.start == lines.LastLineEnd()))
+            m_View.LineDown();
+        else if (!below && !lines.IsEmpty() && (index >= 0 || line.end == lines.FirstLineStart()))
+            m_View.LineUp();
+        else
+            m_View.ShowPosition(line.start);
+        return;
+    }
+}
+
+void CViewKeySelection::Extend(EMove move)
+{
+    CFrameworkLockGuard lock;
+    if (m_View.FileName().empty())
+        return;
+    File::CLineFile file;
+    file.Open(m_View.FileName());
+
+    const TSelection& selection = m_View.Selection();
+    TLine anchor;
+    TLine caret;
+    if (selection.Exists()) {
+        const TPosition last = std::max(selection.from, selection.to - 1);
+        anchor = LineAt(file, selection.backwards ? last : selection.from);
+        caret = LineAt(file, selection.backwards ? selection.from : last);
+    } else {
+        // The first wholly shown line, or the last one for the moves upwards.
+        const File::CLineArray& lines = m_View.Lines();
+        const bool up = move == EMove::eLineUp || move == EMove::ePageUp || move == EMove::eFileStart;
+        for (int i = 0; i < lines.GetCount(); ++i) {
+            const int index = up ? lines.GetCount() - 1 - i : i;
+            const TLine held{lines[index]->start, lines[index]->end};
+            if (WhollyShown(held)) {
+                anchor = held;
+                break;
+            }
+        }
+        caret = anchor;
+    }
+    if (!anchor.Exists() || !caret.Exists())
+        return;
+
+    const bool startedWithout = !selection.Exists();
+    TLine moved = caret;
+    const auto step = [&](bool down) {
+        const TLine next = down ? NextLine(file, moved) : PreviousLine(file, moved);
+        if (next.Exists())
+            moved = next;
+        return next.Exists();
+    };
+    switch (move) {
+    case EMove::eLineDown:
+        if (!startedWithout)
+            step(true);
+        break;
+    case EMove::eLineUp:
+        if (!startedWithout)
+            step(false);
+        break;
+    case EMove::ePageDown:
+    case EMove::ePageUp:
+        for (int n = m_View.GetScreenLines() - 1; n > 0 && step(move == EMove::ePageDown);)
+            --n;
+        break;
+    case EMove::eFileStart:
+        moved = LineAt(file, 0);
+        break;
+    case EMove::eFileEnd: {
+        const TPosition size = m_View.KnownFileSize();
+        if (size > 0)
+            moved = LineAt(file, size - 1);
+        break;
+    }
+    }
+    if (!moved.Exists())
+        return;
+
+    BringIntoView(moved, move);
+    // After the scroll: a selection ends following, which the move to the end switched on.
+    if (moved.start >= anchor.start)
+        m_View.Select(anchor.start, moved.end, true);
+    else
+        m_View.Select(anchor.end, moved.start, true);
+}
+
+void CViewKeySelection::SelectAll()
+{
+    CFrameworkLockGuard lock;
+    const TPosition size = m_View.KnownFileSize();
+    if (m_View.FileName().empty() || size <= 0)
+        return;
+    m_View.Select(0, size, true);
+}
