@@ -177,6 +177,11 @@ int CUlkaView::GetCharWidth() const
     return m_nCharWidth;
 }
 
+bool CUlkaView::TopRowIsCut() const
+{
+    return std::max(0, m_szClient.cy) % GetLineHeight() != 0;
+}
+
 int CUlkaView::GetScreenLines() const
 {
     const int height = std::max(0, m_szClient.cy);
@@ -265,13 +270,31 @@ bool CUlkaView::FillRowsAboveFromBelow()
 {
     if (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)
         return false;
-    const int emptyAbove = GetScreenLines() - m_Lines.GetCount() - m_nRowsToFill;
+    // The file's first line goes to the top row, or to the one below it when the top row is cut
+    // off, as Home puts it.
+    const int emptyAbove = GetScreenLines() - m_Lines.GetCount() - m_nRowsToFill - (TopRowIsCut() ? 1 : 0);
     // A file that ends on the screen stays where it was composed: from its end, at the bottom.
     if (emptyAbove <= 0 || m_Lines.LastLineEnd() >= KnownFileSize() || !ReadOnBelow())
         return false;
     m_nRowsToFill += emptyAbove;
     Repaint();
     return true;
+}
+
+void CUlkaView::FillRowsAbove()
+{
+    // A backward read under way fills them; one that could not start (a position at the file's
+    // start has nothing before it) or ended at the file's start leaves them to the rows below.
+    if (m_pReadBackward || m_Lines.IsEmpty())
+        return;
+    const int emptyAbove = GetScreenLines() - m_Lines.GetCount() - m_nRowsToFill;
+    // Home's layout, the file's first line in row 1, is a full screen.
+    if (m_Lines.FirstLineStart() == 0) {
+        if (emptyAbove > 1)
+            FillRowsAboveFromBelow();
+    } else if (emptyAbove > 0) {
+        StartBackwardRead(m_Lines.FirstLineStart(), 0);
+    }
 }
 
 void CUlkaView::StopReading()
@@ -313,6 +336,8 @@ void CUlkaView::OpenFile(const std::wstring& path)
         m_Gui.AddRecentFile(path);
     m_nLongestLine = 0;
     m_Selection = TSelection();
+    // What the bar said was about the previous file: a search's hit, a move, a problem.
+    HideMessage();
     m_FileProblem.OnOpen(m_pMessageBar, m_strFileName);
     UpdateTitle();
     Repaint();
@@ -341,6 +366,7 @@ void CUlkaView::ReloadFromEnd()
 {
     CFrameworkLockGuard lock;
     m_Lines.RemoveAll();
+    m_FileProblem.OnFileChanged(m_pMessageBar, m_strFileName);
     Repaint();
     if (!m_pReadBackward)
         StartReadingFromEnd();
@@ -370,7 +396,13 @@ bool CUlkaView::CanScrollUp() const
 
 bool CUlkaView::CanScrollDown() const
 {
-    return m_Lines.GetCount() > 2 && m_nRowsToFill <= 0 && m_Lines.LastLineEnd() != KnownFileSize();
+    if (m_Lines.GetCount() <= 2 || m_Lines.LastLineEnd() == KnownFileSize())
+        return false;
+    // Rows left empty at the bottom are the end of a short file, or the rows earlier steps down
+    // opened and the forward reader still fills: a full screen with a read under way takes more
+    // steps (a wheel notch is several, keys repeat faster than reads), and should the file end
+    // first, the reader's end moves it back to the bottom.
+    return m_nRowsToFill <= 0 || (m_pReadForward && m_Lines.GetCount() + m_nRowsToFill >= GetScreenLines());
 }
 
 void CUlkaView::LineUp()
@@ -531,10 +563,11 @@ void CUlkaView::ApplyFilters(bool enabled)
     } else if (!m_Selection.Exists()) {
         GoToFraction(fraction);
     } else {
-        // The selection's first line stays in its row, unjudged; the rest is read around it. A
-        // start off the screen keeps the top line, one row higher than it was.
+        // The selection's first line stays in its row; the rest is read around it. A start off
+        // the screen keeps the top line in its row (one row higher, each change of the filters
+        // would push the screen up a line, and lines above the top would pile up).
         const int screen = GetScreenLines();
-        const int row = screen + keep - m_nRowsToFill - m_Lines.GetCount();
+        const int row = screen + std::max(keep, 0) - m_nRowsToFill - m_Lines.GetCount();
         if (keep > 0)
             m_Lines.RemoveLines(0, keep);
         if (m_Lines.GetCount() > 1)
@@ -542,8 +575,18 @@ void CUlkaView::ApplyFilters(bool enabled)
         m_nRowsToFill = std::max(0, screen - row - 1);
         if (m_Lines.IsEmpty()) {
             GoToFraction(fraction);
+        } else if (FiltersEnabled() && m_eFilterMode != eBlur && !AcceptLine(m_Lines[0]->text)) {
+            // A line the filters now drop is never shown: the lines that pass are read around
+            // its place, the first one after it landing in its row.
+            const TPosition place = m_Lines.FirstLineStart();
+            m_Lines.RemoveAll();
+            m_nRowsToFill = std::min(screen, m_nRowsToFill + 1);
+            StartBackwardRead(place, 0);
+            StartForwardRead(place);
         } else {
-            StartBackwardRead(m_Lines.FirstLineStart(), 0);
+            // A kept line partly above the top has no rows above it to fill.
+            if (GetLineRect(0).top > 0)
+                StartBackwardRead(m_Lines.FirstLineStart(), 0);
             if (m_nRowsToFill > 0)
                 ReadOnBelow();
         }
@@ -591,8 +634,19 @@ void CUlkaView::OnLine(void* context, const std::wstring& lineText, TPosition st
         if (m_bFollow && end < KnownFileSize() && !m_pReadForward)
             ReadOnBelow();
     }
-    if (GetLineRect(0).top <= 0)
+    if (GetLineRect(0).top <= 0) {
         File::ReadBackward::Cancel(m_pReadBackward);
+        if (start == 0 && GetLineRect(0).top < 0 && !m_bFollow && m_Lines.GetCount() > 1) {
+            // The file's first line would sit in the cut-off top row, with nothing above it to
+            // scroll to: the screen moves down a row, as one more LineUp would. While following,
+            // the file's last line keeps the bottom row instead.
+            if (m_nRowsToFill > 0)
+                --m_nRowsToFill;
+            else
+                m_Lines.RemoveLine(m_Lines.GetCount() - 1);
+            Repaint();
+        }
+    }
     InvalidateDirtyLines();
 }
 
@@ -623,8 +677,10 @@ void CUlkaView::OnLine(const std::wstring& lineText, TPosition start, TPosition 
         m_Lines.AddLine(std::move(text), start, end);
         NoteLastLine(false);
         --m_nRowsToFill;
-        if (!m_bFollow && m_nRowsToFill == 0)
+        if (!m_bFollow && m_nRowsToFill == 0) {
             File::ReadForward::Cancel(m_pReadForward);
+            FillRowsAbove();
+        }
         InvalidateDirtyLines();
         return;
     }

@@ -135,7 +135,8 @@ public:
     // The file was moved to newPath, which holds the held lines at the same positions: the view
     // goes on there and reads what was written after the move.
     void GoOnInMovedFile(const std::wstring& newPath);
-    // The file vanished or shrank: the screen is read again from the end of the same path.
+    // The file vanished or shrank: the screen is read again from the end of the same path, and a
+    // vanished file is said to be waited for.
     void ReloadFromEnd();
     // After the file was deleted: no line held, nothing waiting to be read.
     void RemoveAllLines();
@@ -233,6 +234,11 @@ private:
     // At the file's start the rows above line 0 cannot be filled from above: the lines move up
     // and the rows this opens below are read. False when nothing moved.
     bool FillRowsAboveFromBelow();
+    // After a forward read filled its rows with no backward read under way: empty rows above
+    // are read from above, or at the file's start from below.
+    void FillRowsAbove();
+    // The client height is not a whole number of rows: the top row shows only part of a line.
+    bool TopRowIsCut() const;
     void StopMonitor();
     int HorizontalMaximum() const;
 

@@ -48,3 +48,18 @@ void CViewFileProblem::OnFileGrown(IMessageBar* bar)
     if (bar)
         bar->Hide();
 }
+
+void CViewFileProblem::OnFileChanged(IMessageBar* bar, const std::wstring& path)
+{
+    const File::TUnreadable why = File::WhyUnreadable(path);
+    // A file that only shrank is read again from its end without a word.
+    if (why.reason == EUnreadable::eNone)
+        return;
+    m_eShown = why.reason;
+    if (!bar)
+        return;
+    if (why.reason == EUnreadable::eMissing)
+        bar->Show(TMessage::Told(kWaitingBitmap, path + L" was deleted; waiting for it to appear"));
+    else
+        bar->Show(TMessage::Told(kProblemBitmap, Describe(path, why)));
+}

@@ -16,6 +16,9 @@ public:
     void OnOpen(IMessageBar* bar, const std::wstring& path);
     // The monitor saw the file grow (its worker): a missing file has appeared.
     void OnFileGrown(IMessageBar* bar);
+    // The monitor saw the file vanish or shrink and the view starts over on the same path (its
+    // worker): a file that is gone is said to be waited for, as a missing one is at opening.
+    void OnFileChanged(IMessageBar* bar, const std::wstring& path);
     // Another message took the bar's place.
     void Forget() { m_eShown = File::EUnreadable::eNone; }
 

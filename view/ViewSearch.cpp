@@ -82,12 +82,15 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     // itself again, however it was dragged.
     const TSelection& selection = m_View.Selection();
     const std::wstring& path = m_View.FileName();
-    if (direction == eBackward) {
+    m_bBackward = direction == eBackward;
+    if (m_bBackward) {
         const TPosition from = selection.Exists() ? selection.from : FileSizeOf(path);
         File::FindBackward(path, text, from, acrossFiles, this, nullptr, &m_pFind);
+        m_iFrom = acrossFiles ? -1 : from;
     } else {
         const TPosition from = selection.Exists() ? selection.to : 0;
         File::FindForward(path, text, from, acrossFiles, this, nullptr, &m_pFind);
+        m_iFrom = acrossFiles ? -1 : from;
     }
     m_View.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
 }
@@ -186,7 +189,13 @@ void CViewSearch::OnFound(File::TFind* find, void*, const std::wstring& path, TP
     m_View.SetFollowing(false);
     m_View.ShowPosition(matchStart);
     m_View.Select(matchStart, matchEnd, false);
-    m_View.ShowMessage(TMessage::Told(kFoundBitmap, Noted(L"'" + text + L"' was found.")));
+    std::wstring said = L"'" + text + L"' was found.";
+    // A search from 0 backwards starts at the end, which is no wrap.
+    if (m_iFrom >= 0 && !m_bBackward && matchStart < m_iFrom)
+        said += L" Search wrapped to the start of the file";
+    else if (m_iFrom > 0 && m_bBackward && matchEnd > m_iFrom)
+        said += L" Search wrapped to the end of the file";
+    m_View.ShowMessage(TMessage::Told(kFoundBitmap, Noted(said)));
     m_View.GiveFocus();
 }
 

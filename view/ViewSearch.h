@@ -78,4 +78,8 @@ private:
     CUlkaView& m_View;
     File::TFind* m_pFind = nullptr;  // the running search; the engine frees it
     bool m_bTextCut = false;         // its text was cut from a longer selection
+    // Where it began and which way, so that a hit behind that place is told as a wrap; -1 for
+    // a search that goes on across the files of a series instead of wrapping.
+    File::TPosition m_iFrom = -1;
+    bool m_bBackward = false;
 };

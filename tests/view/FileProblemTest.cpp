@@ -100,3 +100,24 @@ TEST_F(FileProblemTest, AMissingFileIsWaitedForAndFollowedOnceItAppears)
     EXPECT_TRUE(WaitForText(-1, L"third"));
     EXPECT_TRUE(view->IsFollowing());
 }
+
+TEST_F(FileProblemTest, AFollowedFileThatIsDeletedIsSaidToBeWaitedForAndFollowedWhenItReturns)
+{
+    const auto path = MakeLineFile("gone.log", 50);
+    view->OpenFile(Wide(path));
+    ASSERT_TRUE(WaitForText(-1, L_(50)));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_FALSE(Shown());
+
+    std::filesystem::remove(path);
+    ASSERT_TRUE(window.WaitUntil([&] { return bar.shown; }));
+    EXPECT_EQ(bar.Text(), Wide(path) + L" was deleted; waiting for it to appear");
+    EXPECT_EQ(bar.image, CViewFileProblem::kWaitingBitmap);
+    EXPECT_TRUE(window.WaitUntil([&] { return view->Lines().IsEmpty(); }));
+
+    WriteFile(path, "back\nagain\n");
+    EXPECT_TRUE(WaitForText(-1, L"again"));
+    EXPECT_TRUE(window.WaitUntil([&] { return !bar.shown; }));
+    TestSupport::AppendFile(path, "more\n");
+    EXPECT_TRUE(WaitForText(-1, L"more"));
+}

@@ -135,6 +135,65 @@ TEST_F(ScreenFill, EveryKeySequenceLeavesAFullContiguousScreen)
         PlayKeySequences(lineEnd);
 }
 
+// A window whose height is not a whole number of rows shows only part of its top row: paging up
+// to the file's start must not leave the first line there, half hidden, with nothing above it.
+TEST_F(ScreenFill, TheFirstLineIsWhollyShownWhenTheTopRowIsCutOff)
+{
+    window.SetClientSize({800, kRow * kRows + 6});
+    view->OnSize();
+    for (const TLineEnd& lineEnd : {kLf, kCr})
+        PlayKeySequences(lineEnd);
+}
+
+// The wheel asks for several lines at once, and keys repeat faster than the readers deliver:
+// every step asked for is carried out, down as well as up.
+TEST_F(ScreenFill, EveryWheelStepMovesEvenBeforeTheReadersDelivered)
+{
+    const auto path = WriteLines(dir, "wheel.log", 1000, "\n");
+    window.wheelScrollLines = 3;
+    view->OpenFile(Wide(path));
+    ASSERT_TRUE(WaitForText(-1, L_(1000)));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(PlayKeys(*view, window, "Home PgDn"));
+    const auto topLine = [&] {
+        CFrameworkLockGuard lock;
+        for (int i = 0; i < view->Lines().GetCount(); ++i)
+            if (view->GetLineRect(i).top >= 0)
+                return std::stoi(view->Lines()[i]->text.substr(5));
+        return 0;
+    };
+    int expected = topLine();
+    ASSERT_GT(expected, 1);
+    const int notches[] = {-1, -1, -2, 1, 2, -1};  // negative: down
+    for (const int n : notches) {
+        SCOPED_TRACE("wheel notches " + std::to_string(n));
+        view->Input().OnMouseWheel(120 * n, false, false);
+        ASSERT_TRUE(WaitSettled());
+        expected -= 3 * n;
+        EXPECT_TRUE(ScreenIsFullAndContiguous());
+        EXPECT_EQ(topLine(), expected);
+    }
+    // Keys repeated faster than the reads: ten steps down under one hold of the lock.
+    {
+        CFrameworkLockGuard lock;
+        for (int i = 0; i < 10; ++i)
+            view->LineDown();
+    }
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_TRUE(ScreenIsFullAndContiguous());
+    EXPECT_EQ(topLine(), expected + 10);
+    // Past the file's end, the steps that find no line leave the last line at the bottom.
+    ASSERT_TRUE(PlayKeys(*view, window, "End Up*3"));
+    {
+        CFrameworkLockGuard lock;
+        for (int i = 0; i < 10; ++i)
+            view->LineDown();
+    }
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_TRUE(ScreenIsFullAndContiguous());
+    EXPECT_EQ(Texts().back(), L_(1000));
+}
+
 TEST_F(ScreenFill, SearchHitsNearEitherEndOfTheFileFillTheScreen)
 {
     for (const TLineEnd& lineEnd : {kLf, kCrLf})

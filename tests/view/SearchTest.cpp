@@ -118,10 +118,14 @@ TEST_F(SearchTest, F3WalksFromHitToHitAndWrapsShiftF3WalksBack)
         ASSERT_TRUE(WaitOutcomes(++outcomes));
         EXPECT_EQ(bar.Count(314), 0);
         EXPECT_EQ(Selection(), std::make_pair(hits[index], hits[index] + 6)) << "hit " << index;
+        if (outcomes == 2) {
+            EXPECT_EQ(bar.Text(), L"'Needle' was found.");
+        }
     }
-    // The hit's own text (as in the file) became the search text and the history's top.
+    // The hit's own text (as in the file) became the search text and the history's top; the
+    // step from the last hit to the first says that it wrapped.
     EXPECT_EQ(box.history.front(), L"Needle");
-    EXPECT_EQ(bar.Text(), L"'Needle' was found.");
+    EXPECT_EQ(bar.Text(), L"'Needle' was found. Search wrapped to the start of the file");
     EXPECT_EQ(bar.image, CViewSearch::kFoundBitmap);
     EXPECT_TRUE(bar.closeBox);
     EXPECT_FALSE(bar.button);
@@ -132,9 +136,22 @@ TEST_F(SearchTest, F3WalksFromHitToHitAndWrapsShiftF3WalksBack)
         view->OnCommand(kFindPrevious);
         ASSERT_TRUE(WaitOutcomes(++outcomes));
         EXPECT_EQ(Selection(), std::make_pair(hits[index], hits[index] + 6)) << "hit " << index;
+        EXPECT_EQ(bar.Text(), index == 2 ? L"'Needle' was found. Search wrapped to the end of the file"
+                                         : L"'Needle' was found.");
     }
     // The hit is on the screen, its line held.
     EXPECT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(hits[1]) >= 0; }));
+}
+
+TEST_F(SearchTest, OpeningAnotherFileTakesAwayWhatTheBarSaidOfThePreviousOne)
+{
+    OpenNeedleFile();
+    box.text = L"needle";
+    view->OnCommand(kFindNext);
+    ASSERT_TRUE(WaitOutcomes(1));
+    ASSERT_TRUE(bar.shown);
+    Open(MakeLineFile("other.log", 10));
+    EXPECT_FALSE(bar.shown) << std::string(bar.Text().begin(), bar.Text().end());
 }
 
 TEST_F(SearchTest, WithoutSelectionFindNextStartsAtTheTopAndFindPreviousAtTheEnd)

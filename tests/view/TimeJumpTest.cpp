@@ -9,6 +9,7 @@
 #include "ViewTimeJump.h"
 
 #include <cstdio>
+#include <cwchar>
 
 using SearchTesting::CFakeMessageBar;
 using TestSupport::Wide;
@@ -96,6 +97,34 @@ TEST_F(TimeJump, ATimeAfterTheLastFileOfTheSeriesEndsOnItsLastLine)
     ASSERT_TRUE(Jump(L"2026-12-12 05:00"));
     ASSERT_TRUE(window.WaitUntil([&] { return bar.Text().find(L"The file ends before") == 0; }));
     ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == L"2026-12-12 00:18:19.000 eight 99"; }));
+}
+
+// A jump near either end of a file, or into a neighbour of the series, shows a full screen:
+// the rows the first reads leave empty are read from wherever lines are left.
+TEST_F(TimeJump, AJumpShowsAFullScreenNearTheFilesStartAndInANeighbour)
+{
+    MakeStampFile("full[1].1.trc", 0, 1000, "one");
+    const auto later = MakeStampFile("full[1].2.trc", 3600, 1000, "two");
+    const struct {
+        const wchar_t* time;
+        const wchar_t* selected;
+    } jumps[] = {
+        {L"2026-12-12 01:00:00", L"2026-12-12 01:00:00.000 two 0"},  // the first line
+        {L"2026-12-12 01:00:02", L"2026-12-12 01:00:02.000 two 2"},  // near the start
+        {L"2026-12-12 00:59:00", L"2026-12-12 00:16:39.000 one 999"},  // between the files
+        {L"2026-12-12 00:00:03", L"2026-12-12 00:00:03.000 one 3"},  // in the earlier file
+    };
+    for (const auto& jump : jumps) {
+        const std::string time(jump.time, jump.time + std::wcslen(jump.time));
+        SCOPED_TRACE(time);
+        view->OpenFile(Wide(later));
+        ASSERT_TRUE(WaitSettled());
+        ASSERT_TRUE(Jump(jump.time));
+        ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == jump.selected; })) << "selected: "
+            << std::string(SelectedLine().begin(), SelectedLine().end());
+        ASSERT_TRUE(WaitSettled());
+        EXPECT_TRUE(ScreenIsFullAndContiguous());
+    }
 }
 
 TEST_F(TimeJump, TheMessageBarsCancelStopsIt)

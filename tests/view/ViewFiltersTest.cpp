@@ -106,36 +106,47 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
         EXPECT_LT(middle, size * 7 / 10);
     }
 
-    // Around the selection: a rejected line selected as a whole line stays in its row, unjudged.
-    {
+    // Around the selection: a selected line that passes keeps its row; a selected line that the
+    // filters now drop is not shown, and the first line after it that passes takes its row.
+    for (const bool selectKept : {true, false}) {
+        {
+            CFrameworkLockGuard lock;
+            view->Filters().OnCommand(ID_FILTERS_ENABLED);  // off
+        }
+        ASSERT_TRUE(WaitSettled());
+        TRect rowBefore;
+        std::wstring selected;
+        File::TPosition selectedEnd = 0;
+        {
+            CFrameworkLockGuard lock;
+            int index = 12;
+            while ((view->Lines()[index]->text.find(L"keep") != std::wstring::npos) != selectKept)
+                ++index;
+            const File::CLine& line = *view->Lines()[index];
+            selected = line.text;
+            selectedEnd = line.end;
+            rowBefore = view->GetLineRect(index);
+            view->Select(line.start, line.end, true);
+        }
+        {
+            CFrameworkLockGuard lock;
+            view->Filters().OnCommand(ID_FILTERS_ENABLED);  // on
+        }
+        ASSERT_TRUE(WaitSettled());
+        EXPECT_TRUE(OnlyLinesWith(L"keep")) << (selectKept ? "kept" : "dropped") << " selection";
         CFrameworkLockGuard lock;
-        view->Filters().OnCommand(ID_FILTERS_ENABLED);
-    }
-    ASSERT_TRUE(WaitSettled());
-    TRect rowBefore;
-    std::wstring selected;
-    {
-        CFrameworkLockGuard lock;
-        const int index = 12;
-        const File::CLine& line = *view->Lines()[index];
-        ASSERT_EQ(line.text.find(L"keep"), std::wstring::npos);
-        selected = line.text;
-        rowBefore = view->GetLineRect(index);
-        view->Select(line.start, line.end, true);
-    }
-    {
-        CFrameworkLockGuard lock;
-        view->Filters().OnCommand(ID_FILTERS_ENABLED);
-    }
-    ASSERT_TRUE(WaitSettled());
-    CFrameworkLockGuard lock;
-    const int index = view->FindLineIndex(view->Selection().from);
-    ASSERT_GE(index, 0);
-    EXPECT_EQ(view->Lines()[index]->text, selected);
-    EXPECT_EQ(view->GetLineRect(index), rowBefore);
-    for (int i = 0; i < view->Lines().GetCount(); ++i) {
-        if (i != index) {
-            EXPECT_NE(view->Lines()[i]->text.find(L"keep"), std::wstring::npos) << i;
+        const int index = view->FindLineIndex(view->Selection().from);
+        if (selectKept) {
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(view->Lines()[index]->text, selected);
+            EXPECT_EQ(view->GetLineRect(index), rowBefore);
+        } else {
+            EXPECT_EQ(index, -1);
+            int next = 0;
+            while (next < view->Lines().GetCount() && view->Lines()[next]->start < selectedEnd)
+                ++next;
+            ASSERT_LT(next, view->Lines().GetCount());
+            EXPECT_EQ(view->GetLineRect(next), rowBefore);
         }
     }
 }
@@ -217,11 +228,12 @@ TEST_F(ViewFilters, CommandsEnableAndMarkByTheSetAndTheMode)
     ASSERT_TRUE(Query(ID_FILTERS_ENABLED, state));
     EXPECT_TRUE(state.enabled);
     EXPECT_TRUE(state.checked);
-    // The selected line stays, unjudged, in its row; the lines read around it pass.
+    // The selected line is one the new filter drops: it goes, and the lines read around its
+    // place all pass.
     const auto afterNot = Texts();
     ASSERT_FALSE(afterNot.empty());
-    EXPECT_EQ(afterNot.back(), L"line 200 keep");
-    for (std::size_t i = 0; i + 1 < afterNot.size(); ++i)
+    EXPECT_EQ(afterNot.back(), L"line 199");
+    for (std::size_t i = 0; i < afterNot.size(); ++i)
         EXPECT_EQ(afterNot[i].find(L"keep"), std::wstring::npos) << i;
 
     // The option on while filters remain, then off: the screen stays as it is.
@@ -236,7 +248,8 @@ TEST_F(ViewFilters, CommandsEnableAndMarkByTheSetAndTheMode)
 
     // Clearing all while filtering is on switches it off and brings every line back.
     view->OnCommand(ID_FILTERS_CLEAR_ALL);
-    ASSERT_TRUE(WaitForText(-1, L"line 200 keep"));
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_TRUE(ScreenIsFullAndContiguous());  // no line left out
     ASSERT_TRUE(Query(ID_FILTERS_CLEAR_ALL, state));
     EXPECT_FALSE(state.enabled);
     {

@@ -71,7 +71,8 @@ protected:
     // The screen as the user must always see it on a file of at least a screen of lines: every
     // row from the client top to the bottom holds a line, each line starts where the one above
     // it ends, and at most one line lies wholly above the top (LineDown keeps one there for a
-    // moment). Home's layout, the file's first line in row 1 with row 0 kept free, also passes.
+    // moment). Home's layout, the file's first line in row 1 with row 0 kept free, also passes;
+    // the file's first line is never left cut off in a top row that shows only part of a line.
     ::testing::AssertionResult ScreenIsFullAndContiguous()
     {
         CFrameworkLockGuard lock;
@@ -86,10 +87,14 @@ protected:
         if (view->RowsToFill() != 0 || view->GetLineRect(count - 1).bottom != window.GetClientSize().cy)
             return ::testing::AssertionFailure() << view->RowsToFill() << " rows below the last line are empty";
         const int top = view->GetLineRect(0).top;
-        const bool homeLayout = lines.FirstLineStart() == 0 && top == view->GetLineHeight();
+        // Home's layout: the file's first line in the first row below the top one.
+        const bool homeLayout = lines.FirstLineStart() == 0 && top > 0 && top <= view->GetLineHeight();
         if (top > 0 && !homeLayout)
             return ::testing::AssertionFailure() << "the rows above line 0 are empty: its top is at " << top
                                                  << ", its start at " << lines.FirstLineStart();
+        // Only the last screen of a followed file may leave its first line cut off at the top.
+        if (lines.FirstLineStart() == 0 && top < 0 && !view->IsFollowing())
+            return ::testing::AssertionFailure() << "the file's first line is cut off at the top";
         if (count > 1 && view->GetLineRect(1).bottom <= 0)
             return ::testing::AssertionFailure() << "more than one line lies above the client top";
         return ::testing::AssertionSuccess();

@@ -66,7 +66,7 @@ TEST_F(ViewScrolling, ShortFileFillsTheBottomRowsAndHomeDoesNothing)
     EXPECT_FALSE(view->CanScrollDown());
 }
 
-TEST_F(ViewScrolling, SecondLineDownBeforeTheReaderDeliveredDoesNothing)
+TEST_F(ViewScrolling, ASecondLineDownBeforeTheReaderDeliveredMovesToo)
 {
     view->OpenFile(Wide(MakeLineFile("hundred.log", 100)));
     ASSERT_TRUE(WaitSettled());
@@ -78,15 +78,16 @@ TEST_F(ViewScrolling, SecondLineDownBeforeTheReaderDeliveredDoesNothing)
         CFrameworkLockGuard lock;
         view->LineDown();
         view->LineDown();
-        EXPECT_EQ(view->RowsToFill(), 1);
+        EXPECT_EQ(view->RowsToFill(), 2);
     }
-    EXPECT_EQ(window.scrolls, (std::vector<std::pair<int, int>>{{0, -kRow}}));
-    ASSERT_TRUE(WaitForText(-1, L_(40)));
+    EXPECT_EQ(window.scrolls, (std::vector<std::pair<int, int>>(2, {0, -kRow})));
+    ASSERT_TRUE(WaitForText(-1, L_(41)));
     ASSERT_TRUE(WaitSettled());
     CFrameworkLockGuard lock;
     EXPECT_EQ(view->RowsToFill(), 0);
-    EXPECT_EQ(view->GetLineRect(0).top, 0);
-    EXPECT_EQ(view->Lines()[0]->text, L_(1));
+    // Home's empty top row and one more: line 1 is the one line kept above the top for a moment.
+    EXPECT_EQ(view->GetLineRect(0).top, -kRow);
+    EXPECT_EQ(view->Lines()[1]->text, L_(2));
 }
 
 TEST_F(ViewScrolling, ThreeLineUpsInARowAllMoveAndTheRowsAboveAreRead)
