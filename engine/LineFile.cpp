@@ -417,17 +417,22 @@ std::wstring CLineFile::ReadRange(TPosition start, TPosition end)
 std::string_view CLineFile::PeekBytes(TPosition pos, std::size_t wanted)
 {
     wanted = std::min(wanted, windowCapacity_);
-    if (!FillWindowAt(pos))
+    if (fd_ < 0 || pos < 0)
         return {};
-    auto held = [&] { return windowLength_ - static_cast<std::size_t>(pos - windowStart_); };
-    if (held() < wanted && windowStart_ != pos) {
-        // The window may end before the file does: read it again from pos.
+    const TPosition windowEnd = windowStart_ + static_cast<TPosition>(windowLength_);
+    const bool held = windowLength_ > 0 && pos >= windowStart_ && pos + static_cast<TPosition>(wanted) <= windowEnd;
+    if (!held) {
+        // A window that falls short may have been read for going backwards, or before the file
+        // grew: one read from pos is all a peek costs, and it ends short only where the file does.
+        if (window_.size() < windowCapacity_ + kPeekPadding)
+            window_.resize(windowCapacity_ + kPeekPadding);
         windowStart_ = pos;
         windowLength_ = ReadAt(fd_, pos, window_.data(), windowCapacity_);
         if (windowLength_ == 0)
             return {};
     }
-    return {window_.data() + (pos - windowStart_), std::min(held(), wanted)};
+    const auto offset = static_cast<std::size_t>(pos - windowStart_);
+    return {window_.data() + offset, std::min(windowLength_ - offset, wanted)};
 }
 
 void CLineFile::FillWindowBefore(TPosition end, std::size_t wanted)
