@@ -209,15 +209,8 @@ int CLineFile::ByteAt(TPosition pos)
 
 int CLineFile::EndOfLineLength(TPosition pos)
 {
-    if (ByteAt(pos) == '\n')
-        return 1;
-    // A CR: the bytes after it decide, also when they lie in the next window.
-    const int next = ByteAt(pos + 1);
-    if (next == '\n')
-        return 2;
-    if (next == '\r' && ByteAt(pos + 2) == '\n')
-        return 3;
-    return 1;
+    // The bytes after a CR decide, also when they lie in the next window.
+    return EndOfLineLengthAt(pos, [this](TPosition at) { return ByteAt(at); });
 }
 
 TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text, std::size_t maxChars,
@@ -306,22 +299,9 @@ bool CLineFile::ReadLinePiece(std::string& bytes, std::size_t maxBytes, bool& li
     return filePos_ != start;
 }
 
-// An end of line always ends in its LF or in a lone CR, so a line starts after an LF, and after a
-// CR unless that CR is joined to the bytes at pos: CR|LF, or CR|CR LF (the first CR then starts a
-// CR CR LF, whatever comes before it, since a CR CR pair only ever ends in an LF).
 bool CLineFile::IsLineStart(TPosition pos)
 {
-    if (pos <= 0)
-        return true;
-    const int before = ByteAt(pos - 1);
-    if (before == '\n')
-        return true;
-    if (before != '\r')
-        return false;
-    const int at = ByteAt(pos);
-    if (at == '\n')
-        return false;
-    return !(at == '\r' && ByteAt(pos + 1) == '\n');
+    return IsLineStartAt(pos, [this](TPosition at) { return ByteAt(at); });
 }
 
 TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
