@@ -297,7 +297,14 @@ TGoToTimeResult CTimeSearch::Run(const TTimeQuery& query, TPosition reference)
         if (std::optional<TLineStamp> atTop = LastStampBefore(before, 0, kProbeBound))
             referenceStamp = atTop->stamp;
     }
-    target_ = ResolveTimeQuery(query, referenceStamp);
+    std::wstring why;
+    if (!ResolveTimeQuery(query, referenceStamp, target_, why)) {
+        TGoToTimeResult result;
+        result.outcome = window_.Failed() ? EGoToTime::eUnreadable : EGoToTime::eBeforeYearOne;
+        result.why = window_.Failed() ? std::wstring() : why;
+        result.bytesRead = window_.BytesRead();
+        return result;
+    }
     yearIfNone_ = target_.HasYear() ? target_.year : kYearIfNone;
     const int64_t wanted = Key(target_);
 

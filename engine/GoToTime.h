@@ -25,11 +25,12 @@
 namespace File {
 
 enum class EGoToTime {
-    eFound,        // the line at or after the time
-    eNoStamps,     // no line with a stamp was found; the position fields are -1
-    eEndsBefore,   // every stamp is before the time: the file's last line
-    eStartsAfter,  // the first stamp is after the time: the file's first line
-    eUnreadable,   // the file could not be opened or read, or it shrank under the task
+    eFound,          // the line at or after the time
+    eNoStamps,       // no line with a stamp was found; the position fields are -1
+    eEndsBefore,     // every stamp is before the time: the file's last line
+    eStartsAfter,    // the first stamp is after the time: the file's first line
+    eUnreadable,     // the file could not be opened or read, or it shrank under the task
+    eBeforeYearOne,  // a step goes back before the year 1; `why` says so; the position fields are -1
 };
 
 struct TGoToTimeResult {
@@ -43,6 +44,7 @@ struct TGoToTimeResult {
     TStampTime lineStamp;  // eFound: the found line's stamp; eEndsBefore/eStartsAfter: the last/first stamp
     TStampTime target;     // the time looked for, with the date or step resolved against the file
     TPosition bytesRead = 0;
+    std::wstring why;      // eBeforeYearOne: the sentence for the user
 };
 
 // How far a probe looks for a stamped line, forwards or backwards.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -28,7 +29,7 @@ void PrintTo(const TStampTime& stamp, std::ostream* out)
 }
 void PrintTo(EGoToTime outcome, std::ostream* out)
 {
-    const char* const names[] = {"eFound", "eNoStamps", "eEndsBefore", "eStartsAfter", "eUnreadable"};
+    const char* const names[] = {"eFound", "eNoStamps", "eEndsBefore", "eStartsAfter", "eUnreadable", "eBeforeYearOne"};
     *out << names[static_cast<int>(outcome)];
 }
 }  // namespace File
@@ -361,6 +362,34 @@ TEST_F(GoToTime, GrowingFileIsSearchedAsItWasWhenTheSearchStarted)
     EXPECT_EQ(result.outcome, EGoToTime::eUnreadable);
     EXPECT_EQ(result.lineStart, -1);
     ::close(fd);
+}
+
+// The calendar starts at the year 1: a step back from there is refused with a sentence for the
+// user, not taken as a time without year.
+TEST_F(GoToTime, NoTimeBeforeTheYearOne)
+{
+    const std::string bytes = "0001-01-01 00:00:00 the first day\n0001-01-02 00:00:00 the second day\n";
+    struct TRow {
+        const wchar_t* query;
+        TPosition top;
+        EGoToTime outcome;
+        TPosition lineStart;
+    };
+    const TRow rows[] = {
+        {L"-1d", 0, EGoToTime::eBeforeYearOne, -1},
+        {L"-1s", 0, EGoToTime::eBeforeYearOne, -1},
+        {L"-2d", 34, EGoToTime::eBeforeYearOne, -1},
+        {L"-1d", 34, EGoToTime::eFound, 0},
+        {L"+1d", 0, EGoToTime::eFound, 34},
+        {L"0001-01-01 00:00", 0, EGoToTime::eFound, 0},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.query, row.query + std::wcslen(row.query)) + " from " + std::to_string(row.top));
+        const TGoToTimeResult result = Find(bytes, Parsed(row.query), row.top);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.lineStart, row.lineStart);
+        EXPECT_EQ(result.why.empty(), row.outcome != EGoToTime::eBeforeYearOne) << std::string(result.why.begin(), result.why.end());
+    }
 }
 
 // The task on the pool: one callback, under the framework lock, none after a stop.
