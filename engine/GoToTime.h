@@ -1,9 +1,12 @@
 #pragma once
 // Finds the first line at or after a time in a file of any size by bisection over byte positions,
-// on a pool worker ("File::GoToTime"), with a few dozen small reads. A probe looks for the first
-// line at or after a position that starts with a time stamp (TimeStamp.h), passing over lines
-// without one, such as stack-trace continuations, but no further than kProbeBound bytes: a probe
-// that finds none there counts as "no stamp here" and the bisection narrows below it.
+// on a pool worker ("File::GoToTime"), with a few dozen small reads. A probe looks for the line
+// nearest a position that starts with a time stamp (TimeStamp.h), passing over lines without one,
+// such as stack-trace continuations, in steps of kProbeBound bytes by turns forwards and
+// backwards, so a stretch without stamps costs a reading of it but never a wrong answer; the
+// unstamped tail after the last stamp is read back once. Lines are split by the line rule of
+// every reader (EndOfLineScan.h). A file with no stamp within kProbeBound of either end counts
+// as one without stamps.
 //
 // Out-of-order stamps (a clock step back, several writers): the line found is a stamped line at
 // or after the time whose previous stamped line is before the time, or the file's first stamped
@@ -47,7 +50,7 @@ struct TGoToTimeResult {
     std::wstring why;      // eBeforeYearOne: the sentence for the user
 };
 
-// How far a probe looks for a stamped line, forwards or backwards.
+// How far one step of a probe looks for a stamped line, and how far a line's ends are looked for.
 constexpr TPosition kProbeBound = 256 * 1024;
 
 class IGoToTime;

@@ -123,7 +123,13 @@ protected:
     // or the right one of the ends.
     void Check(const std::string& bytes, int64_t target, TPosition maxBytesRead = -1)
     {
-        const std::vector<TStampedLine> lines = StampedLines(bytes);
+        Check(bytes, StampedLines(bytes), target, maxBytesRead);
+    }
+
+    // The same with the stamped lines known from the making of the file.
+    void Check(const std::string& bytes, const std::vector<TStampedLine>& lines, int64_t target,
+               TPosition maxBytesRead = -1)
+    {
         const TGoToTimeResult result = Find(bytes, Absolute(target));
         SCOPED_TRACE("target " + Stamp(target));
         ASSERT_FALSE(lines.empty());
@@ -260,7 +266,8 @@ TEST_F(GoToTime, OneHugeLine)
     EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
     EXPECT_EQ(result.lineStart, -1) << "its start lies too far back for a probe";
     EXPECT_EQ(result.lineEnd, static_cast<TPosition>(bytes.size()));
-    EXPECT_LE(result.bytesRead, 8 << 20) << "bounded probes, not the whole line";
+    // Whether a stamp hides in the line is known only by reading it back to its start; once.
+    EXPECT_LE(result.bytesRead, static_cast<TPosition>(bytes.size()) + 4 * File::kProbeBound);
     result = Find(bytes, Absolute(kBase - 1));
     EXPECT_EQ(result.outcome, EGoToTime::eStartsAfter);
 
@@ -271,12 +278,18 @@ TEST_F(GoToTime, OneHugeLine)
     for (int i = 0; i < 13; ++i)
         Check(mixed, kBase + i * 1000 - 1);
 
-    // A last line longer than a probe looks counts as a stretch without stamps: a time after the
-    // stamps seen goes to the last line.
+    // Lines longer than a probe looks hide no stamp, the last one neither: a time on it goes to
+    // it, though its end is too far to measure here; a time after it goes to the last line.
     std::string longTail;
     for (int i = 0; i < 6; ++i)
         longTail += Stamp(kBase + i * 1000) + " dump " + std::string(600 * 1024, 'x') + "\n";
+    for (int i = 0; i < 7; ++i)
+        Check(longTail, kBase + i * 1000 - 1);
     result = Find(longTail, Absolute(kBase + 4999));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, static_cast<TPosition>(5 * longTail.size() / 6));
+    EXPECT_EQ(result.lineEnd, -1) << "too long to measure";
+    result = Find(longTail, Absolute(kBase + 5001));
     EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
     EXPECT_EQ(result.lineStart, -1) << "its start is for the view's backward reader to find";
     EXPECT_EQ(result.lineEnd, static_cast<TPosition>(longTail.size()));
@@ -362,6 +375,82 @@ TEST_F(GoToTime, GrowingFileIsSearchedAsItWasWhenTheSearchStarted)
     EXPECT_EQ(result.outcome, EGoToTime::eUnreadable);
     EXPECT_EQ(result.lineStart, -1);
     ::close(fd);
+}
+
+// A stack trace of many lines at the end, far longer than a probe looks: the stamp before it is
+// still the file's last, for a time on it, before it or after it.
+TEST_F(GoToTime, ALongUnstampedTailHidesNoStamp)
+{
+    std::string bytes = TraceWithContinuations(1 << 20, kBase, 10, 12);
+    const std::vector<TStampedLine> lines = StampedLines(bytes);
+    for (int i = 0; bytes.size() < (1 << 20) + 3 * static_cast<std::size_t>(File::kProbeBound); ++i)
+        bytes += "\tat com.example.Worker.run(Worker.java:" + std::to_string(i) + ")\n";
+    const auto lastLine = static_cast<TPosition>(bytes.rfind('\n', bytes.size() - 2) + 1);
+    const int64_t last = lines.back().millis;
+    for (int64_t target : {kBase + 5, (kBase + last) / 2, last - 10, last - 1, last, last + 1})
+        Check(bytes, target);
+
+    TGoToTimeResult result = Find(bytes, Absolute(last));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, lines.back().start);
+    result = Find(bytes, Absolute(last + 1));
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+    EXPECT_EQ(result.lineStamp, At(last)) << "the last stamp seen is the file's last";
+    EXPECT_EQ(result.lineStart, lastLine);
+    EXPECT_LE(result.bytesRead, static_cast<TPosition>(bytes.size() - lines.back().start) + 2 * File::kProbeBound)
+        << "the tail is read once";
+}
+
+// A stretch without stamps, longer than a probe looks, where the bisection's first probe lands:
+// the answer is neither wrong nor found by reading all that follows the stretch. Once with a long
+// unstamped tail as well, so that the last stamp lies far from the file's end.
+TEST_F(GoToTime, AStretchWithoutStampsInTheMiddle)
+{
+    std::string stretch;
+    for (int i = 0; stretch.size() < 700 * 1024; ++i)
+        stretch += "\tat com.example.Cache.flush(Cache.java:" + std::to_string(i) + ")\n";
+    for (bool withTail : {false, true}) {
+        SCOPED_TRACE(withTail ? "with a long tail" : "without a tail");
+        std::string bytes = TraceWithContinuations(3 << 20, kBase, 10, 13);
+        const int64_t firstEnd = StampedLines(bytes).back().millis;
+        bytes += stretch;
+        bytes += TraceWithContinuations(3 << 20, firstEnd + 10, 10, 14);
+        const int64_t last = StampedLines(bytes).back().millis;
+        if (withTail)
+            bytes += stretch;
+        const auto bound = static_cast<TPosition>(3 * stretch.size()) + (withTail ? static_cast<TPosition>(stretch.size()) : 0);
+        for (int64_t target = kBase - 5; target <= last + 5; target += (last - kBase) / 13 + 1)
+            Check(bytes, target, bound);
+        for (int64_t target : {firstEnd, firstEnd + 1, firstEnd + 10, last - 10, last})
+            Check(bytes, target, bound);
+    }
+}
+
+// Every end of line starts a line: a stamp after a lone CR, a CR LF, a CR CR LF or an LF.
+TEST_F(GoToTime, EveryEndOfLineStartsALine)
+{
+    const char* const ends[] = {"\r", "\n", "\r\n", "\r\r\n"};
+    for (int only : {0, -1}) {  // lone CRs only; then every end, mixed
+        SCOPED_TRACE(only == 0 ? "lone CR" : "mixed");
+        std::mt19937 random(15);
+        std::string bytes;
+        std::vector<TStampedLine> lines;
+        for (int64_t millis = kBase; bytes.size() < (1 << 20); millis += 10) {
+            const char* eol = only >= 0 ? ends[only] : ends[random() % 4];
+            lines.push_back({static_cast<TPosition>(bytes.size()), millis});
+            bytes += Stamp(millis) + " [4711] INFO  step" + eol;
+            if (random() % 3 == 0)
+                bytes += std::string("\tat frame") + (only >= 0 ? ends[only] : ends[random() % 4]);
+        }
+        const int64_t last = lines.back().millis;
+        for (int64_t target = kBase - 5; target <= last + 5; target += (last - kBase) / 29 + 3)
+            Check(bytes, lines, target, 256 * 1024);
+        for (std::size_t i : {std::size_t{1}, lines.size() / 3, lines.size() - 1}) {
+            const TGoToTimeResult result = Find(bytes, Absolute(lines[i].millis));
+            EXPECT_EQ(result.outcome, EGoToTime::eFound);
+            EXPECT_EQ(result.lineStart, lines[i].start);
+        }
+    }
 }
 
 // The calendar starts at the year 1: a step back from there is refused with a sentence for the
