@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -17,8 +18,6 @@ namespace File {
 
 namespace {
 
-// Without year in the stamps nor in the time asked for, a leap year, so February 29th exists.
-constexpr int kYearIfNone = 2000;
 // Below this distance the bisection gives way to reading the lines in between.
 constexpr TPosition kLinearSpan = 16 * 1024;
 // A probe's first read: a few lines. Reads that go on where the last one ended, forwards or
@@ -127,7 +126,8 @@ private:
 
 class CTimeSearch {
 public:
-    CTimeSearch(int fd, TPosition size, const std::atomic<bool>* stop) : window_(fd, size, stop) {}
+    // lastChange: the file's last modification, the end of the time line of stamps without year.
+    CTimeSearch(int fd, TPosition size, time_t lastChange, const std::atomic<bool>* stop);
 
     TGoToTimeResult Run(const TTimeQuery& query, TPosition reference);
 
@@ -154,19 +154,32 @@ private:
     TPosition LineEnd(TPosition start);
     // The start of the file's last line, when it lies within kProbeBound of the end.
     std::optional<TPosition> LastLineStart();
-    int64_t Key(const TStampTime& stamp) const { return StampMilliseconds(stamp, yearIfNone_); }
+    // Where the file's stamps without year end: the year and month of the last one.
+    void SetEndOfYearlessTimeLine(const TStampTime& last);
+    // The stamp on the file's one time line: a stamp without year takes the year of its end, or
+    // the one before when its month comes after the end's month. A file of such stamps is taken
+    // to span less than a year.
+    TStampTime OnTimeLine(const TStampTime& stamp) const;
+    int64_t Key(const TStampTime& stamp) const { return StampMilliseconds(OnTimeLine(stamp), 0); }
     TGoToTimeResult Result(EGoToTime outcome, TPosition start, const TStampTime& stamp);
     // The file's last line, with the last stamp.
     TGoToTimeResult EndsBefore(const TLineStamp& last);
 
     CFileWindow window_;
+    const time_t lastChange_;
     TStampTime target_;
-    int yearIfNone_ = kYearIfNone;
+    int endYear_ = 0;
+    int endMonth_ = 12;
     // The unstamped stretch last passed over, so that the probes that land in it again go on
     // from its ends instead of reading it once more.
     TPosition emptyFrom_ = 0;
     TPosition emptyTo_ = 0;
 };
+
+CTimeSearch::CTimeSearch(int fd, TPosition size, time_t lastChange, const std::atomic<bool>* stop)
+    : window_(fd, size, stop), lastChange_(lastChange)
+{
+}
 
 TPosition CTimeSearch::NextLineStart(TPosition from, TPosition upTo)
 {
@@ -333,6 +346,33 @@ std::optional<TPosition> CTimeSearch::LastLineStart()
     return start;
 }
 
+void CTimeSearch::SetEndOfYearlessTimeLine(const TStampTime& last)
+{
+    struct tm local {};
+    if (::localtime_r(&lastChange_, &local) == nullptr) {
+        endYear_ = 2000;  // a leap year, so February 29th exists
+        endMonth_ = 12;
+        return;
+    }
+    endYear_ = local.tm_year + 1900;
+    endMonth_ = local.tm_mon + 1;
+    // The last stamp is no later than the file's last change: a later month is of the year before.
+    if (!last.HasYear()) {
+        if (last.month > endMonth_)
+            --endYear_;
+        endMonth_ = last.month;
+    }
+}
+
+TStampTime CTimeSearch::OnTimeLine(const TStampTime& stamp) const
+{
+    if (stamp.HasYear())
+        return stamp;
+    TStampTime dated = stamp;
+    dated.year = stamp.month > endMonth_ ? endYear_ - 1 : endYear_;
+    return dated;
+}
+
 TGoToTimeResult CTimeSearch::Result(EGoToTime outcome, TPosition start, const TStampTime& stamp)
 {
     TGoToTimeResult result;
@@ -367,6 +407,7 @@ TGoToTimeResult CTimeSearch::Run(const TTimeQuery& query, TPosition reference)
         result.bytesRead = window_.BytesRead();
         return result;
     }
+    SetEndOfYearlessTimeLine(last->stamp);
 
     TStampTime referenceStamp = first->stamp;
     if (query.kind != ETimeQuery::eAbsolute && reference > 0) {
@@ -375,15 +416,17 @@ TGoToTimeResult CTimeSearch::Run(const TTimeQuery& query, TPosition reference)
             referenceStamp = atTop->stamp;
     }
     std::wstring why;
-    if (!ResolveTimeQuery(query, referenceStamp, target_, why)) {
+    if (!ResolveTimeQuery(query, OnTimeLine(referenceStamp), target_, why)) {
         TGoToTimeResult result;
         result.outcome = window_.Failed() ? EGoToTime::eUnreadable : EGoToTime::eBeforeYearOne;
         result.why = window_.Failed() ? std::wstring() : why;
         result.bytesRead = window_.BytesRead();
         return result;
     }
-    yearIfNone_ = target_.HasYear() ? target_.year : kYearIfNone;
     const int64_t wanted = Key(target_);
+    // The time looked for is told in the file's own terms: without year where its stamps have none.
+    if (query.kind != ETimeQuery::eAbsolute && !referenceStamp.HasYear())
+        target_.year = 0;
 
     if (Key(first->stamp) >= wanted) {
         if (Key(first->stamp) == wanted)
@@ -453,7 +496,9 @@ void GoToTimeTask(void* argument)
 TGoToTimeResult FindTimeInFile(int fd, TPosition size, const TTimeQuery& query, TPosition reference,
                                const std::atomic<bool>* stop)
 {
-    CTimeSearch search(fd, std::max<TPosition>(size, 0), stop);
+    struct stat status {};
+    const time_t lastChange = ::fstat(fd, &status) == 0 ? status.st_mtime : ::time(nullptr);
+    CTimeSearch search(fd, std::max<TPosition>(size, 0), lastChange, stop);
     return search.Run(query, reference);
 }
 

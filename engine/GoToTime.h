@@ -8,6 +8,11 @@
 // every reader (EndOfLineScan.h). A file with no stamp within kProbeBound of either end counts
 // as one without stamps.
 //
+// Stamps without year (syslog) lie on one time line that ends at the file's last modification:
+// the last stamp takes the year of that change (the year before when its month comes later in
+// the year than the change's), each earlier stamp the last stamp's year (the year before when its
+// month comes later than the last stamp's). Such a file is taken to span less than a year.
+//
 // Out-of-order stamps (a clock step back, several writers): the line found is a stamped line at
 // or after the time whose previous stamped line is before the time, or the file's first stamped
 // line. In a file written in time order that is the first line at or after the time.
@@ -45,7 +50,9 @@ struct TGoToTimeResult {
     // (a line too long to measure here; the view's readers find its end).
     TPosition lineEnd = -1;
     TStampTime lineStamp;  // eFound: the found line's stamp; eEndsBefore/eStartsAfter: the last/first stamp
-    TStampTime target;     // the time looked for, with the date or step resolved against the file
+    // The time looked for, with the date or step resolved against the file; a time of day or a
+    // step from a stamp without year has none either.
+    TStampTime target;
     TPosition bytesRead = 0;
     std::wstring why;      // eBeforeYearOne: the sentence for the user
 };
@@ -90,8 +97,9 @@ inline void StopGoToTime(TGoToTime*& handle)
     }
 }
 
-// The search itself, on the caller's thread: the bytes [0, size) of the open file fd. stop, when
-// given, is looked at between reads; a stopped search answers eUnreadable.
+// The search itself, on the caller's thread: the bytes [0, size) of the open file fd, whose last
+// modification dates the stamps without year. stop, when given, is looked at between reads; a
+// stopped search answers eUnreadable.
 TGoToTimeResult FindTimeInFile(int fd, TPosition size, const TTimeQuery& query, TPosition reference,
                                const std::atomic<bool>* stop = nullptr);
 

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <random>
 #include <cwchar>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -108,10 +109,15 @@ class GoToTime : public ::testing::Test {
 protected:
     void SetUp() override { CWorkerThreadPool::Instance().Activate(); }
 
-    TGoToTimeResult Find(const std::string& bytes, const File::TTimeQuery& query, TPosition reference = 0)
+    // writeTime: the file's last modification, seconds since the epoch, which gives the stamps
+    // without year theirs.
+    TGoToTimeResult Find(const std::string& bytes, const File::TTimeQuery& query, TPosition reference = 0,
+                         std::optional<time_t> writeTime = std::nullopt)
     {
         const auto path = dir_ / "trace.log";
         TestSupport::WriteFile(path, bytes);
+        if (writeTime)
+            TestSupport::SetWriteTime(path, *writeTime);
         const int fd = ::open(path.c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
         TGoToTimeResult result = File::FindTimeInFile(fd, static_cast<TPosition>(bytes.size()), query, reference);
@@ -345,12 +351,20 @@ TEST_F(GoToTime, SyslogWithoutYear)
     EXPECT_EQ(result.outcome, EGoToTime::eFound);
     EXPECT_EQ(result.lineStamp, (TStampTime{0, 2, 29, 7, 8, 0, 0}));
     EXPECT_EQ(File::FormatStamp(result.target), L"Feb 29 07:08:00.000");
-    // In a year without February 29th, the stamps count as March 1st.
-    result = Find(bytes, Parsed(L"2023-03-01 09:59"));
+    // The stamps take the year of the file's last change. In a year without February 29th, they
+    // count as March 1st.
+    const time_t june2023 = 1685620800;  // 2023-06-01 12:00:00
+    result = Find(bytes, Parsed(L"2023-03-01 09:59"), 0, june2023);
     EXPECT_EQ(result.outcome, EGoToTime::eFound);
     EXPECT_EQ(result.lineStamp, (TStampTime{0, 2, 29, 9, 59, 0, 0}));
-    result = Find(bytes, Parsed(L"2023-03-01 12:00"));
+    result = Find(bytes, Parsed(L"2023-03-01 12:00"), 0, june2023);
     EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+    const time_t june2024 = 1717243200;  // 2024-06-01 12:00:00
+    result = Find(bytes, Parsed(L"2024-02-29 09:59"), 0, june2024);
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStamp, (TStampTime{0, 2, 29, 9, 59, 0, 0}));
+    EXPECT_EQ(Find(bytes, Parsed(L"2023-03-01 09:59"), 0, june2024).outcome, EGoToTime::eStartsAfter);
+    EXPECT_EQ(Find(bytes, Parsed(L"2024-03-01 00:00"), 0, june2024).outcome, EGoToTime::eEndsBefore);
 }
 
 TEST_F(GoToTime, GrowingFileIsSearchedAsItWasWhenTheSearchStarted)
@@ -451,6 +465,69 @@ TEST_F(GoToTime, EveryEndOfLineStartsALine)
             EXPECT_EQ(result.lineStart, lines[i].start);
         }
     }
+}
+
+// Stamps without year take theirs from the file's last change, a year less at each turn of the
+// months going back: a syslog file from December into January is one time line, for a date, a time
+// of day and a step alike.
+TEST_F(GoToTime, SyslogAcrossANewYear)
+{
+    const int64_t dec31 = 1735686000000;  // 2024-12-31 23:00:00
+    const time_t january3 = 1735905600;   // 2025-01-03 12:00:00, the file's last change
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::string bytes;
+    std::vector<TStampedLine> lines;
+    for (int64_t millis = dec31; millis < dec31 + 2 * 3600000; millis += 2000) {
+        const TStampTime t = At(millis);
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %2d %02d:%02d:%02d host cron[42]: job ran\n", months[t.month - 1], t.day,
+                      t.hour, t.minute, t.second);
+        lines.push_back({static_cast<TPosition>(bytes.size()), millis});
+        bytes += line;
+    }
+    auto lineAt = [&](int64_t millis) {
+        return std::find_if(lines.begin(), lines.end(), [&](auto& l) { return l.millis >= millis; })->start;
+    };
+    auto yearless = [](int64_t millis) { return File::StampFromMilliseconds(millis, false); };
+    const int64_t jan1 = dec31 + 3600000;
+    struct TRow {
+        const wchar_t* query;
+        int64_t top;  // the stamp of the line at the screen's top; 0: the file's start
+        EGoToTime outcome;
+        int64_t stamp;  // of the line found, or the first or last stamp
+        const wchar_t* target;
+    };
+    const TRow rows[] = {
+        {L"2025-01-01 00:30", 0, EGoToTime::eFound, jan1 + 30 * 60000, L"2025-01-01 00:30:00.000"},
+        {L"2024-12-31 23:30", 0, EGoToTime::eFound, dec31 + 30 * 60000, L"2024-12-31 23:30:00.000"},
+        {L"2024-12-31 23:59:59", 0, EGoToTime::eFound, jan1, L"2024-12-31 23:59:59.000"},
+        {L"2024-12-31 22:00", 0, EGoToTime::eStartsAfter, dec31, L"2024-12-31 22:00:00.000"},
+        {L"2023-12-31 23:30", 0, EGoToTime::eStartsAfter, dec31, L"2023-12-31 23:30:00.000"},
+        {L"2025-01-01 01:00", 0, EGoToTime::eEndsBefore, jan1 + 3600000 - 2000, L"2025-01-01 01:00:00.000"},
+        {L"00:30", jan1 + 10 * 60000, EGoToTime::eFound, jan1 + 30 * 60000, L"Jan 01 00:30:00.000"},
+        {L"23:45", dec31 + 10 * 60000, EGoToTime::eFound, dec31 + 45 * 60000, L"Dec 31 23:45:00.000"},
+        {L"-20m", jan1 + 10 * 60000, EGoToTime::eFound, dec31 + 50 * 60000, L"Dec 31 23:50:00.000"},
+        {L"+1h", dec31 + 10 * 60000, EGoToTime::eFound, jan1 + 10 * 60000, L"Jan 01 00:10:00.000"},
+        {L"-1d", jan1 + 10 * 60000, EGoToTime::eStartsAfter, dec31, L"Dec 31 00:10:00.000"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.query, row.query + std::wcslen(row.query)));
+        const TGoToTimeResult result = Find(bytes, Parsed(row.query), row.top ? lineAt(row.top) : 0, january3);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.lineStamp, yearless(row.stamp));
+        if (row.outcome == EGoToTime::eFound) {
+            EXPECT_EQ(result.lineStart, lineAt(row.stamp));
+        }
+        EXPECT_EQ(File::FormatStamp(result.target), row.target);
+    }
+
+    // A file last changed in January whose stamps end in December: those are of the year before.
+    const std::string december = "Dec 30 10:00:00 host a: b\nDec 31 10:00:00 host a: b\n";
+    TGoToTimeResult result = Find(december, Parsed(L"2024-12-31 09:00"), 0, january3);
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, 26);
+    result = Find(december, Parsed(L"2025-12-31 09:00"), 0, january3);
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
 }
 
 // The calendar starts at the year 1: a step back from there is refused with a sentence for the
