@@ -157,8 +157,7 @@ private:
     // Where the file's stamps without year end: the year and month of the last one.
     void SetEndOfYearlessTimeLine(const TStampTime& last);
     // The stamp on the file's one time line: a stamp without year takes the year of its end, or
-    // the one before when its month comes after the end's month. A file of such stamps is taken
-    // to span less than a year.
+    // the one before when its month comes after the end's month.
     TStampTime OnTimeLine(const TStampTime& stamp) const;
     int64_t Key(const TStampTime& stamp) const { return StampMilliseconds(OnTimeLine(stamp), 0); }
     TGoToTimeResult Result(EGoToTime outcome, TPosition start, const TStampTime& stamp);

@@ -11,7 +11,8 @@
 // Stamps without year (syslog) lie on one time line that ends at the file's last modification:
 // the last stamp takes the year of that change (the year before when its month comes later in
 // the year than the change's), each earlier stamp the last stamp's year (the year before when its
-// month comes later than the last stamp's). Such a file is taken to span less than a year.
+// month comes later than the last stamp's). A bisection sees only a few stamps, so such a file is
+// taken to span less than a year, and to hold the last stamp's month only once.
 //
 // Out-of-order stamps (a clock step back, several writers): the line found is a stamped line at
 // or after the time whose previous stamped line is before the time, or the file's first stamped

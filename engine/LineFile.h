@@ -99,8 +99,8 @@ public:
     static constexpr std::size_t kPeekPadding = 64;
 
 private:
-    // Makes the window hold pos and bytes beside it: what follows it, as far as the file goes,
-    // or when reading backwards, mostly what comes before it. False at the end of the file or on
+    // Makes the window hold pos and some bytes beside it: those after it (fewer at the end of the
+    // file), or when reading backwards, mostly those before it. False at the end of the file or on
     // a read error.
     bool FillWindowAt(TPosition pos);
     // The byte at pos, or -1 past the end of the file.

@@ -1,7 +1,9 @@
 // Going to a time by bisection, on generated files: continuation lines, a clock step back, one
-// stamp only, stamps only at the start and the end, one huge line, no stamps, a file that grows
-// or shrinks under the search; and the task on the pool: its one callback under the framework
-// lock, and none after a stop. Every answer is checked against a plain reading of all lines.
+// stamp only, stamps only at the start and the end, one huge line, no stamps, long unstamped
+// stretches in the middle and at the end, every end of line, syslog stamps across a new year,
+// steps back to the year 1, a file that grows or shrinks under the search; and the task on the
+// pool: its one callback under the framework lock, and none after a stop. Every answer is checked
+// against a plain reading of all lines.
 #include "GoToTime.h"
 
 #include "FrameworkLock.h"
@@ -10,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <random>
-#include <cwchar>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <unistd.h>

@@ -1,5 +1,6 @@
-// What a line is: extents and texts for every end-of-line form, at every window size, and the
-// handle's behaviour on files that are not plain readable files.
+// What a line is: extents and texts for every end-of-line form, at every window size, the raw
+// peeks at the window wherever it stood, and the handle's behaviour on files that are not plain
+// readable files.
 
 #include "LineFile.h"
 #include "PathString.h"

@@ -1,5 +1,6 @@
 // The time stamps read at the start of a line, and the texts the "Go to Time" field takes: tables
-// of the forms read and of those turned down, February 30th among them.
+// of the forms read and of those turned down, February 30th among them, and the times they give
+// against a stamp of the file, never one before the year 1.
 #include "TimeQuery.h"
 #include "TimeStamp.h"
 
