@@ -662,4 +662,67 @@ TEST_F(GoToTime, FileAppendedToDuringTheTask)
     writer.join();
 }
 
+// Random files of every shape at once, stamps in order and out of it: every end of line, short
+// continuations, unstamped stretches and stamped lines longer than a probe looks. The answers are
+// checked against the lines as the line file reads them.
+TEST_F(GoToTime, FilesOfRandomShapesAgreeWithTheLineFile)
+{
+    const char* const ends[] = {"\r", "\n", "\r\n", "\r\r\n"};
+    for (unsigned seed = 100; seed < 124; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const bool inOrder = seed % 2 == 0;
+        std::string bytes;
+        int64_t millis = kBase;
+        for (const std::size_t size = 1 + random() % (3 << 20); bytes.size() < size;) {
+            const unsigned kind = random() % 100;
+            const char* eol = ends[random() % 4];
+            if (kind < 80) {
+                bytes += Stamp(millis) + " x" + eol;
+                const bool back = !inOrder && random() % 10 == 0;
+                millis += back ? -static_cast<int64_t>(random() % 50) : static_cast<int64_t>(random() % 20);
+            } else if (kind < 97) {
+                bytes += std::string("\tat y") + eol;
+            } else if (kind < 99) {
+                for (const std::size_t end = bytes.size() + random() % (900 * 1024); bytes.size() < end;)
+                    bytes += std::string("\tframe") + ends[random() % 4];
+            } else {
+                bytes += Stamp(millis) + " " + std::string(random() % (700 * 1024), 'z') + eol;
+            }
+        }
+        const auto path = dir_ / "shapes.log";
+        TestSupport::WriteFile(path, bytes);
+        std::vector<TStampedLine> lines;
+        File::CLineFile file;
+        ASSERT_TRUE(file.Open(Wide(path)));
+        std::wstring text;
+        for (TPosition start = 0; file.ReadLine(text, nullptr, File::kMaxStampBytes); start = file.Tell()) {
+            const std::string head(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), File::kMaxStampBytes)));
+            TStampTime stamp;
+            if (File::ReadTimeStamp(head.data(), head.size(), stamp))
+                lines.push_back({start, File::StampMilliseconds(stamp, 0)});
+        }
+        ASSERT_FALSE(lines.empty());
+        for (int i = 0; i < 6; ++i) {
+            const int64_t target = kBase - 20 + static_cast<int64_t>(random() % static_cast<uint64_t>(millis - kBase + 60));
+            SCOPED_TRACE("target " + Stamp(target));
+            const TGoToTimeResult result = Find(bytes, Absolute(target));
+            if (lines.front().millis >= target) {
+                const bool on = lines.front().millis == target;
+                EXPECT_EQ(result.outcome, on ? EGoToTime::eFound : EGoToTime::eStartsAfter);
+                EXPECT_EQ(result.lineStart, on ? lines.front().start : 0);
+            } else if (lines.back().millis < target) {
+                // Out of order, the last stamp tells, not the greatest.
+                EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+                EXPECT_EQ(File::StampMilliseconds(result.lineStamp, 0), lines.back().millis);
+            } else {
+                EXPECT_EQ(result.outcome, EGoToTime::eFound);
+                const std::vector<TPosition> allowed = Allowed(lines, target);
+                EXPECT_NE(std::find(allowed.begin(), allowed.end(), result.lineStart), allowed.end())
+                    << "line at " << result.lineStart;
+            }
+        }
+    }
+}
+
 }  // namespace
