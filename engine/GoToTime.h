@@ -16,7 +16,8 @@
 //
 // Out-of-order stamps (a clock step back, several writers): the line found is a stamped line at
 // or after the time whose previous stamped line is before the time, or the file's first stamped
-// line. In a file written in time order that is the first line at or after the time.
+// line; whether the file ends before the time is told by its last stamp, not its greatest. In a
+// file written in time order that is the first line at or after the time.
 //
 // Only the bytes that existed when the task started are looked at: lines appended meanwhile are
 // not, and a file that shrinks under the task (a rotation that truncates it) ends it as
@@ -36,7 +37,7 @@ namespace File {
 enum class EGoToTime {
     eFound,          // the line at or after the time
     eNoStamps,       // no line with a stamp was found; the position fields are -1
-    eEndsBefore,     // every stamp is before the time: the file's last line
+    eEndsBefore,     // the last stamp is before the time: the file's last line
     eStartsAfter,    // the first stamp is after the time: the file's first line
     eUnreadable,     // the file could not be opened or read, or it shrank under the task
     eBeforeYearOne,  // a step goes back before the year 1; `why` says so; the position fields are -1
