@@ -1,11 +1,13 @@
 #include "GoToTime.h"
 
+#include "EndOfLineScan.h"
 #include "FrameworkLock.h"
 #include "ReadOnlyFile.h"
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -16,12 +18,10 @@ namespace File {
 
 namespace {
 
-// Without year in the stamps nor in the time asked for, a leap year, so February 29th exists.
-constexpr int kYearIfNone = 2000;
 // Below this distance the bisection gives way to reading the lines in between.
 constexpr TPosition kLinearSpan = 16 * 1024;
-// A probe's first read: a few lines. Reads that go on where the last one ended double up to
-// kLargestRead, for the passes over unstamped stretches.
+// A probe's first read: a few lines. Reads that go on where the last one ended, forwards or
+// backwards, double up to kLargestRead, for the passes over unstamped stretches.
 constexpr std::size_t kFirstRead = 4096;
 constexpr std::size_t kLargestRead = 256 * 1024;
 
@@ -41,37 +41,78 @@ public:
     TPosition BytesRead() const { return bytesRead_; }
 
     // The bytes from filePos on that the window holds after making at least min(want, the rest of
-    // the file) of them available; 0 at the end, after a failed read or a stop.
-    std::size_t At(TPosition filePos, std::size_t want, const char*& bytes)
+    // the file) of them available; 0 at the end, after a failed read or a stop. A read goes no
+    // further than the wanted bytes and `upTo`, where the caller stops looking.
+    std::size_t At(TPosition filePos, std::size_t want, const char*& bytes, TPosition upTo = -1)
     {
         if (failed_ || filePos < 0 || filePos >= size_)
             return 0;
         const std::size_t needed = static_cast<std::size_t>(std::min<TPosition>(want, size_ - filePos));
-        if (filePos < bufPos_ || filePos + static_cast<TPosition>(needed) > bufPos_ + static_cast<TPosition>(bufLen_)) {
-            if (stop_ && stop_->load()) {
-                failed_ = true;
-                return 0;
-            }
-            const bool onward = filePos >= bufPos_ && filePos <= bufPos_ + static_cast<TPosition>(bufLen_) && bufLen_ > 0;
+        if (filePos < bufPos_ || filePos + static_cast<TPosition>(needed) > BufferEnd()) {
+            const bool onward = bufLen_ > 0 && filePos >= bufPos_ && filePos <= BufferEnd();
             readSize_ = onward ? std::min(readSize_ * 2, kLargestRead) : kFirstRead;
-            const std::size_t count = static_cast<std::size_t>(
-                std::min<TPosition>(static_cast<TPosition>(std::max(needed, readSize_)), size_ - filePos));
-            buffer_.resize(std::max(buffer_.size(), count));
-            const long long got = ReadFullyAt(fd_, filePos, buffer_.data(), count);
-            if (got != static_cast<long long>(count)) {
-                failed_ = true;  // the file shrank under us, or a read error
+            TPosition count = std::min<TPosition>(static_cast<TPosition>(std::max(needed, readSize_)), size_ - filePos);
+            if (upTo >= 0)
+                count = std::max(static_cast<TPosition>(needed), std::min(count, upTo - filePos));
+            if (!Load(filePos, count))
                 return 0;
-            }
-            bytesRead_ += got;
-            bufPos_ = filePos;
-            bufLen_ = count;
         }
         const std::size_t offset = static_cast<std::size_t>(filePos - bufPos_);
         bytes = buffer_.data() + offset;
         return bufLen_ - offset;
     }
 
+    // The bytes before end that the window holds after making at least min(want, end) of them
+    // available; bytes points at the first of them. 0 at the file's start, after a failed read
+    // or a stop. A read goes back no further than the wanted bytes and `floor`.
+    std::size_t Before(TPosition end, std::size_t want, const char*& bytes, TPosition floor = 0)
+    {
+        end = std::min(end, size_);
+        if (failed_ || end <= 0)
+            return 0;
+        const TPosition needed = std::min<TPosition>(static_cast<TPosition>(want), end);
+        if (bufLen_ == 0 || end > BufferEnd() || end - needed < bufPos_) {
+            const bool onward = bufLen_ > 0 && end >= bufPos_ && end <= BufferEnd();
+            readSize_ = onward ? std::min(readSize_ * 2, kLargestRead) : kFirstRead;
+            const TPosition from = std::max<TPosition>(
+                {0, end - std::max(needed, static_cast<TPosition>(readSize_)), std::min(floor, end - needed)});
+            // A little past end too: the stamp of the line that starts just before it is read there.
+            const TPosition to = std::min<TPosition>(size_, end + static_cast<TPosition>(kMaxStampBytes) + 2);
+            if (!Load(from, to - from))
+                return 0;
+        }
+        bytes = buffer_.data();
+        return static_cast<std::size_t>(end - bufPos_);
+    }
+
+    // The byte at pos, -1 outside [0, size) or when it cannot be read.
+    int ByteAt(TPosition pos)
+    {
+        const char* bytes = nullptr;
+        return At(pos, 1, bytes) > 0 ? static_cast<unsigned char>(bytes[0]) : -1;
+    }
+
 private:
+    TPosition BufferEnd() const { return bufPos_ + static_cast<TPosition>(bufLen_); }
+
+    bool Load(TPosition from, TPosition count)
+    {
+        if (stop_ && stop_->load()) {
+            failed_ = true;
+            return false;
+        }
+        buffer_.resize(std::max(buffer_.size(), static_cast<std::size_t>(count)));
+        const long long got = ReadFullyAt(fd_, from, buffer_.data(), static_cast<std::size_t>(count));
+        if (got != count) {
+            failed_ = true;  // the file shrank under us, or a read error
+            return false;
+        }
+        bytesRead_ += got;
+        bufPos_ = from;
+        bufLen_ = static_cast<std::size_t>(count);
+        return true;
+    }
+
     const int fd_;
     const TPosition size_;
     const std::atomic<bool>* stop_;
@@ -85,128 +126,193 @@ private:
 
 class CTimeSearch {
 public:
-    CTimeSearch(int fd, TPosition size, const std::atomic<bool>* stop) : window_(fd, size, stop) {}
+    // lastChange: the file's last modification, the end of the time line of stamps without year.
+    CTimeSearch(int fd, TPosition size, time_t lastChange, const std::atomic<bool>* stop);
 
     TGoToTimeResult Run(const TTimeQuery& query, TPosition reference);
 
 private:
-    // The position of the first LF in [from, upTo), or -1.
-    TPosition FindLf(TPosition from, TPosition upTo);
+    // The first line start in [from, upTo), or -1; the line rule of every reader.
+    TPosition NextLineStart(TPosition from, TPosition upTo);
+    // The last line start in [lowest, before), or -1.
+    TPosition PreviousLineStart(TPosition before, TPosition lowest);
     // The first line starting in [from, limit) and no further than `bound` bytes after from (-1:
-    // no bound) that carries a stamp. A position after 0 counts as inside a line unless an LF
-    // stands before it.
+    // no bound) that carries a stamp.
     std::optional<TLineStamp> FirstStampAfter(TPosition from, TPosition limit, TPosition bound);
     // The last such line starting in [max(floor, before - bound), before) (bound -1: no bound),
     // the lines read from the back.
     std::optional<TLineStamp> LastStampBefore(TPosition before, TPosition floor, TPosition bound);
+    // A stamped line starting in [floor, limit), the nearest to `middle` that steps of kProbeBound
+    // bytes find going out from it by turns forwards and backwards; none when there is none.
+    std::optional<TLineStamp> StampNear(TPosition middle, TPosition floor, TPosition limit);
+    // Notes that no line starting in [from, to) carries a stamp.
+    void NoStampsIn(TPosition from, TPosition to);
     // The line starting at start, when it carries a stamp.
     std::optional<TLineStamp> StampAt(TPosition start);
-    // The position of the last LF in [from, upTo), or -1.
-    TPosition FindLastLf(TPosition from, TPosition upTo);
-    // The byte after the line's end of line (CR CR LF, CR LF, lone CR, lone LF), the size for a
-    // last line without one, -1 when it lies beyond kProbeBound.
+    // The byte after the line's end of line, the size for a last line without one, -1 when it
+    // lies beyond kProbeBound.
     TPosition LineEnd(TPosition start);
     // The start of the file's last line, when it lies within kProbeBound of the end.
     std::optional<TPosition> LastLineStart();
-    int64_t Key(const TStampTime& stamp) const { return StampMilliseconds(stamp, yearIfNone_); }
+    // Where the file's stamps without year end: the year and month of the last one.
+    void SetEndOfYearlessTimeLine(const TStampTime& last);
+    // The stamp on the file's one time line: a stamp without year takes the year of its end, or
+    // the one before when its month comes after the end's month.
+    TStampTime OnTimeLine(const TStampTime& stamp) const;
+    int64_t Key(const TStampTime& stamp) const { return StampMilliseconds(OnTimeLine(stamp), 0); }
     TGoToTimeResult Result(EGoToTime outcome, TPosition start, const TStampTime& stamp);
-    // The file's last line, with the last stamp seen.
+    // The file's last line, with the last stamp.
     TGoToTimeResult EndsBefore(const TLineStamp& last);
 
     CFileWindow window_;
+    const time_t lastChange_;
     TStampTime target_;
-    int yearIfNone_ = kYearIfNone;
+    int endYear_ = 0;
+    int endMonth_ = 12;
+    // The unstamped stretch last passed over, so that the probes that land in it again go on
+    // from its ends instead of reading it once more.
+    TPosition emptyFrom_ = 0;
+    TPosition emptyTo_ = 0;
 };
 
-TPosition CTimeSearch::FindLf(TPosition from, TPosition upTo)
+CTimeSearch::CTimeSearch(int fd, TPosition size, time_t lastChange, const std::atomic<bool>* stop)
+    : window_(fd, size, stop), lastChange_(lastChange)
+{
+}
+
+TPosition CTimeSearch::NextLineStart(TPosition from, TPosition upTo)
 {
     upTo = std::min(upTo, window_.Size());
-    while (from < upTo) {
+    if (from <= 0)
+        return upTo > 0 ? 0 : -1;
+    // A line starts just after an end-of-line byte, when that byte ends a whole end of line.
+    for (TPosition pos = from - 1; pos < upTo - 1;) {
         const char* bytes = nullptr;
-        std::size_t count = window_.At(from, 1, bytes);
+        std::size_t count = window_.At(pos, 1, bytes, upTo + static_cast<TPosition>(kMaxStampBytes));
         if (count == 0)
             return -1;
-        count = static_cast<std::size_t>(std::min<TPosition>(static_cast<TPosition>(count), upTo - from));
-        if (const void* lf = std::memchr(bytes, '\n', count))
-            return from + (static_cast<const char*>(lf) - bytes);
-        from += static_cast<TPosition>(count);
+        count = static_cast<std::size_t>(std::min<TPosition>(static_cast<TPosition>(count), upTo - 1 - pos));
+        const std::size_t eol = FindEndOfLineByte(reinterpret_cast<const unsigned char*>(bytes), count);
+        if (eol == count) {
+            pos += static_cast<TPosition>(count);
+            continue;
+        }
+        const TPosition start = pos + static_cast<TPosition>(eol) + 1;
+        if (IsLineStartAt(start, [this](TPosition at) { return window_.ByteAt(at); }))
+            return start;
+        pos = start;
     }
     return -1;
 }
 
-std::optional<TLineStamp> CTimeSearch::FirstStampAfter(TPosition from, TPosition limit, TPosition bound)
+TPosition CTimeSearch::PreviousLineStart(TPosition before, TPosition lowest)
 {
-    limit = std::min(limit, window_.Size());
-    const TPosition giveUp = bound < 0 ? limit : std::min(limit, from + bound);
-    TPosition pos = from;
-    if (pos > 0) {
-        const TPosition lf = FindLf(pos - 1, giveUp);
-        if (lf < 0)
-            return std::nullopt;
-        pos = lf + 1;
-    }
-    while (pos < giveUp) {
+    before = std::min(before, window_.Size());
+    lowest = std::max<TPosition>(lowest, 0);
+    // The end-of-line bytes that may stand before a line start in [lowest, before).
+    const TPosition eolFloor = std::max<TPosition>(lowest - 1, 0);
+    for (TPosition upTo = before - 1; upTo > eolFloor;) {
         const char* bytes = nullptr;
-        std::size_t count = window_.At(pos, kMaxStampBytes, bytes);
-        if (count == 0)
-            return std::nullopt;
-        count = std::min(count, kMaxStampBytes);
-        const std::size_t lineLength = std::find_if(bytes, bytes + count, [](char c) { return c == '\n' || c == '\r'; }) - bytes;
-        TLineStamp line{pos, {}};
-        if (ReadTimeStamp(bytes, lineLength, line.stamp))
-            return line;
-        const TPosition lf = FindLf(pos, giveUp);
-        if (lf < 0)
-            return std::nullopt;
-        pos = lf + 1;
+        const std::size_t held = window_.Before(upTo, 1, bytes, eolFloor);
+        if (held == 0)
+            return -1;
+        const TPosition heldFrom = upTo - static_cast<TPosition>(held);
+        const TPosition from = std::max(eolFloor, heldFrom);
+        const auto count = static_cast<std::size_t>(upTo - from);
+        const auto* first = reinterpret_cast<const unsigned char*>(bytes) + (from - heldFrom);
+        const std::size_t eol = FindLastEndOfLineByte(first, count);
+        if (eol == count) {
+            upTo = from;
+            continue;
+        }
+        const TPosition start = from + static_cast<TPosition>(eol) + 1;
+        if (IsLineStartAt(start, [this](TPosition at) { return window_.ByteAt(at); }))
+            return start;
+        upTo = start - 1;
     }
-    return std::nullopt;
+    return lowest == 0 && before > 0 && !window_.Failed() ? 0 : -1;
 }
 
 std::optional<TLineStamp> CTimeSearch::StampAt(TPosition start)
 {
     const char* bytes = nullptr;
     std::size_t count = std::min(window_.At(start, kMaxStampBytes, bytes), kMaxStampBytes);
-    count = std::find_if(bytes, bytes + count, [](char c) { return c == '\n' || c == '\r'; }) - bytes;
+    if (count == 0)
+        return std::nullopt;
+    count = FindEndOfLineByte(reinterpret_cast<const unsigned char*>(bytes), count);
     TLineStamp line{start, {}};
     if (count > 0 && ReadTimeStamp(bytes, count, line.stamp))
         return line;
     return std::nullopt;
 }
 
-TPosition CTimeSearch::FindLastLf(TPosition from, TPosition upTo)
+std::optional<TLineStamp> CTimeSearch::FirstStampAfter(TPosition from, TPosition limit, TPosition bound)
 {
-    // Chunks that double as the search goes back: near a line start only a few lines are read.
-    for (TPosition chunk = static_cast<TPosition>(kFirstRead); upTo > from; chunk = std::min<TPosition>(chunk * 2, kLargestRead)) {
-        const TPosition chunkStart = std::max(from, upTo - chunk);
-        const char* bytes = nullptr;
-        std::size_t count = window_.At(chunkStart, static_cast<std::size_t>(upTo - chunkStart), bytes);
-        if (count == 0)
-            return -1;
-        count = static_cast<std::size_t>(std::min<TPosition>(static_cast<TPosition>(count), upTo - chunkStart));
-        if (const void* lf = ::memrchr(bytes, '\n', count))
-            return chunkStart + (static_cast<const char*>(lf) - bytes);
-        upTo = chunkStart;
-    }
-    return -1;
+    limit = std::min(limit, window_.Size());
+    const TPosition giveUp = bound < 0 ? limit : std::min(limit, from + bound);
+    for (TPosition pos = NextLineStart(from, giveUp); pos >= 0; pos = NextLineStart(pos + 1, giveUp))
+        if (std::optional<TLineStamp> line = StampAt(pos))
+            return line;
+    return std::nullopt;
 }
 
 std::optional<TLineStamp> CTimeSearch::LastStampBefore(TPosition before, TPosition floor, TPosition bound)
 {
     before = std::min(before, window_.Size());
     const TPosition lowest = std::max<TPosition>({floor, 0, bound < 0 ? 0 : before - bound});
-    // A line starts at 0 and after every LF; an LF just before `before` starts a line at it.
-    for (TPosition upTo = before - 1;;) {
-        const TPosition lf = FindLastLf(std::max<TPosition>(lowest - 1, 0), upTo);
-        if (lf < 0)
-            break;
-        if (std::optional<TLineStamp> line = StampAt(lf + 1))
+    for (TPosition pos = PreviousLineStart(before, lowest); pos >= 0; pos = PreviousLineStart(pos, lowest))
+        if (std::optional<TLineStamp> line = StampAt(pos))
             return line;
-        upTo = lf;
-    }
-    if (lowest == 0 && before > 0)
-        return StampAt(0);
     return std::nullopt;
+}
+
+std::optional<TLineStamp> CTimeSearch::StampNear(TPosition middle, TPosition floor, TPosition limit)
+{
+    // A bounded probe that finds nothing proves nothing about the bytes beyond it: the steps go on
+    // to the ends of the range, so an unstamped stretch costs one reading of it, never a wrong turn.
+    auto known = [this](TPosition pos) { return pos >= emptyFrom_ && pos < emptyTo_; };
+    TPosition ahead = middle;
+    TPosition behind = middle;
+    if (known(middle)) {
+        ahead = std::min(limit, emptyTo_);
+        behind = std::max(floor, emptyFrom_);
+    }
+    while ((ahead < limit || behind > floor) && !window_.Failed()) {
+        if (ahead < limit) {
+            if (std::optional<TLineStamp> line = FirstStampAfter(ahead, limit, kProbeBound)) {
+                NoStampsIn(behind, line->start);
+                return line;
+            }
+            ahead = std::min(limit, ahead + kProbeBound);
+            if (known(ahead))
+                ahead = std::min(limit, emptyTo_);
+        }
+        if (behind > floor) {
+            if (std::optional<TLineStamp> line = LastStampBefore(behind, floor, kProbeBound)) {
+                NoStampsIn(line->start + 1, ahead);
+                return line;
+            }
+            behind = std::max(floor, behind - kProbeBound);
+            if (known(behind - 1))
+                behind = std::max(floor, emptyFrom_);
+        }
+    }
+    NoStampsIn(behind, ahead);
+    return std::nullopt;
+}
+
+void CTimeSearch::NoStampsIn(TPosition from, TPosition to)
+{
+    if (from >= to)
+        return;
+    if (emptyFrom_ < emptyTo_ && from <= emptyTo_ && to >= emptyFrom_) {
+        emptyFrom_ = std::min(emptyFrom_, from);
+        emptyTo_ = std::max(emptyTo_, to);
+    } else if (to - from > emptyTo_ - emptyFrom_) {
+        // The longer one is worth remembering: the gaps between stamped lines are short.
+        emptyFrom_ = from;
+        emptyTo_ = to;
+    }
 }
 
 TPosition CTimeSearch::LineEnd(TPosition start)
@@ -214,47 +320,56 @@ TPosition CTimeSearch::LineEnd(TPosition start)
     const TPosition upTo = std::min(window_.Size(), start + kProbeBound);
     for (TPosition pos = start; pos < upTo;) {
         const char* bytes = nullptr;
-        std::size_t count = window_.At(pos, 1, bytes);
+        std::size_t count = window_.At(pos, 1, bytes, upTo + 2);
         if (count == 0)
             return -1;
         count = static_cast<std::size_t>(std::min<TPosition>(static_cast<TPosition>(count), upTo - pos));
-        const char* eol = std::find_if(bytes, bytes + count, [](char c) { return c == '\n' || c == '\r'; });
-        if (eol == bytes + count) {
+        const std::size_t eol = FindEndOfLineByte(reinterpret_cast<const unsigned char*>(bytes), count);
+        if (eol == count) {
             pos += static_cast<TPosition>(count);
             continue;
         }
-        const TPosition at = pos + (eol - bytes);
-        if (*eol == '\n')
-            return at + 1;
-        // A CR: with LF after it, or CR LF after it, the end of line is longer.
-        const char* next = nullptr;
-        const std::size_t ahead = window_.At(at, 3, next);
-        if (ahead >= 2 && next[1] == '\n')
-            return at + 2;
-        if (ahead >= 3 && next[1] == '\r' && next[2] == '\n')
-            return at + 3;
-        return at + 1;
+        const TPosition at = pos + static_cast<TPosition>(eol);
+        return at + EndOfLineLengthAt(at, [this](TPosition p) { return window_.ByteAt(p); });
     }
     return upTo == window_.Size() ? upTo : -1;
 }
 
 std::optional<TPosition> CTimeSearch::LastLineStart()
 {
+    // The end of line of the last line starts no line of its own: only starts before the size.
     const TPosition size = window_.Size();
-    if (size == 0)
+    const TPosition start = PreviousLineStart(size, std::max<TPosition>(0, size - kProbeBound));
+    if (start < 0)
         return std::nullopt;
-    // The end of line of the last line is not a line start of its own.
-    TPosition end = size;
-    const char* bytes = nullptr;
-    if (window_.At(size - 1, 1, bytes) > 0 && bytes[0] == '\n')
-        --end;
-    const TPosition lowest = std::max<TPosition>(0, end - kProbeBound);
-    const TPosition lf = FindLastLf(lowest, end);
-    if (lf >= 0)
-        return lf + 1;
-    if (lowest == 0 && !window_.Failed())
-        return TPosition{0};
-    return std::nullopt;
+    return start;
+}
+
+void CTimeSearch::SetEndOfYearlessTimeLine(const TStampTime& last)
+{
+    struct tm local {};
+    if (::localtime_r(&lastChange_, &local) == nullptr) {
+        endYear_ = 2000;  // a leap year, so February 29th exists
+        endMonth_ = 12;
+        return;
+    }
+    endYear_ = local.tm_year + 1900;
+    endMonth_ = local.tm_mon + 1;
+    // The last stamp is no later than the file's last change: a later month is of the year before.
+    if (!last.HasYear()) {
+        if (last.month > endMonth_)
+            --endYear_;
+        endMonth_ = last.month;
+    }
+}
+
+TStampTime CTimeSearch::OnTimeLine(const TStampTime& stamp) const
+{
+    if (stamp.HasYear())
+        return stamp;
+    TStampTime dated = stamp;
+    dated.year = stamp.month > endMonth_ ? endYear_ - 1 : endYear_;
+    return dated;
 }
 
 TGoToTimeResult CTimeSearch::Result(EGoToTime outcome, TPosition start, const TStampTime& stamp)
@@ -277,74 +392,73 @@ TGoToTimeResult CTimeSearch::Run(const TTimeQuery& query, TPosition reference)
 {
     const TPosition size = window_.Size();
     std::optional<TLineStamp> first = FirstStampAfter(0, size, kProbeBound);
-    // Known only when a stamped line lies within the bound of the end: the bisection copes
-    // without it, and a long unstamped tail then counts as no stamps.
-    std::optional<TLineStamp> last = LastStampBefore(size, 0, kProbeBound);
+    // The last stamp however long the unstamped tail after it (a stack trace, a dump): read back
+    // in steps, down to the first stamp at worst. Without a stamp near the start, only a stamp
+    // near the end tells that the file has any.
+    std::optional<TLineStamp> last = first ? LastStampBefore(size, first->start, -1) : LastStampBefore(size, 0, kProbeBound);
     // A long unstamped header: the first stamp is read up to, at what the header costs, without
     // the framework lock and open to a stop.
     if (!first && last)
         first = FirstStampAfter(0, last->start + 1, -1);
-    if (window_.Failed() || !first) {
+    if (window_.Failed() || !first || !last) {
         TGoToTimeResult result;
         result.outcome = window_.Failed() ? EGoToTime::eUnreadable : EGoToTime::eNoStamps;
         result.bytesRead = window_.BytesRead();
         return result;
     }
+    SetEndOfYearlessTimeLine(last->stamp);
 
     TStampTime referenceStamp = first->stamp;
     if (query.kind != ETimeQuery::eAbsolute && reference > 0) {
         const TPosition before = std::min(reference, size - 1) + 1;  // lines starting at or before it
-        if (std::optional<TLineStamp> atTop = LastStampBefore(before, 0, kProbeBound))
+        if (std::optional<TLineStamp> atTop = LastStampBefore(before, first->start, -1))
             referenceStamp = atTop->stamp;
     }
-    target_ = ResolveTimeQuery(query, referenceStamp);
-    yearIfNone_ = target_.HasYear() ? target_.year : kYearIfNone;
+    std::wstring why;
+    if (!ResolveTimeQuery(query, OnTimeLine(referenceStamp), target_, why)) {
+        TGoToTimeResult result;
+        result.outcome = window_.Failed() ? EGoToTime::eUnreadable : EGoToTime::eBeforeYearOne;
+        result.why = window_.Failed() ? std::wstring() : why;
+        result.bytesRead = window_.BytesRead();
+        return result;
+    }
     const int64_t wanted = Key(target_);
+    // The time looked for is told in the file's own terms: without year where its stamps have none.
+    if (query.kind != ETimeQuery::eAbsolute && !referenceStamp.HasYear())
+        target_.year = 0;
 
     if (Key(first->stamp) >= wanted) {
         if (Key(first->stamp) == wanted)
             return Result(EGoToTime::eFound, first->start, first->stamp);
         return Result(EGoToTime::eStartsAfter, 0, first->stamp);
     }
-    if (last && Key(last->stamp) < wanted)
+    if (Key(last->stamp) < wanted)
         return EndsBefore(*last);
 
-    // Invariant: `low` is a stamped line before the time, `high` (when known) one at or after it,
-    // and the answer lies after low and no later than high; probes look below `limit` only.
+    // Invariant: `low` is a stamped line before the time, `high` one at or after it further on,
+    // and the answer lies after low and no later than high.
     TLineStamp low = *first;
-    std::optional<TLineStamp> high = last;
-    TPosition limit = high ? high->start : size;
-    while (limit - low.start > kLinearSpan && !window_.Failed()) {
-        const TPosition middle = low.start + (limit - low.start) / 2;
-        std::optional<TLineStamp> probe = FirstStampAfter(middle, limit, kProbeBound);
-        if (!probe)
-            probe = LastStampBefore(middle, low.start + 1, kProbeBound);
-        if (!probe) {
-            limit = middle;  // no stamp here: narrow below
-            continue;
-        }
-        if (Key(probe->stamp) < wanted) {
+    TLineStamp high = *last;
+    while (high.start - low.start > kLinearSpan && !window_.Failed()) {
+        const std::optional<TLineStamp> probe = StampNear(low.start + (high.start - low.start) / 2, low.start + 1, high.start);
+        if (!probe)  // no stamped line between them
+            return Result(EGoToTime::eFound, high.start, high.stamp);
+        if (Key(probe->stamp) < wanted)
             low = *probe;
-        } else {
-            high = probe;
-            limit = high->start;
-        }
+        else
+            high = *probe;
     }
     // Every stamped line between low and high is read, so the line found has its previous stamped
-    // line before the time. Without high, no further than a probe would look.
-    const TPosition scanEnd = high ? high->start : std::min(size, limit + kProbeBound);
+    // line before the time.
     for (TPosition pos = low.start + 1;;) {
-        const std::optional<TLineStamp> line = FirstStampAfter(pos, scanEnd, -1);
+        const std::optional<TLineStamp> line = FirstStampAfter(pos, high.start, -1);
         if (!line)
             break;
         if (Key(line->stamp) >= wanted)
             return Result(EGoToTime::eFound, line->start, line->stamp);
-        low = *line;
         pos = line->start + 1;
     }
-    if (!high)
-        return EndsBefore(low);
-    return Result(EGoToTime::eFound, high->start, high->stamp);
+    return Result(EGoToTime::eFound, high.start, high.stamp);
 }
 
 TGoToTimeResult CTimeSearch::EndsBefore(const TLineStamp& last)
@@ -381,7 +495,9 @@ void GoToTimeTask(void* argument)
 TGoToTimeResult FindTimeInFile(int fd, TPosition size, const TTimeQuery& query, TPosition reference,
                                const std::atomic<bool>* stop)
 {
-    CTimeSearch search(fd, std::max<TPosition>(size, 0), stop);
+    struct stat status {};
+    const time_t lastChange = ::fstat(fd, &status) == 0 ? status.st_mtime : ::time(nullptr);
+    CTimeSearch search(fd, std::max<TPosition>(size, 0), lastChange, stop);
     return search.Run(query, reference);
 }
 

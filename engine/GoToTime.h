@@ -1,13 +1,23 @@
 #pragma once
 // Finds the first line at or after a time in a file of any size by bisection over byte positions,
-// on a pool worker ("File::GoToTime"), with a few dozen small reads. A probe looks for the first
-// line at or after a position that starts with a time stamp (TimeStamp.h), passing over lines
-// without one, such as stack-trace continuations, but no further than kProbeBound bytes: a probe
-// that finds none there counts as "no stamp here" and the bisection narrows below it.
+// on a pool worker ("File::GoToTime"), with a few dozen small reads. A probe looks for the line
+// nearest a position that starts with a time stamp (TimeStamp.h), passing over lines without one,
+// such as stack-trace continuations, in steps of kProbeBound bytes by turns forwards and
+// backwards, so a stretch without stamps costs a reading of it but never a wrong answer; the
+// unstamped tail after the last stamp is read back once. Lines are split by the line rule of
+// every reader (EndOfLineScan.h). A file with no stamp within kProbeBound of either end counts
+// as one without stamps.
+//
+// Stamps without year (syslog) lie on one time line that ends at the file's last modification:
+// the last stamp takes the year of that change (the year before when its month comes later in
+// the year than the change's), each earlier stamp the last stamp's year (the year before when its
+// month comes later than the last stamp's). A bisection sees only a few stamps, so such a file is
+// taken to span less than a year, and to hold the last stamp's month only once.
 //
 // Out-of-order stamps (a clock step back, several writers): the line found is a stamped line at
 // or after the time whose previous stamped line is before the time, or the file's first stamped
-// line. In a file written in time order that is the first line at or after the time.
+// line; whether the file ends before the time is told by its last stamp, not its greatest. In a
+// file written in time order that is the first line at or after the time.
 //
 // Only the bytes that existed when the task started are looked at: lines appended meanwhile are
 // not, and a file that shrinks under the task (a rotation that truncates it) ends it as
@@ -25,11 +35,12 @@
 namespace File {
 
 enum class EGoToTime {
-    eFound,        // the line at or after the time
-    eNoStamps,     // no line with a stamp was found; the position fields are -1
-    eEndsBefore,   // every stamp is before the time: the file's last line
-    eStartsAfter,  // the first stamp is after the time: the file's first line
-    eUnreadable,   // the file could not be opened or read, or it shrank under the task
+    eFound,          // the line at or after the time
+    eNoStamps,       // no line with a stamp was found; the position fields are -1
+    eEndsBefore,     // the last stamp is before the time: the file's last line
+    eStartsAfter,    // the first stamp is after the time: the file's first line
+    eUnreadable,     // the file could not be opened or read, or it shrank under the task
+    eBeforeYearOne,  // a step goes back before the year 1; `why` says so; the position fields are -1
 };
 
 struct TGoToTimeResult {
@@ -41,11 +52,14 @@ struct TGoToTimeResult {
     // (a line too long to measure here; the view's readers find its end).
     TPosition lineEnd = -1;
     TStampTime lineStamp;  // eFound: the found line's stamp; eEndsBefore/eStartsAfter: the last/first stamp
-    TStampTime target;     // the time looked for, with the date or step resolved against the file
+    // The time looked for, with the date or step resolved against the file; a time of day or a
+    // step from a stamp without year has none either.
+    TStampTime target;
     TPosition bytesRead = 0;
+    std::wstring why;      // eBeforeYearOne: the sentence for the user
 };
 
-// How far a probe looks for a stamped line, forwards or backwards.
+// How far one step of a probe looks for a stamped line, and how far a line's ends are looked for.
 constexpr TPosition kProbeBound = 256 * 1024;
 
 class IGoToTime;
@@ -85,8 +99,9 @@ inline void StopGoToTime(TGoToTime*& handle)
     }
 }
 
-// The search itself, on the caller's thread: the bytes [0, size) of the open file fd. stop, when
-// given, is looked at between reads; a stopped search answers eUnreadable.
+// The search itself, on the caller's thread: the bytes [0, size) of the open file fd, whose last
+// modification dates the stamps without year. stop, when given, is looked at between reads; a
+// stopped search answers eUnreadable.
 TGoToTimeResult FindTimeInFile(int fd, TPosition size, const TTimeQuery& query, TPosition reference,
                                const std::atomic<bool>* stop = nullptr);
 

@@ -209,15 +209,8 @@ int CLineFile::ByteAt(TPosition pos)
 
 int CLineFile::EndOfLineLength(TPosition pos)
 {
-    if (ByteAt(pos) == '\n')
-        return 1;
-    // A CR: the bytes after it decide, also when they lie in the next window.
-    const int next = ByteAt(pos + 1);
-    if (next == '\n')
-        return 2;
-    if (next == '\r' && ByteAt(pos + 2) == '\n')
-        return 3;
-    return 1;
+    // The bytes after a CR decide, also when they lie in the next window.
+    return EndOfLineLengthAt(pos, [this](TPosition at) { return ByteAt(at); });
 }
 
 TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text, std::size_t maxChars,
@@ -306,22 +299,9 @@ bool CLineFile::ReadLinePiece(std::string& bytes, std::size_t maxBytes, bool& li
     return filePos_ != start;
 }
 
-// An end of line always ends in its LF or in a lone CR, so a line starts after an LF, and after a
-// CR unless that CR is joined to the bytes at pos: CR|LF, or CR|CR LF (the first CR then starts a
-// CR CR LF, whatever comes before it, since a CR CR pair only ever ends in an LF).
 bool CLineFile::IsLineStart(TPosition pos)
 {
-    if (pos <= 0)
-        return true;
-    const int before = ByteAt(pos - 1);
-    if (before == '\n')
-        return true;
-    if (before != '\r')
-        return false;
-    const int at = ByteAt(pos);
-    if (at == '\n')
-        return false;
-    return !(at == '\r' && ByteAt(pos + 1) == '\n');
+    return IsLineStartAt(pos, [this](TPosition at) { return ByteAt(at); });
 }
 
 TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
@@ -417,17 +397,22 @@ std::wstring CLineFile::ReadRange(TPosition start, TPosition end)
 std::string_view CLineFile::PeekBytes(TPosition pos, std::size_t wanted)
 {
     wanted = std::min(wanted, windowCapacity_);
-    if (!FillWindowAt(pos))
+    if (fd_ < 0 || pos < 0)
         return {};
-    auto held = [&] { return windowLength_ - static_cast<std::size_t>(pos - windowStart_); };
-    if (held() < wanted && windowStart_ != pos) {
-        // The window may end before the file does: read it again from pos.
+    const TPosition windowEnd = windowStart_ + static_cast<TPosition>(windowLength_);
+    const bool held = windowLength_ > 0 && pos >= windowStart_ && pos + static_cast<TPosition>(wanted) <= windowEnd;
+    if (!held) {
+        // A window that falls short may have been read for going backwards, or before the file
+        // grew: one read from pos is all a peek costs, and it ends short only where the file does.
+        if (window_.size() < windowCapacity_ + kPeekPadding)
+            window_.resize(windowCapacity_ + kPeekPadding);
         windowStart_ = pos;
         windowLength_ = ReadAt(fd_, pos, window_.data(), windowCapacity_);
         if (windowLength_ == 0)
             return {};
     }
-    return {window_.data() + (pos - windowStart_), std::min(held(), wanted)};
+    const auto offset = static_cast<std::size_t>(pos - windowStart_);
+    return {window_.data() + offset, std::min(windowLength_ - offset, wanted)};
 }
 
 void CLineFile::FillWindowBefore(TPosition end, std::size_t wanted)

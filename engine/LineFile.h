@@ -78,9 +78,10 @@ public:
     // The bytes [start, end) decoded as Windows-1252, cut at the first NUL; empty when fewer
     // bytes could be read.
     std::wstring ReadRange(TPosition start, TPosition end);
-    // Up to wanted bytes of the file from pos, raw, from the read-ahead window (read again at pos
-    // when it holds fewer); fewer only at the end of the file or on a read error. kPeekPadding
-    // bytes past them are readable. Valid until the next call on the handle; leaves the position.
+    // Up to wanted bytes of the file from pos (at most the window's capacity), raw, from the
+    // read-ahead window (read again from pos when it holds fewer, wherever it starts); fewer only
+    // at the end of the file or on a read error. kPeekPadding bytes past them are readable. Valid
+    // until the next call on the handle; leaves the position.
     std::string_view PeekBytes(TPosition pos, std::size_t wanted);
     // For a caller that goes backwards in large steps: makes the window hold the wanted bytes
     // before end, and as many before them as it can, so that the next steps find them there.
@@ -98,8 +99,9 @@ public:
     static constexpr std::size_t kPeekPadding = 64;
 
 private:
-    // Makes the window hold filePos_ (and what follows, as far as the file goes); false at the
-    // end of the file or on a read error.
+    // Makes the window hold pos and some bytes beside it: those after it (fewer at the end of the
+    // file), or when reading backwards, mostly those before it. False at the end of the file or on
+    // a read error.
     bool FillWindowAt(TPosition pos);
     // The byte at pos, or -1 past the end of the file.
     int ByteAt(TPosition pos);

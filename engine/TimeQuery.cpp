@@ -134,25 +134,34 @@ bool ParseTimeQuery(const std::wstring& text, TTimeQuery& query, std::wstring& w
     return true;
 }
 
-TStampTime ResolveTimeQuery(const TTimeQuery& query, const TStampTime& reference)
+bool ResolveTimeQuery(const TTimeQuery& query, const TStampTime& reference, TStampTime& time, std::wstring& why)
 {
     switch (query.kind) {
     case ETimeQuery::eAbsolute:
-        return query.time;
-    case ETimeQuery::eTimeOfDay: {
-        TStampTime time = query.time;
+        time = query.time;
+        return true;
+    case ETimeQuery::eTimeOfDay:
+        time = query.time;
         time.year = reference.year;
         time.month = reference.month;
         time.day = reference.day;
-        return time;
-    }
+        return true;
     case ETimeQuery::eRelative:
         break;
     }
     // Without year, the step is taken in a leap year, so February 29th of a syslog file exists.
     constexpr int kLeapYear = 2000;
     const int64_t at = StampMilliseconds(reference, kLeapYear) + query.offsetMillis;
-    return StampFromMilliseconds(at, reference.HasYear());
+    const TStampTime stepped = StampFromMilliseconds(at, true);
+    // A year 0 would read as "no year written", and the calendar has no earlier one.
+    if (stepped.year < 1) {
+        why = L"That time lies before the year 1; type a later one.";
+        return false;
+    }
+    time = stepped;
+    if (!reference.HasYear())
+        time.year = 0;
+    return true;
 }
 
 }  // namespace File

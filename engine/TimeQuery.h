@@ -24,7 +24,8 @@ bool ParseTimeQuery(const std::wstring& text, TTimeQuery& query, std::wstring& w
 
 // The time asked for, given a stamp of the file: the one at or before the screen's top, or else
 // the file's first. A time of day takes the reference's date; a step is added to the reference.
-// Keeps the reference's lack of year (syslog).
-TStampTime ResolveTimeQuery(const TTimeQuery& query, const TStampTime& reference);
+// Keeps the reference's lack of year (syslog). False, with `why` the sentence for the user, when
+// a step goes back before the year 1, where the calendar starts.
+bool ResolveTimeQuery(const TTimeQuery& query, const TStampTime& reference, TStampTime& time, std::wstring& why);
 
 }  // namespace File

@@ -57,6 +57,11 @@ CViewGoToTime::TOutcome CViewGoToTime::OutcomeOf(const File::TGoToTimeResult& re
         outcome.kind = result.outcome;
         outcome.message = TMessage::Told(TMessage::kBadImage, kUnreadable);
         break;
+    case File::EGoToTime::eBeforeYearOne:
+        outcome = TOutcome{};
+        outcome.kind = result.outcome;
+        outcome.message = TMessage::Told(TMessage::kBadImage, result.why);
+        break;
     }
     return outcome;
 }

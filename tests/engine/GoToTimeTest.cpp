@@ -1,7 +1,9 @@
 // Going to a time by bisection, on generated files: continuation lines, a clock step back, one
-// stamp only, stamps only at the start and the end, one huge line, no stamps, a file that grows
-// or shrinks under the search; and the task on the pool: its one callback under the framework
-// lock, and none after a stop. Every answer is checked against a plain reading of all lines.
+// stamp only, stamps only at the start and the end, one huge line, no stamps, long unstamped
+// stretches in the middle and at the end, every end of line, syslog stamps across a new year,
+// steps back to the year 1, a file that grows or shrinks under the search; and the task on the
+// pool: its one callback under the framework lock, and none after a stop. Every answer is checked
+// against a plain reading of all lines.
 #include "GoToTime.h"
 
 #include "FrameworkLock.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -28,7 +32,7 @@ void PrintTo(const TStampTime& stamp, std::ostream* out)
 }
 void PrintTo(EGoToTime outcome, std::ostream* out)
 {
-    const char* const names[] = {"eFound", "eNoStamps", "eEndsBefore", "eStartsAfter", "eUnreadable"};
+    const char* const names[] = {"eFound", "eNoStamps", "eEndsBefore", "eStartsAfter", "eUnreadable", "eBeforeYearOne"};
     *out << names[static_cast<int>(outcome)];
 }
 }  // namespace File
@@ -107,10 +111,15 @@ class GoToTime : public ::testing::Test {
 protected:
     void SetUp() override { CWorkerThreadPool::Instance().Activate(); }
 
-    TGoToTimeResult Find(const std::string& bytes, const File::TTimeQuery& query, TPosition reference = 0)
+    // writeTime: the file's last modification, seconds since the epoch, which gives the stamps
+    // without year theirs.
+    TGoToTimeResult Find(const std::string& bytes, const File::TTimeQuery& query, TPosition reference = 0,
+                         std::optional<time_t> writeTime = std::nullopt)
     {
         const auto path = dir_ / "trace.log";
         TestSupport::WriteFile(path, bytes);
+        if (writeTime)
+            TestSupport::SetWriteTime(path, *writeTime);
         const int fd = ::open(path.c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
         TGoToTimeResult result = File::FindTimeInFile(fd, static_cast<TPosition>(bytes.size()), query, reference);
@@ -122,7 +131,13 @@ protected:
     // or the right one of the ends.
     void Check(const std::string& bytes, int64_t target, TPosition maxBytesRead = -1)
     {
-        const std::vector<TStampedLine> lines = StampedLines(bytes);
+        Check(bytes, StampedLines(bytes), target, maxBytesRead);
+    }
+
+    // The same with the stamped lines known from the making of the file.
+    void Check(const std::string& bytes, const std::vector<TStampedLine>& lines, int64_t target,
+               TPosition maxBytesRead = -1)
+    {
         const TGoToTimeResult result = Find(bytes, Absolute(target));
         SCOPED_TRACE("target " + Stamp(target));
         ASSERT_FALSE(lines.empty());
@@ -259,7 +274,8 @@ TEST_F(GoToTime, OneHugeLine)
     EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
     EXPECT_EQ(result.lineStart, -1) << "its start lies too far back for a probe";
     EXPECT_EQ(result.lineEnd, static_cast<TPosition>(bytes.size()));
-    EXPECT_LE(result.bytesRead, 8 << 20) << "bounded probes, not the whole line";
+    // Whether a stamp hides in the line is known only by reading it back to its start; once.
+    EXPECT_LE(result.bytesRead, static_cast<TPosition>(bytes.size()) + 4 * File::kProbeBound);
     result = Find(bytes, Absolute(kBase - 1));
     EXPECT_EQ(result.outcome, EGoToTime::eStartsAfter);
 
@@ -270,12 +286,18 @@ TEST_F(GoToTime, OneHugeLine)
     for (int i = 0; i < 13; ++i)
         Check(mixed, kBase + i * 1000 - 1);
 
-    // A last line longer than a probe looks counts as a stretch without stamps: a time after the
-    // stamps seen goes to the last line.
+    // Lines longer than a probe looks hide no stamp, the last one neither: a time on it goes to
+    // it, though its end is too far to measure here; a time after it goes to the last line.
     std::string longTail;
     for (int i = 0; i < 6; ++i)
         longTail += Stamp(kBase + i * 1000) + " dump " + std::string(600 * 1024, 'x') + "\n";
+    for (int i = 0; i < 7; ++i)
+        Check(longTail, kBase + i * 1000 - 1);
     result = Find(longTail, Absolute(kBase + 4999));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, static_cast<TPosition>(5 * longTail.size() / 6));
+    EXPECT_EQ(result.lineEnd, -1) << "too long to measure";
+    result = Find(longTail, Absolute(kBase + 5001));
     EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
     EXPECT_EQ(result.lineStart, -1) << "its start is for the view's backward reader to find";
     EXPECT_EQ(result.lineEnd, static_cast<TPosition>(longTail.size()));
@@ -331,12 +353,20 @@ TEST_F(GoToTime, SyslogWithoutYear)
     EXPECT_EQ(result.outcome, EGoToTime::eFound);
     EXPECT_EQ(result.lineStamp, (TStampTime{0, 2, 29, 7, 8, 0, 0}));
     EXPECT_EQ(File::FormatStamp(result.target), L"Feb 29 07:08:00.000");
-    // In a year without February 29th, the stamps count as March 1st.
-    result = Find(bytes, Parsed(L"2023-03-01 09:59"));
+    // The stamps take the year of the file's last change. In a year without February 29th, they
+    // count as March 1st.
+    const time_t june2023 = 1685620800;  // 2023-06-01 12:00:00
+    result = Find(bytes, Parsed(L"2023-03-01 09:59"), 0, june2023);
     EXPECT_EQ(result.outcome, EGoToTime::eFound);
     EXPECT_EQ(result.lineStamp, (TStampTime{0, 2, 29, 9, 59, 0, 0}));
-    result = Find(bytes, Parsed(L"2023-03-01 12:00"));
+    result = Find(bytes, Parsed(L"2023-03-01 12:00"), 0, june2023);
     EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+    const time_t june2024 = 1717243200;  // 2024-06-01 12:00:00
+    result = Find(bytes, Parsed(L"2024-02-29 09:59"), 0, june2024);
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStamp, (TStampTime{0, 2, 29, 9, 59, 0, 0}));
+    EXPECT_EQ(Find(bytes, Parsed(L"2023-03-01 09:59"), 0, june2024).outcome, EGoToTime::eStartsAfter);
+    EXPECT_EQ(Find(bytes, Parsed(L"2024-03-01 00:00"), 0, june2024).outcome, EGoToTime::eEndsBefore);
 }
 
 TEST_F(GoToTime, GrowingFileIsSearchedAsItWasWhenTheSearchStarted)
@@ -361,6 +391,173 @@ TEST_F(GoToTime, GrowingFileIsSearchedAsItWasWhenTheSearchStarted)
     EXPECT_EQ(result.outcome, EGoToTime::eUnreadable);
     EXPECT_EQ(result.lineStart, -1);
     ::close(fd);
+}
+
+// A stack trace of many lines at the end, far longer than a probe looks: the stamp before it is
+// still the file's last, for a time on it, before it or after it.
+TEST_F(GoToTime, ALongUnstampedTailHidesNoStamp)
+{
+    std::string bytes = TraceWithContinuations(1 << 20, kBase, 10, 12);
+    const std::vector<TStampedLine> lines = StampedLines(bytes);
+    for (int i = 0; bytes.size() < (1 << 20) + 3 * static_cast<std::size_t>(File::kProbeBound); ++i)
+        bytes += "\tat com.example.Worker.run(Worker.java:" + std::to_string(i) + ")\n";
+    const auto lastLine = static_cast<TPosition>(bytes.rfind('\n', bytes.size() - 2) + 1);
+    const int64_t last = lines.back().millis;
+    for (int64_t target : {kBase + 5, (kBase + last) / 2, last - 10, last - 1, last, last + 1})
+        Check(bytes, target);
+
+    TGoToTimeResult result = Find(bytes, Absolute(last));
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, lines.back().start);
+    result = Find(bytes, Absolute(last + 1));
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+    EXPECT_EQ(result.lineStamp, At(last)) << "the last stamp seen is the file's last";
+    EXPECT_EQ(result.lineStart, lastLine);
+    EXPECT_LE(result.bytesRead, static_cast<TPosition>(bytes.size() - lines.back().start) + 2 * File::kProbeBound)
+        << "the tail is read once";
+}
+
+// A stretch without stamps, longer than a probe looks, where the bisection's first probe lands:
+// the answer is neither wrong nor found by reading all that follows the stretch. Once with a long
+// unstamped tail as well, so that the last stamp lies far from the file's end.
+TEST_F(GoToTime, AStretchWithoutStampsInTheMiddle)
+{
+    std::string stretch;
+    for (int i = 0; stretch.size() < 700 * 1024; ++i)
+        stretch += "\tat com.example.Cache.flush(Cache.java:" + std::to_string(i) + ")\n";
+    for (bool withTail : {false, true}) {
+        SCOPED_TRACE(withTail ? "with a long tail" : "without a tail");
+        std::string bytes = TraceWithContinuations(3 << 20, kBase, 10, 13);
+        const int64_t firstEnd = StampedLines(bytes).back().millis;
+        bytes += stretch;
+        bytes += TraceWithContinuations(3 << 20, firstEnd + 10, 10, 14);
+        const int64_t last = StampedLines(bytes).back().millis;
+        if (withTail)
+            bytes += stretch;
+        const auto bound = static_cast<TPosition>(3 * stretch.size()) + (withTail ? static_cast<TPosition>(stretch.size()) : 0);
+        for (int64_t target = kBase - 5; target <= last + 5; target += (last - kBase) / 13 + 1)
+            Check(bytes, target, bound);
+        for (int64_t target : {firstEnd, firstEnd + 1, firstEnd + 10, last - 10, last})
+            Check(bytes, target, bound);
+    }
+}
+
+// Every end of line starts a line: a stamp after a lone CR, a CR LF, a CR CR LF or an LF.
+TEST_F(GoToTime, EveryEndOfLineStartsALine)
+{
+    const char* const ends[] = {"\r", "\n", "\r\n", "\r\r\n"};
+    for (int only : {0, -1}) {  // lone CRs only; then every end, mixed
+        SCOPED_TRACE(only == 0 ? "lone CR" : "mixed");
+        std::mt19937 random(15);
+        std::string bytes;
+        std::vector<TStampedLine> lines;
+        for (int64_t millis = kBase; bytes.size() < (1 << 20); millis += 10) {
+            const char* eol = only >= 0 ? ends[only] : ends[random() % 4];
+            lines.push_back({static_cast<TPosition>(bytes.size()), millis});
+            bytes += Stamp(millis) + " [4711] INFO  step" + eol;
+            if (random() % 3 == 0)
+                bytes += std::string("\tat frame") + (only >= 0 ? ends[only] : ends[random() % 4]);
+        }
+        const int64_t last = lines.back().millis;
+        for (int64_t target = kBase - 5; target <= last + 5; target += (last - kBase) / 29 + 3)
+            Check(bytes, lines, target, 256 * 1024);
+        for (std::size_t i : {std::size_t{1}, lines.size() / 3, lines.size() - 1}) {
+            const TGoToTimeResult result = Find(bytes, Absolute(lines[i].millis));
+            EXPECT_EQ(result.outcome, EGoToTime::eFound);
+            EXPECT_EQ(result.lineStart, lines[i].start);
+        }
+    }
+}
+
+// Stamps without year take theirs from the file's last change, a year less at each turn of the
+// months going back: a syslog file from December into January is one time line, for a date, a time
+// of day and a step alike.
+TEST_F(GoToTime, SyslogAcrossANewYear)
+{
+    const int64_t dec31 = 1735686000000;  // 2024-12-31 23:00:00
+    const time_t january3 = 1735905600;   // 2025-01-03 12:00:00, the file's last change
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::string bytes;
+    std::vector<TStampedLine> lines;
+    for (int64_t millis = dec31; millis < dec31 + 2 * 3600000; millis += 2000) {
+        const TStampTime t = At(millis);
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %2d %02d:%02d:%02d host cron[42]: job ran\n", months[t.month - 1], t.day,
+                      t.hour, t.minute, t.second);
+        lines.push_back({static_cast<TPosition>(bytes.size()), millis});
+        bytes += line;
+    }
+    auto lineAt = [&](int64_t millis) {
+        return std::find_if(lines.begin(), lines.end(), [&](auto& l) { return l.millis >= millis; })->start;
+    };
+    auto yearless = [](int64_t millis) { return File::StampFromMilliseconds(millis, false); };
+    const int64_t jan1 = dec31 + 3600000;
+    struct TRow {
+        const wchar_t* query;
+        int64_t top;  // the stamp of the line at the screen's top; 0: the file's start
+        EGoToTime outcome;
+        int64_t stamp;  // of the line found, or the first or last stamp
+        const wchar_t* target;
+    };
+    const TRow rows[] = {
+        {L"2025-01-01 00:30", 0, EGoToTime::eFound, jan1 + 30 * 60000, L"2025-01-01 00:30:00.000"},
+        {L"2024-12-31 23:30", 0, EGoToTime::eFound, dec31 + 30 * 60000, L"2024-12-31 23:30:00.000"},
+        {L"2024-12-31 23:59:59", 0, EGoToTime::eFound, jan1, L"2024-12-31 23:59:59.000"},
+        {L"2024-12-31 22:00", 0, EGoToTime::eStartsAfter, dec31, L"2024-12-31 22:00:00.000"},
+        {L"2023-12-31 23:30", 0, EGoToTime::eStartsAfter, dec31, L"2023-12-31 23:30:00.000"},
+        {L"2025-01-01 01:00", 0, EGoToTime::eEndsBefore, jan1 + 3600000 - 2000, L"2025-01-01 01:00:00.000"},
+        {L"00:30", jan1 + 10 * 60000, EGoToTime::eFound, jan1 + 30 * 60000, L"Jan 01 00:30:00.000"},
+        {L"23:45", dec31 + 10 * 60000, EGoToTime::eFound, dec31 + 45 * 60000, L"Dec 31 23:45:00.000"},
+        {L"-20m", jan1 + 10 * 60000, EGoToTime::eFound, dec31 + 50 * 60000, L"Dec 31 23:50:00.000"},
+        {L"+1h", dec31 + 10 * 60000, EGoToTime::eFound, jan1 + 10 * 60000, L"Jan 01 00:10:00.000"},
+        {L"-1d", jan1 + 10 * 60000, EGoToTime::eStartsAfter, dec31, L"Dec 31 00:10:00.000"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.query, row.query + std::wcslen(row.query)));
+        const TGoToTimeResult result = Find(bytes, Parsed(row.query), row.top ? lineAt(row.top) : 0, january3);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.lineStamp, yearless(row.stamp));
+        if (row.outcome == EGoToTime::eFound) {
+            EXPECT_EQ(result.lineStart, lineAt(row.stamp));
+        }
+        EXPECT_EQ(File::FormatStamp(result.target), row.target);
+    }
+
+    // A file last changed in January whose stamps end in December: those are of the year before.
+    const std::string december = "Dec 30 10:00:00 host a: b\nDec 31 10:00:00 host a: b\n";
+    TGoToTimeResult result = Find(december, Parsed(L"2024-12-31 09:00"), 0, january3);
+    EXPECT_EQ(result.outcome, EGoToTime::eFound);
+    EXPECT_EQ(result.lineStart, 26);
+    result = Find(december, Parsed(L"2025-12-31 09:00"), 0, january3);
+    EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+}
+
+// The calendar starts at the year 1: a step back from there is refused with a sentence for the
+// user, not taken as a time without year.
+TEST_F(GoToTime, NoTimeBeforeTheYearOne)
+{
+    const std::string bytes = "0001-01-01 00:00:00 the first day\n0001-01-02 00:00:00 the second day\n";
+    struct TRow {
+        const wchar_t* query;
+        TPosition top;
+        EGoToTime outcome;
+        TPosition lineStart;
+    };
+    const TRow rows[] = {
+        {L"-1d", 0, EGoToTime::eBeforeYearOne, -1},
+        {L"-1s", 0, EGoToTime::eBeforeYearOne, -1},
+        {L"-2d", 34, EGoToTime::eBeforeYearOne, -1},
+        {L"-1d", 34, EGoToTime::eFound, 0},
+        {L"+1d", 0, EGoToTime::eFound, 34},
+        {L"0001-01-01 00:00", 0, EGoToTime::eFound, 0},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.query, row.query + std::wcslen(row.query)) + " from " + std::to_string(row.top));
+        const TGoToTimeResult result = Find(bytes, Parsed(row.query), row.top);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.lineStart, row.lineStart);
+        EXPECT_EQ(result.why.empty(), row.outcome != EGoToTime::eBeforeYearOne) << std::string(result.why.begin(), result.why.end());
+    }
 }
 
 // The task on the pool: one callback, under the framework lock, none after a stop.
@@ -463,6 +660,69 @@ TEST_F(GoToTime, FileAppendedToDuringTheTask)
     }
     writing = false;
     writer.join();
+}
+
+// Random files of every shape at once, stamps in order and out of it: every end of line, short
+// continuations, unstamped stretches and stamped lines longer than a probe looks. The answers are
+// checked against the lines as the line file reads them.
+TEST_F(GoToTime, FilesOfRandomShapesAgreeWithTheLineFile)
+{
+    const char* const ends[] = {"\r", "\n", "\r\n", "\r\r\n"};
+    for (unsigned seed = 100; seed < 124; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const bool inOrder = seed % 2 == 0;
+        std::string bytes;
+        int64_t millis = kBase;
+        for (const std::size_t size = 1 + random() % (3 << 20); bytes.size() < size;) {
+            const unsigned kind = random() % 100;
+            const char* eol = ends[random() % 4];
+            if (kind < 80) {
+                bytes += Stamp(millis) + " x" + eol;
+                const bool back = !inOrder && random() % 10 == 0;
+                millis += back ? -static_cast<int64_t>(random() % 50) : static_cast<int64_t>(random() % 20);
+            } else if (kind < 97) {
+                bytes += std::string("\tat y") + eol;
+            } else if (kind < 99) {
+                for (const std::size_t end = bytes.size() + random() % (900 * 1024); bytes.size() < end;)
+                    bytes += std::string("\tframe") + ends[random() % 4];
+            } else {
+                bytes += Stamp(millis) + " " + std::string(random() % (700 * 1024), 'z') + eol;
+            }
+        }
+        const auto path = dir_ / "shapes.log";
+        TestSupport::WriteFile(path, bytes);
+        std::vector<TStampedLine> lines;
+        File::CLineFile file;
+        ASSERT_TRUE(file.Open(Wide(path)));
+        std::wstring text;
+        for (TPosition start = 0; file.ReadLine(text, nullptr, File::kMaxStampBytes); start = file.Tell()) {
+            const std::string head(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), File::kMaxStampBytes)));
+            TStampTime stamp;
+            if (File::ReadTimeStamp(head.data(), head.size(), stamp))
+                lines.push_back({start, File::StampMilliseconds(stamp, 0)});
+        }
+        ASSERT_FALSE(lines.empty());
+        for (int i = 0; i < 6; ++i) {
+            const int64_t target = kBase - 20 + static_cast<int64_t>(random() % static_cast<uint64_t>(millis - kBase + 60));
+            SCOPED_TRACE("target " + Stamp(target));
+            const TGoToTimeResult result = Find(bytes, Absolute(target));
+            if (lines.front().millis >= target) {
+                const bool on = lines.front().millis == target;
+                EXPECT_EQ(result.outcome, on ? EGoToTime::eFound : EGoToTime::eStartsAfter);
+                EXPECT_EQ(result.lineStart, on ? lines.front().start : 0);
+            } else if (lines.back().millis < target) {
+                // Out of order, the last stamp tells, not the greatest.
+                EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
+                EXPECT_EQ(File::StampMilliseconds(result.lineStamp, 0), lines.back().millis);
+            } else {
+                EXPECT_EQ(result.outcome, EGoToTime::eFound);
+                const std::vector<TPosition> allowed = Allowed(lines, target);
+                EXPECT_NE(std::find(allowed.begin(), allowed.end(), result.lineStart), allowed.end())
+                    << "line at " << result.lineStart;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// What a line is: extents and texts for every end-of-line form, at every window size, and the
-// handle's behaviour on files that are not plain readable files.
+// What a line is: extents and texts for every end-of-line form, at every window size, the raw
+// peeks at the window wherever it stood, and the handle's behaviour on files that are not plain
+// readable files.
 
 #include "LineFile.h"
 #include "PathString.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -344,6 +346,84 @@ TEST(LineFile, WholeLineOfALineAfterALineEndReadsNothingBack)
     EXPECT_EQ(lines, 2000);
     // The lines themselves are some 20 KB; a look back of a block per line would be 2000 of them.
     EXPECT_LT(bytesRead() - before, 1 << 20);
+}
+
+// A peek gives every byte it is asked for up to the window's capacity, wherever the calls before
+// left the window: fewer only where the file ends.
+TEST(LineFile, PeekBytesFallsShortOnlyAtTheEndOfTheFile)
+{
+    TempDir dir;
+    const auto path = dir / "peek";
+    const std::string bytes = "ab\ncd\r\nefg\rh\r\r\n";  // 15 bytes, every end of line
+    WriteFile(path, bytes);
+    const auto size = static_cast<TPosition>(bytes.size());
+    auto check = [&](CLineFile& file, std::size_t capacity, TPosition pos, std::size_t wanted) {
+        const std::string_view got = file.PeekBytes(pos, wanted);
+        const std::size_t count = pos >= size ? 0 : std::min({wanted, capacity, static_cast<std::size_t>(size - pos)});
+        return std::string(got) == bytes.substr(static_cast<std::size_t>(std::min(pos, size)), count);
+    };
+
+    // Calls that move the window first, then peeks; the first row is the one users ran into.
+    enum class EStep { ePeek, eFillBefore, eReadLine };
+    struct TStep {
+        EStep kind;
+        TPosition pos;
+        std::size_t count;
+    };
+    struct TSequence {
+        const char* name;
+        std::vector<TStep> steps;
+    };
+    const std::vector<TSequence> sequences = {
+        {"a peek just before the window", {{EStep::ePeek, 1, 0}, {EStep::ePeek, 0, 96}}},
+        {"a peek back by a line", {{EStep::eReadLine, 3, 0}, {EStep::ePeek, 0, 8}}},
+        {"a peek after a fill before", {{EStep::eFillBefore, 7, 3}, {EStep::ePeek, 4, 10}}},
+        {"peeks stepping back", {{EStep::ePeek, 12, 3}, {EStep::ePeek, 10, 3}, {EStep::ePeek, 8, 5}, {EStep::ePeek, 5, 9}}},
+        {"a peek at the window's start after a short read", {{EStep::ePeek, 14, 1}, {EStep::ePeek, 13, 1}, {EStep::ePeek, 13, 4}}},
+    };
+    for (std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{5},
+                                 std::size_t{8}, std::size_t{64}}) {
+        for (const TSequence& sequence : sequences) {
+            CLineFile file(capacity);
+            ASSERT_TRUE(file.Open(Wide(path)));
+            for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+                const TStep& step = sequence.steps[i];
+                std::wstring text;
+                switch (step.kind) {
+                case EStep::ePeek:
+                    EXPECT_TRUE(check(file, capacity, step.pos, step.count))
+                        << sequence.name << ", capacity " << capacity << ", step " << i;
+                    break;
+                case EStep::eFillBefore:
+                    file.FillWindowBefore(step.pos, step.count);
+                    break;
+                case EStep::eReadLine:
+                    file.Seek(step.pos, 0);
+                    file.ReadLine(text);
+                    break;
+                }
+            }
+        }
+    }
+
+    // Every pair of peeks on a fresh handle at small capacities.
+    const std::size_t wants[] = {0, 1, 2, 3, 5, 8, 96};
+    for (std::size_t capacity = 1; capacity <= 6; ++capacity) {
+        int failures = 0;
+        for (TPosition first = 0; first <= size; ++first)
+            for (std::size_t firstWanted : wants)
+                for (TPosition second = 0; second <= size; ++second)
+                    for (std::size_t secondWanted : wants) {
+                        CLineFile file(capacity);
+                        ASSERT_TRUE(file.Open(Wide(path)));
+                        if (!check(file, capacity, first, firstWanted) || !check(file, capacity, second, secondWanted)) {
+                            if (++failures <= 3)
+                                ADD_FAILURE() << "capacity " << capacity << ": PeekBytes(" << first << ", " << firstWanted
+                                              << ") then PeekBytes(" << second << ", " << secondWanted << ")";
+                        }
+                    }
+        EXPECT_EQ(failures, 0) << "capacity " << capacity;
+    }
 }
 
 TEST(LineFile, ReadRangeDecodesWindows1252AndStopsAtNul)

@@ -1,5 +1,6 @@
 // The time stamps read at the start of a line, and the texts the "Go to Time" field takes: tables
-// of the forms read and of those turned down, February 30th among them.
+// of the forms read and of those turned down, February 30th among them, and the times they give
+// against a stamp of the file, never one before the year 1.
 #include "TimeQuery.h"
 #include "TimeStamp.h"
 
@@ -179,17 +180,51 @@ TEST(TimeQuery, TextsTurnedDownSayWhy)
 TEST(TimeQuery, ResolvedAgainstTheFile)
 {
     const TStampTime reference{2024, 3, 1, 1, 0, 0, 0};
-    File::TTimeQuery query;
-    std::wstring why;
-    ASSERT_TRUE(File::ParseTimeQuery(L"10:42", query, why));
-    EXPECT_EQ(File::ResolveTimeQuery(query, reference), (TStampTime{2024, 3, 1, 10, 42, 0, 0}));
-    ASSERT_TRUE(File::ParseTimeQuery(L"-2h", query, why));
-    EXPECT_EQ(File::ResolveTimeQuery(query, reference), (TStampTime{2024, 2, 29, 23, 0, 0, 0}));
-    ASSERT_TRUE(File::ParseTimeQuery(L"2013-05-06 07:08", query, why));
-    EXPECT_EQ(File::ResolveTimeQuery(query, reference), (TStampTime{2013, 5, 6, 7, 8, 0, 0}));
-    // A syslog reference has no year, and neither has the time it gives.
-    ASSERT_TRUE(File::ParseTimeQuery(L"+30m", query, why));
-    EXPECT_EQ(File::ResolveTimeQuery(query, {0, 2, 28, 23, 45, 0, 0}), (TStampTime{0, 2, 29, 0, 15, 0, 0}));
+    struct TRow {
+        const wchar_t* text;
+        TStampTime reference;
+        TStampTime time;
+    };
+    const TRow rows[] = {
+        {L"10:42", reference, {2024, 3, 1, 10, 42, 0, 0}},
+        {L"-2h", reference, {2024, 2, 29, 23, 0, 0, 0}},
+        {L"2013-05-06 07:08", reference, {2013, 5, 6, 7, 8, 0, 0}},
+        // A syslog reference has no year, and neither has the time it gives.
+        {L"+30m", {0, 2, 28, 23, 45, 0, 0}, {0, 2, 29, 0, 15, 0, 0}},
+        // The calendar's first day can be stepped to and from.
+        {L"-1d", {1, 1, 2, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0}},
+        {L"+1s", {1, 1, 1, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 1, 0}},
+    };
+    for (const TRow& row : rows) {
+        File::TTimeQuery query;
+        std::wstring why;
+        ASSERT_TRUE(File::ParseTimeQuery(row.text, query, why));
+        TStampTime time;
+        EXPECT_TRUE(File::ResolveTimeQuery(query, row.reference, time, why)) << why;
+        EXPECT_EQ(time, row.time);
+    }
+}
+
+TEST(TimeQuery, NoTimeBeforeTheYearOne)
+{
+    struct TRow {
+        const wchar_t* text;
+        TStampTime reference;
+    };
+    const TRow rows[] = {
+        {L"-1d", {1, 1, 1, 0, 0, 0, 0}},
+        {L"-1s", {1, 1, 1, 0, 0, 0, 0}},
+        {L"-2d", {1, 1, 2, 0, 0, 0, 0}},
+        {L"-999999999d", {2024, 3, 1, 0, 0, 0, 0}},
+    };
+    for (const TRow& row : rows) {
+        File::TTimeQuery query;
+        std::wstring why;
+        ASSERT_TRUE(File::ParseTimeQuery(row.text, query, why));
+        TStampTime time;
+        EXPECT_FALSE(File::ResolveTimeQuery(query, row.reference, time, why)) << row.text;
+        EXPECT_FALSE(why.empty());
+    }
 }
 
 }  // namespace

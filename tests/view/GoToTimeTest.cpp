@@ -30,6 +30,13 @@ TGoToTimeResult Answer(EGoToTime outcome, File::TPosition start, File::TPosition
     return result;
 }
 
+TGoToTimeResult Refused(const wchar_t* why)
+{
+    TGoToTimeResult result = Answer(EGoToTime::eBeforeYearOne, -1, -1);
+    result.why = why;
+    return result;
+}
+
 TEST(ViewGoToTime, Messages)
 {
     const struct {
@@ -49,6 +56,9 @@ TEST(ViewGoToTime, Messages)
          L"The file starts after 2013-05-06 10:42:00.000; went to its first line"},
         {Answer(EGoToTime::eNoStamps, -1, -1), false, -1, TMessage::kBadImage, L"No time stamps in this file"},
         {Answer(EGoToTime::eUnreadable, -1, -1), false, -1, TMessage::kBadImage, CViewGoToTime::kUnreadable},
+        // A refusal says why in the engine's words.
+        {Refused(L"That time lies before the year 1; type a later one."), false, -1, TMessage::kBadImage,
+         L"That time lies before the year 1; type a later one."},
     };
     for (const auto& row : rows) {
         const CViewGoToTime::TOutcome outcome = CViewGoToTime::OutcomeOf(row.result);
