@@ -2,6 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "GuiThread.h"
+#include "ScreenPlacement.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@ CDlgCopy::CDlgCopy(std::wstring path, File::TPosition start, File::TPosition end
     : QDialog(parent), m_strPath(std::move(path)), m_iStart(start), m_iEnd(end), m_accept(std::move(accept))
 {
     setObjectName(QStringLiteral("DlgCopy"));
+    KeepOnScreen(this);
     setWindowTitle(tr("Copying..."));
     setModal(true);
     m_pProgress = new QProgressBar(this);

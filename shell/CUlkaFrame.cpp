@@ -17,6 +17,7 @@
 #include "NetworkTrace.h"
 #include "ViewFilters.h"
 #include "QtPath.h"
+#include "ScreenPlacement.h"
 #include "ShellResources.h"
 
 #include <QAction>
@@ -33,7 +34,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -514,6 +514,7 @@ void CUlkaFrame::ShowCustomizeDialog()
 {
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Customize"));
+    KeepOnScreen(&dialog);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(tr("Buttons of the toolbar \"%1\":").arg(Utf8(R::kToolbarTitle)), &dialog));
     for (QAction* action : toolBar_->actions()) {
@@ -581,22 +582,7 @@ bool CUlkaFrame::RestorePlacement()
 
 void CUlkaFrame::FitIntoScreen()
 {
-    QScreen* target = QGuiApplication::screenAt(frameGeometry().center());
-    if (!target)
-        target = screen();
-    if (!target)
-        return;
-    const QRect area = target->availableGeometry();
-    // The frame's decoration is known only once a window manager has framed the window.
-    const QSize decoration = frameGeometry().size() - geometry().size();
-    const QSize room = area.size() - decoration;
-    if (width() > room.width() || height() > room.height())
-        resize(size().boundedTo(room));
-    const QRect frame = frameGeometry();
-    if (area.contains(frame))
-        return;
-    move(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
-         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    Ulka::Shell::FitIntoScreen(this);
 }
 
 void CUlkaFrame::showEvent(QShowEvent* event)
