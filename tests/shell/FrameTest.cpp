@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
@@ -32,6 +34,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <thread>
 
 using namespace Ulka::Commands;
@@ -299,6 +302,61 @@ TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
     EXPECT_TRUE(profile.GetBinary(CProfile::WindowPlacementSection(Wide(path)), "wpl").has_value());
     Make(Wide(path));
     EXPECT_EQ(frame->size(), QSize(700, 480));
+}
+
+// Delete from the toolbar's button asks first; only Yes removes the file, and the message bar says
+// what went. A file of 1,258,291 bytes is "1.2 MB".
+TEST_F(Frame, DeleteAsksFirstAndOnlyYesRemovesTheFile)
+{
+    const auto path = dir / "to delete.log";
+    std::string bytes;
+    while (bytes.size() < 1258291)
+        bytes += "2026-12-13 08:00:00.000 [1a2c] Queue::Push(item) request done\n";
+    bytes.resize(1258291 - 1);
+    bytes += '\n';
+    TestSupport::WriteFile(path, bytes);
+    Make(Wide(path));
+    ASSERT_TRUE(WaitFor([&] {
+        frame->UpdateCommandStates();
+        return frame->Action(ID_FILE_DELETE)->isEnabled();
+    }));
+    auto* button = qobject_cast<QToolButton*>(frame->ToolBar()->widgetForAction(frame->Action(ID_FILE_DELETE)));
+    ASSERT_NE(button, nullptr);
+    const QString question = "Delete " + PathToQString(Wide(path)) + " (1.2 MB)? This cannot be undone.";
+
+    // Each answer in turn; the file stays until Yes.
+    const struct {
+        const char* answer;
+        std::function<void(QMessageBox*)> give;
+        bool deleted;
+    } rows[] = {
+        {"No", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+        {"Enter, the default", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"Yes", [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, true},
+    };
+    for (const auto& row : rows) {
+        button->click();
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            box = frame->findChild<QMessageBox*>("DeleteQuestion");
+            return box && box->isVisible();
+        })) << row.answer << ": no question; the file " << (std::filesystem::exists(path) ? "is kept" : "is gone");
+        EXPECT_TRUE(std::filesystem::exists(path)) << row.answer;
+        EXPECT_EQ(box->text(), question);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        row.give(box);
+        ASSERT_TRUE(WaitFor([&] { return !frame->findChild<QMessageBox*>("DeleteQuestion"); })) << row.answer;
+        if (!row.deleted) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(std::filesystem::exists(path)) << row.answer;
+            EXPECT_FALSE(frame->MessageBar()->isVisible()) << row.answer;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(WaitFor([&] { return frame->MessageBar()->isVisible(); }));
+    EXPECT_EQ(frame->MessageBar()->Text(), "Deleted " + PathToQString(Wide(path)) + " (1.2 MB)");
 }
 
 TEST_F(Frame, BadPathsOpenAnEmptyViewWithThePathInTheTitle)
