@@ -81,8 +81,14 @@ bool CDlgCopy::PutTextOnClipboard(const QByteArray& utf8)
     // The clipboard keeps the data only when this process became the clipboard's owner.
     if (clipboard->mimeData(QClipboard::Clipboard) != data)
         return false;
-    if (utf8.size() <= kPrimaryLimit && clipboard->supportsSelection())
+    if (!clipboard->supportsSelection())
+        return true;
+    // The primary selection stands for the latest copy: a text too large for it takes an earlier
+    // one out, so that a middle click never pastes that.
+    if (utf8.size() <= kPrimaryLimit)
         clipboard->setMimeData(TextData(utf8), QClipboard::Selection);
+    else
+        clipboard->clear(QClipboard::Selection);
     return true;
 }
 
