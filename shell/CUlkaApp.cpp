@@ -57,7 +57,7 @@ bool CUlkaApp::InitInstance()
     // No display name for the toolkit: it would append it to every window title, and the
     // frame's title already reads "PATH - Ulka Viewer VERSION".
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(R::kProgramIcon)));
-    recentFiles_.Load(profile_);
+    recentFiles_.Load(profile_);  // and written at each change from now on
 
     // The command line, read here once and handed to the view's creation.
     const TCommandLine commandLine = ParseCommandLine(arguments_);
@@ -88,7 +88,6 @@ int CUlkaApp::ExitInstance()
         Qel::Ng::ShutdownQelFramework();
         platformStarted_ = false;
     }
-    recentFiles_.Save(profile_);
     return 0;
 }
 

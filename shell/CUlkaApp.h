@@ -1,7 +1,7 @@
 #pragma once
-// The application object: starts the platform, reads settings, the recent-file list and the
-// command line, and creates the main window (InitInstance); at exit shuts the platform down and
-// saves the recent files (ExitInstance). The QApplication is made by the caller beforehand.
+// The application object: starts the platform, reads settings, the recent-file list (which
+// writes itself at each change) and the command line, and creates the main window (InitInstance);
+// at exit shuts the platform down (ExitInstance). The QApplication is made by the caller beforehand.
 // Handles the About command and opens recent and dropped files.
 
 #include "CProfile.h"
