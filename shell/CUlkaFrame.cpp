@@ -4,6 +4,7 @@
 #include "CCustomCaptionBar.h"
 #include "CDlgMessageBox.h"
 #include "CDlgNetworkTrace.h"
+#include "CFileAssociation.h"
 #include "CFilterOverView.h"
 #include "CFindComboButton.h"
 #include "CProfile.h"
@@ -430,6 +431,7 @@ bool CUlkaFrame::QueryCommand(unsigned id, TCommandState& state)
         state.checked = filterOverview_ && filterOverview_->IsShown();
         return true;
     case ID_NETWORK_TRACE:
+    case ID_TOOLS_ASSOCIATE:
         return true;
     default:
         return false;
@@ -467,6 +469,13 @@ bool CUlkaFrame::ExecuteCommand(unsigned id)
     case ID_CHECK_FOR_UPDATES:
         updateCheck_->CheckNow();
         return true;
+    case ID_TOOLS_ASSOCIATE: {
+        // The user asked: the bar says what changed, or why not.
+        const TMessage told = DescribeAssociation(AssociateFileTypes(profile_));
+        CFrameworkLockGuard lock;
+        view_->View().ShowMessage(told);
+        return true;
+    }
     default:
         return false;
     }

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <functional>
 #include <thread>
@@ -357,6 +360,47 @@ TEST_F(Frame, DeleteAsksFirstAndOnlyYesRemovesTheFile)
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_TRUE(WaitFor([&] { return frame->MessageBar()->isVisible(); }));
     EXPECT_EQ(frame->MessageBar()->Text(), "Deleted " + PathToQString(Wide(path)) + " (1.2 MB)");
+}
+
+// Tools ▸ Associate says in the message bar what it changed, or why it could not.
+TEST_F(Frame, AssociateSaysWhatItChangedOrWhyItCouldNot)
+{
+    Make();
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const auto blocker = dir / "a file, not a folder";
+    TestSupport::WriteFile(blocker, "x");
+    const struct {
+        const char* name;
+        std::string dataHome;
+        unsigned image;
+        QString starts;
+        QString tells;
+    } rows[] = {
+        {"written", data, TMessage::kGoodImage,
+         "Ulka Viewer is now the opener of .act, .trc and .log files (defaults in " +
+             QString::fromStdString(config) + "/mimeapps.list)",
+         ""},
+        {"a data folder inside a file", (blocker / "data").string(), TMessage::kBadImage,
+         "Could not make Ulka Viewer the opener of .act, .trc and .log files: cannot write " +
+             QString::fromStdString((blocker / "data").string()) + "/",
+         "Not a directory"},
+    };
+    for (const auto& row : rows) {
+        ::setenv("XDG_DATA_HOME", row.dataHome.c_str(), 1);
+        frame->MessageBar()->Hide();
+        const bool routed = frame->RouteCommand(ID_TOOLS_ASSOCIATE);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ASSERT_TRUE(routed) << row.name;
+        ASSERT_TRUE(WaitFor([&] { return frame->MessageBar()->isVisible(); })) << row.name;
+        const QString text = frame->MessageBar()->Text();
+        EXPECT_TRUE(text.startsWith(row.starts)) << row.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(row.tells)) << row.name << ": " << text.toStdString();
+        EXPECT_EQ(frame->MessageBar()->ImageId(), row.image) << row.name;
+    }
+    QFile list(QString::fromStdString(config + "/mimeapps.list"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("text/x-log=ulka.desktop"));
 }
 
 TEST_F(Frame, BadPathsOpenAnEmptyViewWithThePathInTheTitle)
