@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 
 #include "CommandTable.h"
+#include "ScreenPlacement.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@ namespace Ulka::Shell {
 CAboutDlg::CAboutDlg(const QString& versionText, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
+    KeepOnScreen(this);
     setWindowTitle(QString::fromUtf8(Resources::kAboutCaption));
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QString::fromUtf8(Resources::kProgramIcon)).pixmap(32, 32));

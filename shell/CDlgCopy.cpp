@@ -2,6 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "GuiThread.h"
+#include "ScreenPlacement.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@ CDlgCopy::CDlgCopy(std::wstring path, File::TPosition start, File::TPosition end
     : QDialog(parent), m_strPath(std::move(path)), m_iStart(start), m_iEnd(end), m_accept(std::move(accept))
 {
     setObjectName(QStringLiteral("DlgCopy"));
+    KeepOnScreen(this);
     setWindowTitle(tr("Copying..."));
     setModal(true);
     m_pProgress = new QProgressBar(this);
@@ -79,8 +81,14 @@ bool CDlgCopy::PutTextOnClipboard(const QByteArray& utf8)
     // The clipboard keeps the data only when this process became the clipboard's owner.
     if (clipboard->mimeData(QClipboard::Clipboard) != data)
         return false;
-    if (utf8.size() <= kPrimaryLimit && clipboard->supportsSelection())
+    if (!clipboard->supportsSelection())
+        return true;
+    // The primary selection stands for the latest copy: a text too large for it takes an earlier
+    // one out, so that a middle click never pastes that.
+    if (utf8.size() <= kPrimaryLimit)
         clipboard->setMimeData(TextData(utf8), QClipboard::Selection);
+    else
+        clipboard->clear(QClipboard::Selection);
     return true;
 }
 

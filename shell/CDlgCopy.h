@@ -36,7 +36,8 @@ public:
                    File::TLineAccept accept = {});
 
     // The system clipboard, and the X primary selection too for a text up to kPrimaryLimit bytes
-    // (what a middle click pastes).
+    // (what a middle click pastes); a larger text leaves the primary selection empty, never
+    // holding an earlier text.
     static bool PutTextOnClipboard(const QByteArray& utf8);
     static constexpr qsizetype kPrimaryLimit = 1024 * 1024;
 

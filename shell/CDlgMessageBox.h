@@ -1,6 +1,7 @@
 #pragma once
-// The one modeless message box of the process (errors of the network trace and the view). Show
-// may be called from any thread; a later message replaces the text of a box that is still open.
+// The one modeless message box of the process (errors of the network trace and the view, the
+// update check's answers), closed by its OK button. Show may be called from any thread; a later
+// message replaces the text of a box that is still open. It opens over its owner, inside the screen.
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 #include "CDlgNetworkTrace.h"
 
 #include "NetworkTrace.h"
+#include "ScreenPlacement.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -33,6 +34,7 @@ constexpr TProtocol kProtocols[] = {
 CDlgNetworkTrace::CDlgNetworkTrace(QWidget* parent, unsigned port, int protocolIndex) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NetworkTraceDialog"));
+    KeepOnScreen(this);
     setWindowTitle(QStringLiteral("Network Trace"));
     protocol_ = new QComboBox(this);
     protocol_->setObjectName(QStringLiteral("control1003"));

@@ -1,5 +1,8 @@
 #include "CDlgNewVersion.h"
 
+#include "ScreenPlacement.h"
+
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -9,6 +12,7 @@ namespace Ulka::Shell {
 CDlgNewVersion::CDlgNewVersion(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dialog316"));
+    KeepOnScreen(this);
     setWindowTitle(QStringLiteral("New Version"));
     setModal(false);
     QPalette colours = palette();
@@ -23,7 +27,11 @@ CDlgNewVersion::CDlgNewVersion(QWidget* parent) : QDialog(parent)
         label->setWordWrap(true);
         layout->addWidget(label);
     }
-    resize(360, 170);
+    // A notice ends with OK, not with Escape alone.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    resize(360, 200);
 }
 
 }  // namespace Ulka::Shell

@@ -1,6 +1,6 @@
 #pragma once
 // The notice "New Version" (dialog 316): modeless, in the tooltip colours, made once by the frame
-// and then only shown again. It tells that a newer version exists and where to get it.
+// and then only shown again. It tells that a newer version exists and where to get it; OK closes it.
 
 #include <QDialog>
 

@@ -3,12 +3,12 @@
 #include "CProfile.h"
 #include "Filters.h"
 #include "FrameworkLock.h"
+#include "ScreenPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,6 +69,7 @@ CFilterOverView::CFilterOverView(QWidget* mainWindow, CProfile& profile, std::fu
     });
     setWindowTitle(QStringLiteral("Filters"));
     setSizeGripEnabled(false);
+    KeepOnScreen(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
@@ -77,9 +78,14 @@ CFilterOverView::CFilterOverView(QWidget* mainWindow, CProfile& profile, std::fu
     list_->horizontalHeaderItem(eActive)->setTextAlignment(Qt::AlignCenter);
     list_->horizontalHeaderItem(eText)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list_->horizontalHeaderItem(eType)->setTextAlignment(Qt::AlignCenter);
-    list_->setColumnWidth(eActive, 50);
-    list_->setColumnWidth(eText, 260);
-    list_->setColumnWidth(eType, 50);
+    // The columns share the list's width: with room to scroll sideways, Delete's new current cell
+    // would scroll the check boxes out of sight. The text takes what the other two leave.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView* header = list_->horizontalHeader();
+    header->setMinimumSectionSize(24);
+    header->setSectionResizeMode(eActive, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(eText, QHeaderView::Stretch);
+    header->setSectionResizeMode(eType, QHeaderView::ResizeToContents);
     list_->verticalHeader()->hide();
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -122,20 +128,15 @@ void CFilterOverView::RestorePosition()
     const int top = main.top() + profile_.GetInt(kSection, QStringLiteral("top"), 0);
     const int width = profile_.GetInt(kSection, QStringLiteral("width"), 300);
     const int height = profile_.GetInt(kSection, QStringLiteral("height"), 300);
-    QRect place(left, top, std::max(width, 1), std::max(height, 1));
-    // Back onto the screen when it would lie wholly outside it.
-    if (const QScreen* screen = mainWindow_->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (!area.intersects(place))
-            place.moveTo(std::clamp(place.left(), area.left(), std::max(area.left(), area.right() - place.width())),
-                         std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() - place.height())));
-    }
     following_ = true;
-    resize(place.size());
-    move(place.topLeft());
+    resize(std::max(width, 1), std::max(height, 1));
+    move(left, top);
+    // The default beside the main window, or a place stored on a larger screen, may reach past
+    // this screen's edge.
+    FitIntoScreen(this);
     following_ = false;
-    offsetLeft_ = place.left() - main.left();
-    offsetTop_ = place.top() - main.top();
+    offsetLeft_ = frameGeometry().left() - main.left();
+    offsetTop_ = frameGeometry().top() - main.top();
 }
 
 void CFilterOverView::SavePosition()
@@ -163,8 +164,11 @@ void CFilterOverView::FollowMainWindow(int left, int top)
 {
     if (!isVisible() || !CanPlaceWindows())
         return;
+    // Along with the main window, but never past the screen's edge; the offset stays, so that it
+    // comes back beside the main window when that moves back.
+    const QRect place(QPoint(left + offsetLeft_, top + offsetTop_), frameGeometry().size());
     following_ = true;
-    move(left + offsetLeft_, top + offsetTop_);
+    move(FitInto(place, AvailableArea(this)).topLeft());
     following_ = false;
 }
 

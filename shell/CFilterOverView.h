@@ -2,8 +2,9 @@
 // The filter overview: a tool window titled "Filters" that lists the filter set as a table
 // ("Active" check box, "Text", "Type"), switches filters with the check boxes and removes the
 // selected ones with Delete. It keeps its place relative to the main window (stored in the
-// settings under "WindowsPositions\FilterOverview"), moves along when the main window moves, and
-// is only hidden, never destroyed, by its close box. It does not compose the screen itself: when
+// settings under "WindowsPositions\FilterOverview"), moves along when the main window moves, lies
+// inside the screen's available area whatever was stored, and is only hidden, never destroyed, by
+// its close box. Its columns always fit its width. It does not compose the screen itself: when
 // filtering is on and a change needs the screen composed again it calls applyFilters once, with
 // the framework lock held. GUI thread only.
 

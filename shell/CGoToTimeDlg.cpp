@@ -1,6 +1,7 @@
 #include "CGoToTimeDlg.h"
 
 #include "ComboHistory.h"
+#include "ScreenPlacement.h"
 #include "TimeQuery.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@ CGoToTimeDlg::CGoToTimeDlg(QWidget* parent)
     : QDialog(parent), field_(new QComboBox(this)), error_(new QLabel(this)), ok_(nullptr)
 {
     setObjectName(QStringLiteral("GoToTime"));
+    KeepOnScreen(this);
     setWindowTitle(QStringLiteral("Go to Time"));
 
     auto* prompt = new QLabel(QStringLiteral("&Time (2024-03-01 10:42:00.000, 10:42 or -10m):"), this);
@@ -32,7 +34,9 @@ CGoToTimeDlg::CGoToTimeDlg(QWidget* parent)
 
     error_->setObjectName(QStringLiteral("GoToTimeError"));
     error_->setWordWrap(true);
-    error_->setForegroundRole(QPalette::BrightText);
+    // The colour the style gives hints: it stands out from the dialog's face in every look, where
+    // the bright text of a palette is white.
+    error_->setForegroundRole(QPalette::PlaceholderText);
     error_->hide();
     // A changed text is a new question: the old reason no longer applies.
     connect(field_, &QComboBox::editTextChanged, this, [this] {

@@ -3,6 +3,7 @@
 #include "CLiveUpdateBroadcast.h"
 #include "FrameworkLock.h"
 #include "GuiThread.h"
+#include "ScreenPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ CLiveUpdate::CLiveUpdate(Qel::Ng::VersionServer::IVersionServer& versionServer, 
       programFile_(std::move(programFile)), arguments_(std::move(arguments)), options_(options)
 {
     setObjectName(QStringLiteral("LiveUpdate"));
+    KeepOnScreen(this);
     setWindowTitle(QStringLiteral("LiveUpdate progress"));
     setModal(true);
     auto* layout = new QGridLayout(this);

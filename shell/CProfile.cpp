@@ -59,6 +59,15 @@ void CProfile::SetValues(const QString& section, const QList<std::pair<QString, 
         store.setValue(name, value);
 }
 
+void CProfile::SetSection(const QString& section, const QList<std::pair<QString, QVariant>>& values)
+{
+    QSettings store = Store();
+    store.beginGroup(GroupPath(section));
+    store.remove(QString());  // every value of the group
+    for (const auto& [name, value] : values)
+        store.setValue(name, value);
+}
+
 int CProfile::GetInt(const QString& section, const QString& name, int defaultValue)
 {
     const QVariant v = GetValue(section, name);

@@ -29,6 +29,8 @@ public:
     // file once, however many values there are.
     QList<std::pair<QString, QVariant>> GetSection(const QString& section);
     void SetValues(const QString& section, const QList<std::pair<QString, QVariant>>& values);
+    // The section holds these values and no others afterwards; one opening of the file.
+    void SetSection(const QString& section, const QList<std::pair<QString, QVariant>>& values);
     int GetInt(const QString& section, const QString& name, int defaultValue);
     void SetInt(const QString& section, const QString& name, int value);
     std::optional<QByteArray> GetBinary(const QString& section, const QString& name);

@@ -32,23 +32,30 @@ void CRecentFileList::Load(CProfile& profile)
         if (!bytes.empty())
             entries_.push_back(Qel::Ng::PathFromBytes(bytes));
     }
+    store_ = &profile;
     emit Changed();
 }
 
 void CRecentFileList::Save(CProfile& profile) const
 {
-    for (std::size_t i = 0; i < capacity_; ++i) {
-        if (i >= entries_.size()) {
-            profile.Remove(kSection, EntryName(i));
-            continue;
-        }
+    // The whole list in one opening of the file; the names beyond it go.
+    QList<std::pair<QString, QVariant>> values;
+    for (std::size_t i = 0; i < entries_.size() && i < capacity_; ++i) {
         const std::string bytes = Qel::Ng::PathToBytes(entries_[i]);
         const QString text = QString::fromUtf8(bytes);
         if (text.toUtf8().toStdString() == bytes)
-            profile.SetValue(kSection, EntryName(i), text);
+            values.append({EntryName(i), text});
         else
-            profile.SetValue(kSection, EntryName(i), QByteArray::fromStdString(bytes));
+            values.append({EntryName(i), QByteArray::fromStdString(bytes)});
     }
+    profile.SetSection(kSection, values);
+}
+
+void CRecentFileList::Publish()
+{
+    if (store_)
+        Save(*store_);
+    emit Changed();
 }
 
 void CRecentFileList::Add(const std::wstring& path)
@@ -59,14 +66,14 @@ void CRecentFileList::Add(const std::wstring& path)
     entries_.insert(entries_.begin(), path);
     if (entries_.size() > capacity_)
         entries_.resize(capacity_);
-    emit Changed();
+    Publish();
 }
 
 void CRecentFileList::Remove(std::size_t index)
 {
     if (index < entries_.size()) {
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
-        emit Changed();
+        Publish();
     }
 }
 

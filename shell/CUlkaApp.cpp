@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 
 namespace Ulka::Shell {
 
@@ -57,14 +59,17 @@ bool CUlkaApp::InitInstance()
     // No display name for the toolkit: it would append it to every window title, and the
     // frame's title already reads "PATH - Ulka Viewer VERSION".
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(R::kProgramIcon)));
-    recentFiles_.Load(profile_);
+    recentFiles_.Load(profile_);  // and written at each change from now on
 
     // The command line, read here once and handed to the view's creation.
     const TCommandLine commandLine = ParseCommandLine(arguments_);
     // "-associate" registers the file types and ends without a window; the first start of a
     // user profile registers them before the window is shown.
     if (commandLine.associate) {
-        AssociateFileTypes(profile_);
+        // No window to tell it in: a failure goes to standard error.
+        const Update::TAssociation outcome = AssociateFileTypes(profile_);
+        if (!outcome.Succeeded())
+            std::fprintf(stderr, "%s\n", QString::fromStdWString(DescribeAssociation(outcome).text).toLocal8Bit().constData());
         return false;
     }
     AssociateFileTypesOnFirstStart(profile_);
@@ -88,7 +93,6 @@ int CUlkaApp::ExitInstance()
         Qel::Ng::ShutdownQelFramework();
         platformStarted_ = false;
     }
-    recentFiles_.Save(profile_);
     return 0;
 }
 
@@ -100,15 +104,11 @@ void CUlkaApp::OpenDocumentFile(const std::wstring& path)
 
 bool CUlkaApp::QueryCommand(unsigned id, TCommandState&)
 {
-    return id == Ulka::Commands::ID_APP_ABOUT || id == Ulka::Commands::ID_TOOLS_ASSOCIATE;
+    return id == Ulka::Commands::ID_APP_ABOUT;
 }
 
 bool CUlkaApp::ExecuteCommand(unsigned id)
 {
-    if (id == Ulka::Commands::ID_TOOLS_ASSOCIATE) {
-        AssociateFileTypes(profile_);
-        return true;
-    }
     if (id != Ulka::Commands::ID_APP_ABOUT)
         return false;
     QString version;

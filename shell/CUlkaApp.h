@@ -1,8 +1,9 @@
 #pragma once
-// The application object: starts the platform, reads settings, the recent-file list and the
-// command line, and creates the main window (InitInstance); at exit shuts the platform down and
-// saves the recent files (ExitInstance). The QApplication is made by the caller beforehand.
-// Handles the About command and opens recent and dropped files.
+// The application object: starts the platform, reads settings, the recent-file list (which
+// writes itself at each change) and the command line, and creates the main window (InitInstance);
+// at exit shuts the platform down (ExitInstance). The QApplication is made by the caller beforehand.
+// Handles the About command and opens recent and dropped files. "-associate" associates the
+// file types without a window and tells a failure on standard error.
 
 #include "CProfile.h"
 #include "CRecentFileList.h"

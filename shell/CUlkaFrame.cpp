@@ -4,6 +4,7 @@
 #include "CCustomCaptionBar.h"
 #include "CDlgMessageBox.h"
 #include "CDlgNetworkTrace.h"
+#include "CFileAssociation.h"
 #include "CFilterOverView.h"
 #include "CFindComboButton.h"
 #include "CProfile.h"
@@ -17,6 +18,7 @@
 #include "NetworkTrace.h"
 #include "ViewFilters.h"
 #include "QtPath.h"
+#include "ScreenPlacement.h"
 #include "ShellResources.h"
 
 #include <QAction>
@@ -33,7 +35,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -430,6 +431,7 @@ bool CUlkaFrame::QueryCommand(unsigned id, TCommandState& state)
         state.checked = filterOverview_ && filterOverview_->IsShown();
         return true;
     case ID_NETWORK_TRACE:
+    case ID_TOOLS_ASSOCIATE:
         return true;
     default:
         return false;
@@ -467,6 +469,13 @@ bool CUlkaFrame::ExecuteCommand(unsigned id)
     case ID_CHECK_FOR_UPDATES:
         updateCheck_->CheckNow();
         return true;
+    case ID_TOOLS_ASSOCIATE: {
+        // The user asked: the bar says what changed, or why not.
+        const TMessage told = DescribeAssociation(AssociateFileTypes(profile_));
+        CFrameworkLockGuard lock;
+        view_->View().ShowMessage(told);
+        return true;
+    }
     default:
         return false;
     }
@@ -514,6 +523,7 @@ void CUlkaFrame::ShowCustomizeDialog()
 {
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Customize"));
+    KeepOnScreen(&dialog);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(tr("Buttons of the toolbar \"%1\":").arg(Utf8(R::kToolbarTitle)), &dialog));
     for (QAction* action : toolBar_->actions()) {
@@ -581,22 +591,7 @@ bool CUlkaFrame::RestorePlacement()
 
 void CUlkaFrame::FitIntoScreen()
 {
-    QScreen* target = QGuiApplication::screenAt(frameGeometry().center());
-    if (!target)
-        target = screen();
-    if (!target)
-        return;
-    const QRect area = target->availableGeometry();
-    // The frame's decoration is known only once a window manager has framed the window.
-    const QSize decoration = frameGeometry().size() - geometry().size();
-    const QSize room = area.size() - decoration;
-    if (width() > room.width() || height() > room.height())
-        resize(size().boundedTo(room));
-    const QRect frame = frameGeometry();
-    if (area.contains(frame))
-        return;
-    move(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
-         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    Ulka::Shell::FitIntoScreen(this);
 }
 
 void CUlkaFrame::showEvent(QShowEvent* event)

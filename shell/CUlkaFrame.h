@@ -3,7 +3,7 @@
 // bar, the status bar and the text view as its only client, and the process's message box.
 // Builds menus, keys and toolbar from the resource tables, routes every command to the view
 // first and keeps every item's enabled and checked state from its handler's update rule.
-// Remembers its placement per open file.
+// Remembers its placement per open file. Runs Tools ▸ Associate and tells its outcome in the bar.
 
 #include "CommandIds.h"
 #include "CommandTarget.h"

@@ -5,10 +5,12 @@
 #include "CQtDrawing.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
+#include "FileStatus.h"
 #include "Filters.h"
 #include "FrameworkLock.h"
 #include "GuiThread.h"
 #include "QtPath.h"
+#include "ScreenPlacement.h"
 #include "ViewCommands.h"
 #include "ViewFileCommands.h"
 #include "ViewInput.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
@@ -33,6 +36,12 @@ using EScrollAction = CViewInput::EScrollAction;
 namespace {
 
 TPoint ToPoint(const QPointF& p) { return TPoint{int(p.x()), int(p.y())}; }
+
+// "1.2 MB": the size a user reads in a file manager.
+QString SizeText(File::TPosition bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
 
 bool IsArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down; }
 
@@ -209,9 +218,45 @@ void CUlkaViewWnd::OnGoToTime()
 
 void CUlkaViewWnd::OnDelete()
 {
-    if (!CViewFileCommands::Delete(*view_))
-        QMessageBox::warning(window(), QString::fromUtf8(Ulka::Resources::kDisplayName),
-                             tr("Sorry, unable to delete the file"), QMessageBox::Ok);
+    std::wstring path;
+    File::TPosition knownSize = 0;
+    {
+        CFrameworkLockGuard lock;
+        path = view_->FileName();
+        knownSize = view_->KnownFileSize();
+    }
+    // The size now, not the monitor's last look: the file may have grown since.
+    const File::TFileStatus status = File::StatusOf(path);
+    const QString file = PathToQString(path) + QStringLiteral(" (") + SizeText(status.Exists() ? status.size : knownSize) +
+                         QLatin1Char(')');
+    // A file is gone for good with one click: the user says so first. The box does not hold up the
+    // GUI thread; its answer comes back as a signal.
+    auto* question = new QMessageBox(QMessageBox::Question, QString::fromUtf8(Ulka::Resources::kDisplayName),
+                                     tr("Delete %1? This cannot be undone.").arg(file),
+                                     QMessageBox::Yes | QMessageBox::No, window());
+    question->setObjectName(QStringLiteral("DeleteQuestion"));
+    question->setDefaultButton(QMessageBox::No);
+    question->setEscapeButton(QMessageBox::No);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    KeepOnScreen(question);
+    connect(question, &QMessageBox::finished, this, [this, path, file](int answer) {
+        if (answer != QMessageBox::Yes)
+            return;
+        {
+            // Another file opened meanwhile is not the one the user agreed to lose.
+            CFrameworkLockGuard lock;
+            if (view_->FileName() != path)
+                return;
+        }
+        if (!CViewFileCommands::Delete(*view_)) {
+            QMessageBox::warning(window(), QString::fromUtf8(Ulka::Resources::kDisplayName),
+                                 tr("Sorry, unable to delete the file"), QMessageBox::Ok);
+            return;
+        }
+        CFrameworkLockGuard lock;
+        view_->ShowMessage(TMessage::Told(TMessage::kGoodImage, (QStringLiteral("Deleted ") + file).toStdWString()));
+    });
+    question->open();
 }
 
 void CUlkaViewWnd::OnCopy()

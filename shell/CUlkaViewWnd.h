@@ -3,7 +3,7 @@
 // It translates Qt's keys, wheel, mouse, scroll bars, resizes and timers into calls of
 // CUlkaView, its CViewInput and CViewSelection (which take the framework lock), and carries out
 // what the view asks through IViewWindow. It offers the frame the view's commands through the
-// view's router and does those that need a dialog itself.
+// view's router and does those that need a dialog itself; Delete asks before it removes a file.
 
 #include "CommandTarget.h"
 #include "UlkaView.h"

@@ -20,21 +20,31 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes through a temporary file beside the target and one rename, so that a desktop that reads
-// the file meanwhile sees either the old or the new one.
-void WriteFileAtomically(const fs::path& file, const std::string& text)
+// the file meanwhile sees either the old or the new one. The system's reason when it fails.
+std::string WriteFileAtomically(const fs::path& file, const std::string& text)
 {
-    std::error_code ignored;
-    fs::create_directories(file.parent_path(), ignored);
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error)
+        return error.message();
     const fs::path temporary = file.string() + ".ulka-new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        const int opened = out.is_open() ? 0 : errno;
         out << text;
-        if (!out.flush())
-            return;
+        if (!out.flush()) {
+            const int failed = opened != 0 ? opened : (errno != 0 ? errno : EIO);
+            out.close();
+            fs::remove(temporary, error);
+            return std::generic_category().message(failed);
+        }
     }
-    fs::rename(temporary, file, ignored);
-    if (ignored)
-        fs::remove(temporary, ignored);
+    fs::rename(temporary, file, error);
+    if (!error)
+        return {};
+    const std::string reason = error.message();
+    fs::remove(temporary, error);
+    return reason;
 }
 
 std::string ReadFile(const fs::path& file)
@@ -202,25 +212,37 @@ CGCFileTypeAccess::CGCFileTypeAccess(TXdgFolders folders, std::string programPat
 {
 }
 
-void CGCFileTypeAccess::WriteCommonFiles()
+bool CGCFileTypeAccess::Write(const fs::path& file, const std::string& text)
 {
-    if (commonFilesWritten_)
-        return;
-    commonFilesWritten_ = true;
-    const fs::path icons = folders_.dataHome / "icons/hicolor/48x48";
-    if (!applicationIconPng_.empty())
-        WriteFileAtomically(icons / "apps" / (std::string(kIconName) + ".png"), applicationIconPng_);
-    if (!documentIconPng_.empty())
-        WriteFileAtomically(icons / "mimetypes" / (std::string(kDocumentIconName) + ".png"), documentIconPng_);
-    WriteFileAtomically(folders_.dataHome / "mime/packages/ulka.xml", MimePackageText());
-    WriteFileAtomically(folders_.dataHome / "applications" / kDesktopEntryName, DesktopEntryText(programPath_));
+    const std::string reason = WriteFileAtomically(file, text);
+    if (reason.empty())
+        return true;
+    failures_.push_back("cannot write " + file.string() + ": " + reason);
+    return false;
 }
 
-void CGCFileTypeAccess::RegisterFileType(const TFileType& type)
+bool CGCFileTypeAccess::WriteCommonFiles()
 {
-    WriteCommonFiles();
+    if (commonFilesWritten_)
+        return commonFilesOk_;
+    commonFilesWritten_ = true;
+    const fs::path icons = folders_.dataHome / "icons/hicolor/48x48";
+    bool ok = true;
+    if (!applicationIconPng_.empty())
+        ok = Write(icons / "apps" / (std::string(kIconName) + ".png"), applicationIconPng_) && ok;
+    if (!documentIconPng_.empty())
+        ok = Write(icons / "mimetypes" / (std::string(kDocumentIconName) + ".png"), documentIconPng_) && ok;
+    ok = Write(folders_.dataHome / "mime/packages/ulka.xml", MimePackageText()) && ok;
+    ok = Write(folders_.dataHome / "applications" / kDesktopEntryName, DesktopEntryText(programPath_)) && ok;
+    commonFilesOk_ = ok;
+    return ok;
+}
+
+bool CGCFileTypeAccess::RegisterFileType(const TFileType& type)
+{
+    const bool common = WriteCommonFiles();
     const fs::path list = folders_.configHome / "mimeapps.list";
-    WriteFileAtomically(list, MimeAppsWithDefault(ReadFile(list), type.mimeType));
+    return Write(list, MimeAppsWithDefault(ReadFile(list), type.mimeType)) && common;
 }
 
 void CGCFileTypeAccess::NotifyChanged()
@@ -233,11 +255,16 @@ void CGCFileTypeAccess::NotifyChanged()
         RunTool({"gtk-update-icon-cache", "-f", "-t", (folders_.dataHome / "icons/hicolor").string()});
 }
 
-void AssociateFileTypes(CGCFileTypeAccess& access)
+TAssociation AssociateFileTypes(CGCFileTypeAccess& access)
 {
+    TAssociation done;
+    done.defaultsFile = access.Folders().configHome / "mimeapps.list";
     for (const TFileType& type : FileTypes())
-        access.RegisterFileType(type);
+        if (access.RegisterFileType(type))
+            done.extensions.push_back(type.extension);
     access.NotifyChanged();
+    done.failures = access.Failures();
+    return done;
 }
 
 bool RunTool(const std::vector<std::string>& arguments)

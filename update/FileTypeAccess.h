@@ -2,8 +2,9 @@
 // Makes this program the opener of the maker's trace and log files the XDG way, for the current
 // user: a desktop entry, MIME type definitions, the defaults in mimeapps.list and the document
 // icon, all below XDG_DATA_HOME and XDG_CONFIG_HOME, then the caches rebuilt by the system's own
-// tools where they are installed. Failures are not reported: a file that cannot be written leaves
-// the other steps to run. No Qt; the shell hands in the icon images it carries.
+// tools where they are installed. A file that cannot be written leaves the other steps to run and
+// is reported with the system's reason; nothing is undone. No Qt; the shell hands in the icon
+// images it carries.
 
 #include <filesystem>
 #include <string>
@@ -42,6 +43,15 @@ struct TXdgFolders {
     static TXdgFolders FromEnvironment();
 };
 
+// What an association did: the types whose default is now this program, where the defaults are,
+// and each file that could not be written ("cannot write PATH: REASON"), in the order tried.
+struct TAssociation {
+    std::vector<std::string> extensions;
+    std::filesystem::path defaultsFile;  // mimeapps.list
+    std::vector<std::string> failures;
+    bool Succeeded() const { return failures.empty(); }
+};
+
 class CGCFileTypeAccess {
 public:
     // programPath: the running program's file; the icons are PNG images (48 by 48).
@@ -49,22 +59,30 @@ public:
                       std::string documentIconPng);
 
     // Writes the desktop entry, the icons and the MIME package once, then this type's default.
-    void RegisterFileType(const TFileType& type);
+    // False when the default or a file it needs could not be written (see Failures).
+    bool RegisterFileType(const TFileType& type);
     // Rebuilds the MIME and desktop databases with the system's tools where present.
     void NotifyChanged();
 
+    const TXdgFolders& Folders() const { return folders_; }
+    // Every file not written so far, with the reason.
+    const std::vector<std::string>& Failures() const { return failures_; }
+
 private:
-    void WriteCommonFiles();
+    bool WriteCommonFiles();
+    bool Write(const std::filesystem::path& file, const std::string& text);
 
     TXdgFolders folders_;
     std::string programPath_;
     std::string applicationIconPng_;
     std::string documentIconPng_;
     bool commonFilesWritten_ = false;
+    bool commonFilesOk_ = false;
+    std::vector<std::string> failures_;
 };
 
 // Registers act, trc and log in that order and rebuilds the databases.
-void AssociateFileTypes(CGCFileTypeAccess& access);
+TAssociation AssociateFileTypes(CGCFileTypeAccess& access);
 
 // Runs a program found on PATH with the arguments, its output discarded, and waits for it.
 // False if it is not installed, cannot start or does not end with status 0.

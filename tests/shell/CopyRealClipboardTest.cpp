@@ -14,13 +14,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <utility>
 
 namespace fs = std::filesystem;
 
 // The copy process: --serve-copy PATH START END [WORD]; lines without WORD are left out. Prints
-// the dialog's outcome and keeps serving the clipboard until its standard input closes.
+// the dialog's outcome and keeps serving the clipboard; each line "PATH START END" on its standard
+// input copies again, in the same process, until the input closes.
 int ServeCopyToClipboard(int argc, char** argv)
 {
     if (argc < 5)
@@ -32,15 +35,35 @@ int ServeCopyToClipboard(int argc, char** argv)
         const std::wstring wide(word.begin(), word.end());
         accept = [wide](const std::wstring& line) { return line.find(wide) != std::wstring::npos; };
     }
-    const int result = Ulka::Shell::CDlgCopy::Run(nullptr, TestSupport::Wide(argv[2]), std::stoll(argv[3]),
-                                                  std::stoll(argv[4]), accept);
-    std::printf("%s\n", result == QDialog::Accepted ? "copied" : "not copied");
-    std::fflush(stdout);
+    const auto copy = [&accept](const std::string& path, long long start, long long end) {
+        const int result = Ulka::Shell::CDlgCopy::Run(nullptr, TestSupport::Wide(path), start, end, accept);
+        std::printf("%s\n", result == QDialog::Accepted ? "copied" : "not copied");
+        std::fflush(stdout);
+    };
+    copy(argv[2], std::stoll(argv[3]), std::stoll(argv[4]));
+    // Only the closed input ends it; a later copy's dialog is no last window whose closing would.
+    QApplication::setQuitOnLastWindowClosed(false);
     QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [] {
+    std::string line;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char c;
-        if (::read(0, &c, 1) <= 0)
+        if (::read(0, &c, 1) <= 0) {
             QApplication::quit();
+            return;
+        }
+        if (c != '\n') {
+            line += c;
+            return;
+        }
+        std::istringstream request(line);
+        line.clear();
+        std::string path;
+        long long start = 0, end = 0;
+        if (request >> std::quoted(path) >> start >> end) {
+            input.setEnabled(false);
+            copy(path, start, end);
+            input.setEnabled(true);
+        }
     });
     QApplication::exec();
     CWorkerThreadPool::Instance().Shutdown();
@@ -100,6 +123,14 @@ public:
             return -1;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Another copy in the same process.
+    void Copy(const std::string& path, long long start, long long end)
+    {
+        std::ostringstream request;
+        request << std::quoted(path) << ' ' << start << ' ' << end << '\n';
+        const std::string text = request.str();
+        ASSERT_EQ(::write(toChild_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
     // The outcome line, once the dialog has ended.
     std::string Outcome()
@@ -165,6 +196,40 @@ TEST(RealClipboard, OtherClientsPasteTheCopiedText)
         EXPECT_EQ(Read(server.Name(), "primary"), c.primary ? c.text : std::string()) << c.name;
         EXPECT_EQ(copy.Finish(), 0) << c.name;
     }
+}
+
+// The primary selection stands for the last copy: a copy too large for it takes an earlier
+// copy's text out of it, so that a middle click never pastes that; a small copy after it is there
+// again.
+TEST(RealClipboard, ALargeCopyLeavesNoEarlierTextInThePrimarySelection)
+{
+    if (!TestSupport::Have("Xvfb") || !TestSupport::Have("xclip"))
+        GTEST_SKIP() << "Xvfb and xclip are needed";
+    const TestSupport::CXServer server("640x480x24");
+    ASSERT_TRUE(server.Ready());
+    TestSupport::TempDir dir;
+    const fs::path small = dir / "small.log";
+    TestSupport::WriteFile(small, "alpha beta\ngamma\n");
+    const fs::path large = dir / "large.log";
+    std::string big;
+    for (int i = 0; big.size() <= std::size_t(Ulka::Shell::CDlgCopy::kPrimaryLimit); ++i)
+        big += "2026-12-13 04:00:00.000 line " + std::to_string(i) + "\n";
+    TestSupport::WriteFile(large, big);
+
+    CCopyProcess copy(server.Name(), {small.string(), "2", "8"});
+    ASSERT_EQ(copy.Outcome(), "copied");
+    EXPECT_EQ(Read(server.Name(), "primary"), "pha be");
+
+    copy.Copy(large.string(), 0, static_cast<long long>(big.size()));
+    ASSERT_EQ(copy.Outcome(), "copied");
+    EXPECT_TRUE(Read(server.Name(), "clipboard") == big) << "the large copy is not on the clipboard";
+    const std::string primary = Read(server.Name(), "primary");
+    EXPECT_TRUE(primary.empty()) << "the primary selection holds \"" << primary.substr(0, 40) << "\"";
+
+    copy.Copy(small.string(), 0, 5);
+    ASSERT_EQ(copy.Outcome(), "copied");
+    EXPECT_EQ(Read(server.Name(), "primary"), "alpha");
+    EXPECT_EQ(copy.Finish(), 0);
 }
 
 }  // namespace

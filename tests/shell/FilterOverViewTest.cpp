@@ -1,6 +1,6 @@
 // The filter overview offscreen, through its real table: rows by the filter set, the check box,
 // Delete of several rows with one composition of the screen, its stored place and its moving
-// along with the main window.
+// along with the main window, always inside the screen's available area, with columns that fit.
 
 #include "CFilterOverView.h"
 #include "CProfile.h"
@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Ulka::Shell;
 
@@ -28,7 +31,8 @@ protected:
     {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Qelcorp", "Ulka").clear();
         ResetFilters();
-        main.setGeometry(100, 80, 400, 300);
+        // Narrow enough that the default place beside it lies inside the test screen.
+        main.setGeometry(40, 80, 300, 300);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         overview = std::make_unique<CFilterOverView>(&main, profile, [this] { ++compositions; });
@@ -71,6 +75,7 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, cell.center());
     }
     int Stored(const char* name) { return profile.GetInt(CFilterOverView::kSection, QString::fromLatin1(name), -12345); }
+    static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     QWidget main;
     CProfile profile;
@@ -206,6 +211,95 @@ TEST_F(FilterOverView, KeepsItsPlaceBesideTheMainWindowAcrossShowings)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overview.get()));
     EXPECT_EQ(overview->frameGeometry().topLeft(), main.frameGeometry().topLeft() + QPoint(-40, 55));
     EXPECT_EQ(overview->size(), QSize(250, 180));
+}
+
+// The overview lies inside the available area, whatever place was stored or the default gives:
+// moved in keeping its size where that fits, shrunk where it does not.
+TEST_F(FilterOverView, OpensInsideTheScreenWhereverItsPlaceWouldPutIt)
+{
+    const QRect area = Area();
+    const struct {
+        const char* name;
+        QRect main;                 // the main window's frame
+        std::optional<QRect> stored;  // left and top relative to the main window, width, height
+        QSize size;                 // the overview's size then (empty: its frame as large as the area)
+    } rows[] = {
+        {"the default beside a main window at the right edge", QRect(area.right() - 400, 60, 380, 300), std::nullopt,
+         QSize(300, 300)},
+        {"a stored place right of the screen", QRect(40, 60, 300, 300), QRect(area.width() + 500, 10, 260, 200),
+         QSize(260, 200)},
+        {"a stored place above and left of it", QRect(40, 60, 300, 300), QRect(-3000, -3000, 260, 200),
+         QSize(260, 200)},
+        {"a stored size larger than the screen", QRect(40, 60, 300, 300),
+         QRect(0, 0, area.width() + 400, area.height() + 300), QSize()},
+    };
+    for (const auto& row : rows) {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Qelcorp", "Ulka").clear();
+        if (row.stored) {
+            profile.SetInt(CFilterOverView::kSection, "left", row.stored->left());
+            profile.SetInt(CFilterOverView::kSection, "top", row.stored->top());
+            profile.SetInt(CFilterOverView::kSection, "width", row.stored->width());
+            profile.SetInt(CFilterOverView::kSection, "height", row.stored->height());
+        }
+        main.setGeometry(row.main);
+        QApplication::processEvents();
+        overview = std::make_unique<CFilterOverView>(&main, profile, [this] { ++compositions; });
+        overview->ShowOrHide();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(overview.get())) << row.name;
+        QApplication::processEvents();
+        const QRect place = overview->frameGeometry();
+        EXPECT_TRUE(area.contains(place)) << row.name << ": " << place.x() << "," << place.y() << " " << place.width()
+                                          << "x" << place.height();
+        if (row.size.isEmpty())
+            EXPECT_EQ(place.size(), area.size()) << row.name;
+        else
+            EXPECT_EQ(overview->size(), row.size) << row.name;
+    }
+
+    // Beside a main window that moves to the screen's edge, it stays inside too.
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Qelcorp", "Ulka").clear();
+    main.setGeometry(40, 60, 300, 300);
+    overview = std::make_unique<CFilterOverView>(&main, profile, [this] { ++compositions; });
+    overview->ShowOrHide();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overview.get()));
+    const int before = overview->frameGeometry().left();
+    main.move(area.right() - 320, 60);
+    QTRY_VERIFY(overview->frameGeometry().left() != before);
+    EXPECT_TRUE(area.contains(overview->frameGeometry()));
+}
+
+// The columns share the list's width: no sideways scrolling, and the check boxes stay in sight
+// after Delete moved the current row.
+TEST_F(FilterOverView, ColumnsFitTheListAndTheCheckBoxesStayInSightAfterDelete)
+{
+    AddFilters({{L"a filter text long enough to fill the whole column and more than that", 0}, {L"two", 1},
+                {L"three", 2}, {L"four", 0}},
+               true);
+    overview->ShowOrHide();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overview.get()));
+    QTableWidget* list = overview->List();
+    const auto fits = [&](const char* when) {
+        QApplication::processEvents();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << when;
+        EXPECT_EQ(list->horizontalScrollBar()->value(), 0) << when;
+        EXPECT_LE(list->horizontalHeader()->length(), list->viewport()->width()) << when;
+        if (list->rowCount() > 0) {
+            const QRect check = list->visualItemRect(list->item(0, 0));
+            EXPECT_GE(check.left(), 0) << when;
+            EXPECT_LE(check.right(), list->viewport()->width()) << when;
+        }
+    };
+    fits("shown");
+    // The Type cell of the last row current, then two rows deleted.
+    list->setCurrentCell(3, 2);
+    ClickRow(1, Qt::NoModifier);
+    ClickRow(3, Qt::ControlModifier);
+    list->setCurrentCell(3, 2, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(list->rowCount(), 2);
+    fits("after Delete");
+    overview->resize(220, 200);
+    fits("narrower");
 }
 
 }  // namespace

@@ -20,9 +20,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
@@ -32,6 +35,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
+#include <functional>
 #include <thread>
 
 using namespace Ulka::Commands;
@@ -299,6 +305,102 @@ TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
     EXPECT_TRUE(profile.GetBinary(CProfile::WindowPlacementSection(Wide(path)), "wpl").has_value());
     Make(Wide(path));
     EXPECT_EQ(frame->size(), QSize(700, 480));
+}
+
+// Delete from the toolbar's button asks first; only Yes removes the file, and the message bar says
+// what went. A file of 1,258,291 bytes is "1.2 MB".
+TEST_F(Frame, DeleteAsksFirstAndOnlyYesRemovesTheFile)
+{
+    const auto path = dir / "to delete.log";
+    std::string bytes;
+    while (bytes.size() < 1258291)
+        bytes += "2026-12-13 08:00:00.000 [1a2c] Queue::Push(item) request done\n";
+    bytes.resize(1258291 - 1);
+    bytes += '\n';
+    TestSupport::WriteFile(path, bytes);
+    Make(Wide(path));
+    ASSERT_TRUE(WaitFor([&] {
+        frame->UpdateCommandStates();
+        return frame->Action(ID_FILE_DELETE)->isEnabled();
+    }));
+    auto* button = qobject_cast<QToolButton*>(frame->ToolBar()->widgetForAction(frame->Action(ID_FILE_DELETE)));
+    ASSERT_NE(button, nullptr);
+    const QString question = "Delete " + PathToQString(Wide(path)) + " (1.2 MB)? This cannot be undone.";
+
+    // Each answer in turn; the file stays until Yes.
+    const struct {
+        const char* answer;
+        std::function<void(QMessageBox*)> give;
+        bool deleted;
+    } rows[] = {
+        {"No", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+        {"Enter, the default", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"Yes", [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, true},
+    };
+    for (const auto& row : rows) {
+        button->click();
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            box = frame->findChild<QMessageBox*>("DeleteQuestion");
+            return box && box->isVisible();
+        })) << row.answer << ": no question; the file " << (std::filesystem::exists(path) ? "is kept" : "is gone");
+        EXPECT_TRUE(std::filesystem::exists(path)) << row.answer;
+        EXPECT_EQ(box->text(), question);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        row.give(box);
+        ASSERT_TRUE(WaitFor([&] { return !frame->findChild<QMessageBox*>("DeleteQuestion"); })) << row.answer;
+        if (!row.deleted) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(std::filesystem::exists(path)) << row.answer;
+            EXPECT_FALSE(frame->MessageBar()->isVisible()) << row.answer;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(WaitFor([&] { return frame->MessageBar()->isVisible(); }));
+    EXPECT_EQ(frame->MessageBar()->Text(), "Deleted " + PathToQString(Wide(path)) + " (1.2 MB)");
+}
+
+// Tools ▸ Associate says in the message bar what it changed, or why it could not.
+TEST_F(Frame, AssociateSaysWhatItChangedOrWhyItCouldNot)
+{
+    Make();
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const auto blocker = dir / "a file, not a folder";
+    TestSupport::WriteFile(blocker, "x");
+    const struct {
+        const char* name;
+        std::string dataHome;
+        unsigned image;
+        QString starts;
+        QString tells;
+    } rows[] = {
+        {"written", data, TMessage::kGoodImage,
+         "Ulka Viewer is now the opener of .act, .trc and .log files (defaults in " +
+             QString::fromStdString(config) + "/mimeapps.list)",
+         ""},
+        {"a data folder inside a file", (blocker / "data").string(), TMessage::kBadImage,
+         "Could not make Ulka Viewer the opener of .act, .trc and .log files: cannot write " +
+             QString::fromStdString((blocker / "data").string()) + "/",
+         "Not a directory"},
+    };
+    for (const auto& row : rows) {
+        ::setenv("XDG_DATA_HOME", row.dataHome.c_str(), 1);
+        frame->MessageBar()->Hide();
+        const bool routed = frame->RouteCommand(ID_TOOLS_ASSOCIATE);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ASSERT_TRUE(routed) << row.name;
+        ASSERT_TRUE(WaitFor([&] { return frame->MessageBar()->isVisible(); })) << row.name;
+        const QString text = frame->MessageBar()->Text();
+        EXPECT_TRUE(text.startsWith(row.starts)) << row.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(row.tells)) << row.name << ": " << text.toStdString();
+        EXPECT_EQ(frame->MessageBar()->ImageId(), row.image) << row.name;
+    }
+    QFile list(QString::fromStdString(config + "/mimeapps.list"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("text/x-log=ulka.desktop"));
 }
 
 TEST_F(Frame, BadPathsOpenAnEmptyViewWithThePathInTheTitle)

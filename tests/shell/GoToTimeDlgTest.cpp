@@ -2,8 +2,10 @@
 // answered under the field with the dialog still open, a time closes it, and the field's list
 // remembers the last texts across dialogs by the find box's rule.
 
+#include "CApplicationLook.h"
 #include "CGoToTimeDlg.h"
 #include "CProfile.h"
+#include "CommandIds.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,9 +16,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using Ulka::Shell::CGoToTimeDlg;
 
 namespace {
+
+// The contrast of two colours as the accessibility guidelines measure it (1 to 21).
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A colour that may be translucent, as it shows over the background.
+QColor Over(const QColor& colour, const QColor& background)
+{
+    const double alpha = colour.alphaF();
+    return QColor::fromRgbF(float(colour.redF() * alpha + background.redF() * (1 - alpha)),
+                            float(colour.greenF() * alpha + background.greenF() * (1 - alpha)),
+                            float(colour.blueF() * alpha + background.blueF() * (1 - alpha)));
+}
 
 void ClearSettings()
 {
@@ -106,4 +130,25 @@ TEST_F(GoToTimeDlg, EnterInTheFieldIsOk)
     QTest::keyClick(dialog.Field()->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Text(), "10:59");
+}
+
+// The reason under the field is drawn in the palette's placeholder colour, which stands out from
+// the dialog's face in every look; a white text on the light face could not be read.
+TEST_F(GoToTimeDlg, TheReasonUnderTheFieldIsReadableInEveryLook)
+{
+    for (unsigned look = Ulka::Commands::ID_VIEW_APPLOOK_FIRST; look <= Ulka::Commands::ID_VIEW_APPLOOK_LAST; ++look) {
+        ASSERT_TRUE(Ulka::Shell::CApplicationLook::Apply(look));
+        CGoToTimeDlg dialog;
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        TypeAndOk(dialog, "half past ten");
+        ASSERT_TRUE(dialog.Error()->isVisible());
+        const QPalette& palette = dialog.Error()->palette();
+        const QColor face = palette.color(dialog.Error()->backgroundRole());
+        const QColor text = palette.color(dialog.Error()->foregroundRole());
+        EXPECT_EQ(text, palette.color(QPalette::PlaceholderText)) << "look " << look;
+        EXPECT_GE(Contrast(Over(text, face), face), 3.0) << "look " << look << ": " << text.name(QColor::HexArgb).toStdString()
+                                                         << " on " << face.name().toStdString();
+    }
+    Ulka::Shell::CApplicationLook::Apply(Ulka::Commands::ID_VIEW_APPLOOK_WINDOWS_7);
 }

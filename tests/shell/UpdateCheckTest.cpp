@@ -62,6 +62,14 @@ TEST_F(UpdateCheck, TheToolbarCheckWithoutAServerSaysThatNoneIsConfigured)
     ASSERT_TRUE(WaitFor([&] { return frame->MessageBox()->isVisible(); }));
     EXPECT_EQ(frame->MessageBox()->Text(), "Unable to check for new version (no update server is configured)");
     EXPECT_EQ(frame->MessageBox()->windowTitle(), "Ulka Viewer");
+    // Its OK button closes it.
+    QPushButton* ok = nullptr;
+    for (QPushButton* button : frame->MessageBox()->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text().remove('&') == "OK")
+            ok = button;
+    ASSERT_NE(ok, nullptr) << "the box has no OK button";
+    ok->click();
+    EXPECT_FALSE(frame->MessageBox()->isVisible());
 }
 
 TEST_F(UpdateCheck, TheToolbarCheckAsksWhetherToUpdateOrSaysThatNothingIsNewer)

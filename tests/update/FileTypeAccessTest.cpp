@@ -41,10 +41,10 @@ protected:
     fs::path ConfigHome() const { return home_.Path() / "config"; }
     fs::path MimeApps() const { return ConfigHome() / "mimeapps.list"; }
 
-    void Associate()
+    TAssociation Associate()
     {
         CGCFileTypeAccess access({DataHome(), ConfigHome()}, "/opt/ulka viewer/ulka", "APP-PNG", "DOC-PNG");
-        AssociateFileTypes(access);
+        return AssociateFileTypes(access);
     }
 
     std::string Xdg(const std::string& arguments) { return CommandOutput("xdg-mime " + arguments + " 2>/dev/null"); }
@@ -62,7 +62,10 @@ protected:
 
 TEST_F(AssociationTest, TheThreeTypesAreKnownAndOpenWithTheViewer)
 {
-    Associate();
+    const TAssociation done = Associate();
+    EXPECT_TRUE(done.Succeeded());
+    EXPECT_EQ(done.extensions, (std::vector<std::string>{"act", "trc", "log"}));
+    EXPECT_EQ(done.defaultsFile, MimeApps());
     for (const char* name : {"a.act", "b.trc", "c.log"})
         WriteText(home_.Path() / name, "2024-01-01 12:00:00.000 [1a2c] text\n");
 
@@ -112,6 +115,24 @@ TEST_F(AssociationTest, AnEarlierDefaultIsReplacedAndEveryOtherLineKept)
               "text/plain=editor.desktop\n"
               "text/x-ulka-ng=ulka.desktop\n");
     EXPECT_EQ(Xdg("query default text/x-log"), kDesktopEntryName);
+}
+
+// A data folder that is a file: each file below it is reported with the system's reason, and
+// what can be written still is; no type counts as associated without its desktop entry.
+TEST_F(AssociationTest, FilesThatCannotBeWrittenAreReportedWithTheirReason)
+{
+    WriteText(DataHome(), "a file where the data folder should be");
+    const TAssociation done = Associate();
+    EXPECT_FALSE(done.Succeeded());
+    EXPECT_TRUE(done.extensions.empty());
+    const std::vector<std::string> expected{
+        "cannot write " + (DataHome() / "icons/hicolor/48x48/apps/ulka.png").string() + ": Not a directory",
+        "cannot write " + (DataHome() / "icons/hicolor/48x48/mimetypes/ulka-document.png").string() + ": Not a directory",
+        "cannot write " + (DataHome() / "mime/packages/ulka.xml").string() + ": Not a directory",
+        "cannot write " + (DataHome() / "applications/ulka.desktop").string() + ": Not a directory",
+    };
+    EXPECT_EQ(done.failures, expected);
+    EXPECT_NE(ReadText(MimeApps()).find("text/x-log=ulka.desktop"), std::string::npos);
 }
 
 TEST_F(AssociationTest, RunningItTwiceLeavesTheSameFiles)
