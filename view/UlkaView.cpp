@@ -377,6 +377,7 @@ void CUlkaView::RemoveAllLines()
     CFrameworkLockGuard lock;
     m_Lines.RemoveAll();
     m_nRowsToFill = 0;
+    m_FileProblem.ExpectDeletion();
     Repaint();
 }
 

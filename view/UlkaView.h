@@ -138,7 +138,8 @@ public:
     // The file vanished or shrank: the screen is read again from the end of the same path, and a
     // vanished file is said to be waited for.
     void ReloadFromEnd();
-    // After the file was deleted: no line held, nothing waiting to be read.
+    // After the user deleted the file: no line held, nothing waiting to be read. The monitor's
+    // report of its disappearance is not announced again: the one who deleted it says so.
     void RemoveAllLines();
 
     // ---- Geometry (client pixels, bottom-anchored rows) ----

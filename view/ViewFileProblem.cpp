@@ -4,6 +4,7 @@
 #include "PathString.h"
 
 #include <system_error>
+#include <utility>
 
 using File::EUnreadable;
 
@@ -28,6 +29,7 @@ void CViewFileProblem::OnOpen(IMessageBar* bar, const std::wstring& path)
 {
     const File::TUnreadable why = File::WhyUnreadable(path);
     const bool told = m_eShown != EUnreadable::eNone;
+    m_bDeletionExpected = false;
     m_eShown = why.reason;
     if (!bar)
         return;
@@ -52,8 +54,9 @@ void CViewFileProblem::OnFileGrown(IMessageBar* bar)
 void CViewFileProblem::OnFileChanged(IMessageBar* bar, const std::wstring& path)
 {
     const File::TUnreadable why = File::WhyUnreadable(path);
+    const bool deletedByUser = std::exchange(m_bDeletionExpected, false);
     // A file that only shrank is read again from its end without a word.
-    if (why.reason == EUnreadable::eNone)
+    if (why.reason == EUnreadable::eNone || (deletedByUser && why.reason == EUnreadable::eMissing))
         return;
     m_eShown = why.reason;
     if (!bar)

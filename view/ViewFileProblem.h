@@ -21,6 +21,8 @@ public:
     void OnFileChanged(IMessageBar* bar, const std::wstring& path);
     // Another message took the bar's place.
     void Forget() { m_eShown = File::EUnreadable::eNone; }
+    // The user deleted the file: its disappearance, when the monitor sees it, goes unsaid.
+    void ExpectDeletion() { m_bDeletionExpected = true; }
 
     // The message for a reason other than eNone.
     static std::wstring Describe(const std::wstring& path, File::TUnreadable why);
@@ -30,4 +32,5 @@ public:
 
 private:
     File::EUnreadable m_eShown = File::EUnreadable::eNone;  // the reason the bar shows now
+    bool m_bDeletionExpected = false;
 };

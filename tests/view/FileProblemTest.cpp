@@ -3,7 +3,9 @@
 // message goes and the file is followed like any other.
 
 #include "SearchFakes.h"
+#include "ViewFileCommands.h"
 #include "ViewFileProblem.h"
+#include "ViewFollow.h"
 #include "ViewFixture.h"
 
 #include <filesystem>
@@ -120,4 +122,30 @@ TEST_F(FileProblemTest, AFollowedFileThatIsDeletedIsSaidToBeWaitedForAndFollowed
     EXPECT_TRUE(window.WaitUntil([&] { return !bar.shown; }));
     TestSupport::AppendFile(path, "more\n");
     EXPECT_TRUE(WaitForText(-1, L"more"));
+}
+
+// Deleted with the Delete command, the file is not announced again as gone: the command's own
+// message stays. The monitor's report is played at once, so the test does not wait for it.
+TEST_F(FileProblemTest, AFileTheUserDeletedKeepsTheDeleteCommandsMessage)
+{
+    const auto path = MakeLineFile("deleted.log", 50);
+    view->OpenFile(Wide(path));
+    ASSERT_TRUE(WaitForText(-1, L_(50)));
+    ASSERT_TRUE(CViewFileCommands::Delete(*view));
+    {
+        CFrameworkLockGuard lock;
+        view->ShowMessage(TMessage::Told(TMessage::kGoodImage, L"Deleted " + Wide(path)));
+        CViewFollow::OnFileChanged(*view);
+    }
+    EXPECT_EQ(bar.Text(), L"Deleted " + Wide(path));
+
+    // Removed by someone else later, it is announced as before.
+    WriteFile(path, "again\n");
+    ASSERT_TRUE(WaitForText(-1, L"again"));
+    std::filesystem::remove(path);
+    {
+        CFrameworkLockGuard lock;
+        CViewFollow::OnFileChanged(*view);
+    }
+    EXPECT_EQ(bar.Text(), Wide(path) + L" was deleted; waiting for it to appear");
 }
