@@ -291,10 +291,16 @@ TEST_F(FilterScreenTest, AStaleScreenLetsEveryLineThrough)
     TestSupport::ForwardClient forward;
     ASSERT_TRUE(forward.Start(TestSupport::Wide(path), 0, 0, screen));
     ASSERT_TRUE(forward.WaitForEnd());
-    // At most the first batch was judged by the stale screen; everything after it comes.
+    // At most the first batch was judged by the stale screen: its bytes, and the rest of the
+    // block it ended in. Every line after that comes.
     ASSERT_FALSE(forward.lines.empty());
     EXPECT_EQ(forward.lines.back(), all.back());
-    EXPECT_GT(forward.lines.size(), all.size() * 9 / 10);
+    const File::TPosition judged = 2 * File::TPosition(File::kScreenBlockBytes);
+    const auto after = [&](const std::vector<DeliveredLine>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [&](const DeliveredLine& line) { return line.start >= judged; });
+    };
+    EXPECT_EQ(after(forward.lines), after(all));
+    EXPECT_GT(after(all), std::ptrdiff_t(all.size() * 3 / 4));
 }
 
 }  // namespace
