@@ -425,7 +425,7 @@ TEST_F(AsyncTcp64, ABodyOfOneHundredMebibytesArrivesWhole)
     std::string body(104857600, 'x');
     body.back() = 'y';
     ASSERT_TRUE(sender.Send(Header(std::uint32_t(body.size())) + body));
-    ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() >= body.size(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() >= body.size(); }));
     EXPECT_TRUE(recorder.Bytes() == body);
     EXPECT_EQ(recorder.Events().size(), 2u) << "accept and one data call";
 }

@@ -93,7 +93,7 @@ TEST_F(CopyDialog, AFailureStaysShownUntilTheUserClosesTheDialog)
         if (c.clipboardRefuses)
             dialog.SetPutText([](const QByteArray&) { return false; });
         dialog.show();
-        ASSERT_TRUE(WaitFor([&] { return !dialog.ErrorText().isEmpty(); }, 1500)) << "shown within a second";
+        ASSERT_TRUE(WaitFor([&] { return !dialog.ErrorText().isEmpty(); }));
         EXPECT_EQ(dialog.ErrorText(), c.message);
         QTest::qWait(300);
         EXPECT_TRUE(dialog.isVisible());

@@ -61,7 +61,7 @@ TEST(LiveUpdateBroadcast, OtherInstancesAreToldAndTheSenderIsNot)
     QSignalSpy senderTold(&sender, &CLiveUpdateBroadcast::OtherInstanceUpdating);
 
     ASSERT_TRUE(CLiveUpdateBroadcast::Send(connection, senderPid));
-    ASSERT_TRUE(TestSupport::WaitFor([&] { return otherTold.count() == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return otherTold.count() == 1; }));
     EXPECT_EQ(otherTold.at(0).at(0).toLongLong(), senderPid);
     QTest::qWait(100);
     EXPECT_EQ(senderTold.count(), 0);
