@@ -47,6 +47,7 @@ void MonitorTask(void* argument)
                 monitor->exists = true;
                 monitor->size = newSize;
             }
+            ++monitor->rounds;
         }
         monitor->stopEvent.Wait(kPollInterval);
     }

@@ -23,6 +23,8 @@ struct TMonitor {
     void* context = nullptr;
     bool exists = false;  // the last query found the file
     TPosition size = 0;   // the size found by the last query (0 when missing); read under the lock
+    // Queries done on the task so far: lets a test know the monitor has looked since a change.
+    std::atomic<unsigned> rounds{0};
 };
 
 class IMonitor {

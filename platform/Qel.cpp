@@ -101,10 +101,10 @@ bool CQel::Preinitialize(std::wstring& failure)
 void CQel::Initialize(const TStartOptions& options)
 {
     CFrameworkLockGuard frameworkLock;
-    ShowStatus(L"Initializing legacy");
-    ShowStatus(options.managementService ? L"Connect to ManagementServiceNg" : L"Not connecting to ManagementServiceNg");
-    // The TCP layer was initialised during preinitialisation; listening starts on request.
-    ShowStatus(L"Start connections");
+    // Only the steps that do something here are announced: the management service is not built
+    // (whatever the flag says, nothing connects to it), and the TCP layer was initialised during
+    // preinitialisation, with listening started on request.
+    ShowStatus(L"Not connecting to ManagementServiceNg");
 
     ShowStatus(L"Start logtrace...");
     CTraceSink::Instance().Start();

@@ -19,15 +19,22 @@ std::string VersionLine()
 }
 
 const char kUsage[] =
-    "Usage: ulka [-search:TEXT] [FILE]\n"
+    "Usage: ulka [-search:TEXT] [-networktrace:PORT] [-doliveupdate] [FILE]\n"
+    "       ulka -associate\n"
     "Shows a log or trace file of any size from its end and follows it while it grows;\n"
     "a trace file rotated into its backup folder is followed there.\n"
     "\n"
-    "  FILE          the file to open (it may not exist yet)\n"
-    "  -search:TEXT  find TEXT from the start of the file once it is shown; a TEXT in\n"
-    "                double quotes may hold blanks (/search:, +search: and = work too)\n"
-    "  --help        show this text and exit\n"
-    "  --version     show the version and exit\n";
+    "  FILE                the file to open (it may not exist yet)\n"
+    "  -search:TEXT        find TEXT from the start of the file once it is shown; a TEXT in\n"
+    "                      double quotes may hold blanks (/search:, +search: and = work too)\n"
+    "  -networktrace:PORT  receive trace data over TCP on PORT (1 to 65535) into a trace\n"
+    "                      file and show it as it grows\n"
+    "  -doliveupdate       update the program at once when a newer version exists\n"
+    "  -associate          open .trc, .log and .act files in this viewer, then exit\n"
+    "                      without a window\n"
+    "  -h, --help          show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "Switches are matched without regard to case.\n";
 
 }  // namespace
 

@@ -82,8 +82,20 @@ protected:
         CFrameworkLockGuard lock;
         File::StopMonitor(client.handle);
     }
-    // A size query every 50 ms: waiting a few rounds lets the monitor see the current state.
-    static void LetTheMonitorLook() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+    // Two more rounds of the monitor, the first of which may have begun before the caller's change:
+    // the second has seen the current state.
+    void LetTheMonitorLook()
+    {
+        unsigned seen = 0;
+        {
+            CFrameworkLockGuard lock;
+            seen = client.handle->rounds;
+        }
+        ASSERT_TRUE(PollUntil([&] {
+            CFrameworkLockGuard lock;
+            return client.handle->rounds >= seen + 2;
+        }));
+    }
 
     TempDir dir;
     RecordingMonitor client;

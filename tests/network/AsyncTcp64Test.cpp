@@ -369,11 +369,14 @@ TEST_F(AsyncTcp64, ASilentPeerIsClosedByTheWatchdogAndAnAnsweringOneStays)
     ASSERT_TRUE(WaitUntil([&] { return recorder.LastHandle() != 0; }));
     const TConnectionHandle answeringHandle = recorder.LastHandle();
     std::atomic<bool> stop{false};
+    std::atomic<int> watchdogsAnswered{0};
     std::thread answerer([&] {
         while (!stop) {
             const std::string m = answering.Receive(5, 50);
-            if (m == Message5(mtWatchdog, ""))
+            if (m == Message5(mtWatchdog, "")) {
                 answering.Send(Message5(mtWatchdogResponse, ""));
+                ++watchdogsAnswered;
+            }
         }
     });
 
@@ -387,7 +390,10 @@ TEST_F(AsyncTcp64, ASilentPeerIsClosedByTheWatchdogAndAnAnsweringOneStays)
     ASSERT_TRUE(WaitForEvent("closed 31"));
     EXPECT_EQ(recorder.ReasonTexts().at(0), "Closed by watchdog: 0");
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Four more rounds of the answering peer's watchdog: more than the two intervals after which
+    // it would have been cut off too.
+    const int answeredAtClose = watchdogsAnswered;
+    ASSERT_TRUE(WaitUntil([&] { return watchdogsAnswered >= answeredAtClose + 4; }));
     stop = true;
     answerer.join();
     const std::vector<std::string> events = recorder.Events();
@@ -401,8 +407,21 @@ TEST_F(AsyncTcp64, AWatchdogDisableRequestStopsIt)
     Start(200);
     const int port = ListenOn(eQelAsyncSocket);
     CSender sender(port);
-    ASSERT_TRUE(sender.Send(Message5(mtWatchdogDisableRequest, "")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The data behind the request shows that the request has been read.
+    ASSERT_TRUE(sender.Send(Message5(mtWatchdogDisableRequest, "") + Message5(3, "x")));
+    ASSERT_TRUE(WaitForEvent("data x"));
+    // A second peer that answers its watchdog counts the rounds: after five of them the silent
+    // first one would have been cut off: the closing look comes at most three intervals after it
+    // was last heard.
+    CSender counter(port);
+    int rounds = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (counter.Receive(5, 50) == Message5(mtWatchdog, "")) {
+            counter.Send(Message5(mtWatchdogResponse, ""));
+            ++rounds;
+        }
+        return rounds >= 5;
+    }));
     EXPECT_FALSE(recorder.Has("closed 31"));
 }
 
@@ -425,7 +444,7 @@ TEST_F(AsyncTcp64, ABodyOfOneHundredMebibytesArrivesWhole)
     std::string body(104857600, 'x');
     body.back() = 'y';
     ASSERT_TRUE(sender.Send(Header(std::uint32_t(body.size())) + body));
-    ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() >= body.size(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() >= body.size(); }));
     EXPECT_TRUE(recorder.Bytes() == body);
     EXPECT_EQ(recorder.Events().size(), 2u) << "accept and one data call";
 }

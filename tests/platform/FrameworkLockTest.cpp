@@ -75,9 +75,9 @@ TEST(FrameworkLock, MeasuresOnlyTheOutermostHold)
     lock.Unlock();
     EXPECT_GE(lock.LongestHeldTime(), std::chrono::milliseconds(40));
     // Sleeping costs no processor time: a hold that works is told apart from one that waits.
-    EXPECT_LT(lock.LongestHeldProcessorTime(), std::chrono::milliseconds(20));
+    EXPECT_LT(lock.LongestHeldProcessorTime() * 2, lock.LongestHeldTime());
     lock.ResetLongestHeldTime();
-    EXPECT_LT(lock.LongestHeldTime(), std::chrono::milliseconds(40));
+    EXPECT_EQ(lock.LongestHeldTime(), std::chrono::nanoseconds(0));
 
     lock.Lock();
     const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);

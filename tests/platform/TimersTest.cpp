@@ -1,5 +1,6 @@
 #include "FrameworkLock.h"
 #include "Timers.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@ namespace {
 using Qel::Ng::TimersV2::CTimers;
 using Qel::Ng::TimersV2::ITimers;
 using Qel::Ng::TimersV2::TTimerId;
-
-constexpr std::chrono::seconds kLimit(10);
 
 // Records expiries; optionally stops the expiring timer from inside its own expiry.
 class CRecorder : public ITimers {
@@ -39,8 +38,7 @@ public:
 
     bool WaitForCount(std::size_t count)
     {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, kLimit, [&] { return ids_.size() >= count; });
+        return TestSupport::WaitFor(mutex_, changed_, [&] { return ids_.size() >= count; });
     }
 
     std::size_t Count()

@@ -93,10 +93,10 @@ TEST_F(CopyDialog, AFailureStaysShownUntilTheUserClosesTheDialog)
         if (c.clipboardRefuses)
             dialog.SetPutText([](const QByteArray&) { return false; });
         dialog.show();
-        ASSERT_TRUE(WaitFor([&] { return !dialog.ErrorText().isEmpty(); }, 1500)) << "shown within a second";
+        ASSERT_TRUE(WaitFor([&] { return !dialog.ErrorText().isEmpty(); }));
         EXPECT_EQ(dialog.ErrorText(), c.message);
-        QTest::qWait(300);
-        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_TRUE(TestSupport::WaitForPostedEvents());
+        EXPECT_TRUE(dialog.isVisible()) << "the error stays until it is read";
         EXPECT_EQ(ClipboardText(), QStringLiteral("before"));
         dialog.findChild<QPushButton*>()->click();
         EXPECT_FALSE(dialog.isVisible());
@@ -132,7 +132,7 @@ TEST_F(CopyDialog, CancelClosesAtOnceAndTheClipboardKeepsItsText)
         const int judgedAtCancel = judged;
         ASSERT_TRUE(WaitForIdleWorkers());
         EXPECT_LT(judged - judgedAtCancel, 2) << "the task stopped with the dialog";
-        QTest::qWait(50);
+        ASSERT_TRUE(TestSupport::WaitForPostedEvents());
         EXPECT_EQ(ClipboardText(), QStringLiteral("before"));
     }
 
@@ -141,7 +141,7 @@ TEST_F(CopyDialog, CancelClosesAtOnceAndTheClipboardKeepsItsText)
     dialog.show();
     ASSERT_TRUE(WaitForIdleWorkers());
     dialog.reject();
-    QTest::qWait(50);
+    ASSERT_TRUE(TestSupport::WaitForPostedEvents());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(ClipboardText(), QStringLiteral("before"));
 }

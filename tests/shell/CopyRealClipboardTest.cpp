@@ -118,7 +118,7 @@ public:
         const pid_t pid = std::exchange(pid_, -1);
         if (pid <= 0)
             return -1;
-        if (!TestSupport::PollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10))) {
+        if (!TestSupport::PollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
             TestSupport::Stop(pid);
             return -1;
         }

@@ -415,7 +415,8 @@ TEST_F(Frame, BadPathsOpenAnEmptyViewWithThePathInTheTitle)
     };
     for (const auto& [path, message] : cases) {
         Make(Wide(path));
-        QTest::qWait(200);
+        ASSERT_TRUE(WaitFor([&] { return frame->MessageBar()->isVisible(); })) << path;
+        ASSERT_TRUE(TestSupport::WaitForPostedEvents());  // a box would have been asked for by now
         EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(Wide(path)))) << path;
         EXPECT_TRUE(frame->MessageBar()->isVisible()) << path;
         EXPECT_EQ(frame->MessageBar()->Text(), message.arg(PathToQString(Wide(path))));

@@ -61,10 +61,14 @@ TEST(LiveUpdateBroadcast, OtherInstancesAreToldAndTheSenderIsNot)
     QSignalSpy senderTold(&sender, &CLiveUpdateBroadcast::OtherInstanceUpdating);
 
     ASSERT_TRUE(CLiveUpdateBroadcast::Send(connection, senderPid));
-    ASSERT_TRUE(TestSupport::WaitFor([&] { return otherTold.count() == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return otherTold.count() == 1; }));
     EXPECT_EQ(otherTold.at(0).at(0).toLongLong(), senderPid);
-    QTest::qWait(100);
-    EXPECT_EQ(senderTold.count(), 0);
+    // The bus hands one connection its messages in order: once the sender has heard a later
+    // broadcast of a third instance, it has had its chance to hear its own.
+    ASSERT_TRUE(CLiveUpdateBroadcast::Send(connection, 999));
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return senderTold.count() > 0; }));
+    ASSERT_EQ(senderTold.count(), 1);
+    EXPECT_EQ(senderTold.at(0).at(0).toLongLong(), 999) << "the sender is not told of its own update";
 }
 
 TEST(LiveUpdateBroadcast, WithoutABusNothingIsSent)

@@ -98,7 +98,7 @@ std::optional<TTopLevel> RunUntilShown(const CXServer& server, const fs::path& c
         if (!shown)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return shown.has_value();
-    }, std::chrono::seconds(20));
+    });
     if (shown) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         shown = FindTopLevel(server.Name(), file.string() + " - ");
@@ -146,7 +146,7 @@ TEST(RealDisplay, TheProgramDrawsTextInTheLastRow)
         textPixels = TextPixelsInLastRow(image, 100);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return textPixels > 30;
-    }, std::chrono::seconds(30));
+    });
     // The title as a window manager shows it (the toolkit's own title property): nothing is
     // appended to "PATH - Ulka Viewer VERSION".
     std::string titles;
@@ -208,7 +208,7 @@ TEST(RealDisplay, CtrlGAndATypedTimeBringTheLineOnScreen)
         const QImage image = screen();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return !image.isNull() && TextPixelsInLastRow(image, 100) > 30;
-    }, std::chrono::seconds(30));
+    });
     ASSERT_TRUE(shown);
     EXPECT_EQ(TextPixelsFarRight(screen()), 0) << "the file's end holds only short lines";
 
@@ -228,7 +228,7 @@ TEST(RealDisplay, CtrlGAndATypedTimeBringTheLineOnScreen)
         farRight = image.isNull() ? 0 : TextPixelsFarRight(image);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return farRight > 1000;
-    }, std::chrono::seconds(20));
+    });
     Stop(viewer);
     EXPECT_TRUE(went) << "dark pixels right of the short lines: " << farRight;
 }

@@ -1,26 +1,35 @@
 #pragma once
-// Waits in GUI tests: runs the Qt event loop until a condition holds or a generous time-out
-// passes, so that queued calls from workers and posted events get their turn.
+// Waits in GUI tests: runs the Qt event loop between looks at a condition (see WaitFor.h), so
+// that queued calls from workers and posted events get their turn.
+
+#include "WaitFor.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
 
 namespace TestSupport {
 
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+inline void PumpQtEvents()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(2);
-    }
-    return true;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTest::qWait(2);
+}
+
+inline bool WaitFor(const std::function<bool()>& condition,
+                    std::source_location where = std::source_location::current())
+{
+    return WaitFor(condition, PumpQtEvents, where);
+}
+
+// Waits until every event posted before the call has been handled: a marker posted now is handled
+// after them. A check that something posted did not happen waits for this first.
+inline bool WaitForPostedEvents(std::source_location where = std::source_location::current())
+{
+    bool handled = false;
+    QMetaObject::invokeMethod(qApp, [&handled] { handled = true; }, Qt::QueuedConnection);
+    return WaitFor([&] { return handled; }, PumpQtEvents, where);
 }
 
 }  // namespace TestSupport

@@ -2,6 +2,8 @@
 // Real files for tests: a private temporary folder that is removed with the object, and helpers
 // to write, append and truncate files in it, and to wait for a condition set on another thread.
 
+#include "WaitFor.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -83,27 +85,11 @@ inline std::wstring Wide(const std::filesystem::path& path)
     return path.wstring();
 }
 
-// Waits up to the time-out for a predicate that other threads make true under `mutex`, woken
-// through `cv`. Generous time-outs: the machine may be loaded.
-template <class Predicate>
-bool WaitFor(std::mutex& mutex, std::condition_variable& cv, Predicate predicate,
-             std::chrono::milliseconds timeout = std::chrono::seconds(20))
-{
-    std::unique_lock lock(mutex);
-    return cv.wait_for(lock, timeout, predicate);
-}
-
-// Polls a condition (for states without a signal) until it holds or the time-out passes.
+// Polls a condition (for states without a signal) until it holds (see WaitFor.h).
 inline bool PollUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(20))
+                      std::source_location where = std::source_location::current())
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return WaitFor(condition, PumpNothing, where);
 }
 
 }  // namespace TestSupport

@@ -9,6 +9,7 @@
 #include "FrameworkLock.h"
 #include "ViewSettings.h"
 #include "ViewWindow.h"
+#include "WaitFor.h"
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
@@ -110,23 +111,21 @@ public:
         }
     }
 
-    // Pumps queued calls until the condition, checked under the framework lock, holds.
+    // Pumps the queue and looks at the condition under the framework lock until it holds (see
+    // WaitFor.h); between looks it naps until a worker posts a call.
     bool WaitUntil(const std::function<bool()>& condition,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(20))
+                   std::source_location where = std::source_location::current())
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
+        const auto pumpedAndHolds = [&] {
             Pump();
-            {
-                CFrameworkLockGuard lock;
-                if (condition())
-                    return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
+            CFrameworkLockGuard lock;
+            return condition();
+        };
+        const auto napUntilPosted = [&] {
             std::unique_lock lock(queueMutex_);
             queueCv_.wait_for(lock, std::chrono::milliseconds(2), [this] { return !queue_.empty(); });
-        }
+        };
+        return WaitFor(pumpedAndHolds, napUntilPosted, where);
     }
 
     void ClearRecords()

@@ -1,18 +1,10 @@
 #pragma once
-// Waiting for a condition that another thread brings about, with a generous limit so that a
-// loaded machine never fails a test that is right.
+// Waiting for a condition that another thread brings about (see WaitFor.h).
 
-#include <chrono>
-#include <thread>
+#include "WaitFor.h"
 
 template <typename Predicate>
-bool WaitUntil(Predicate predicate, std::chrono::seconds limit = std::chrono::seconds(10))
+bool WaitUntil(Predicate predicate, std::source_location where = std::source_location::current())
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return TestSupport::WaitFor(predicate, TestSupport::PumpNothing, where);
 }

@@ -4,6 +4,7 @@
 #include "FileVersionChecker.h"
 #include "FrameworkLock.h"
 #include "VersionServer.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ public:
 
     std::vector<std::wstring> WaitFor(std::size_t count)
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return events_.size() >= count; });
+        TestSupport::WaitFor(mutex_, changed_, [&] { return events_.size() >= count; });
+        std::lock_guard lock(mutex_);
         return events_;
     }
     std::vector<std::wstring> Events()

@@ -165,7 +165,12 @@ TEST_F(VersionConnection, NoEventFollowsClose)
             EXPECT_FALSE(connection.Send("late"));
             server.Join();  // the server saw the client go
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Events come only from the connection's task on the pool: once the pool is idle again,
+        // nothing more can come.
+        ASSERT_TRUE(WaitUntil([] {
+            CWorkerThreadPool& pool = CWorkerThreadPool::Instance();
+            return pool.IdleCount() == pool.ThreadCount();
+        }));
         EXPECT_EQ(recorder.Events().size(), afterConnected ? 1u : 0u);
     }
 }

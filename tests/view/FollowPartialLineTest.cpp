@@ -57,8 +57,7 @@ TEST_F(FollowPartialLine, TheRestOfTheLastLineJoinsItInPlace)
             AppendFile(path, piece);
             const auto size = File::TPosition(std::filesystem::file_size(path));
             // The view has caught up when its last line ends at the end of the file.
-            EXPECT_TRUE(window.WaitUntil([&] { return view->Lines().LastLineEnd() == size; },
-                                         std::chrono::seconds(5)))
+            EXPECT_TRUE(window.WaitUntil([&] { return view->Lines().LastLineEnd() == size; }))
                 << "after appending " << ::testing::PrintToString(std::string(piece));
             ASSERT_TRUE(WaitSettled());
         }

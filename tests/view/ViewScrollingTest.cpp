@@ -375,7 +375,10 @@ TEST_F(ViewScrolling, MissingFileFillsInWhenItAppearsAndReloadsItsEndWhenItShrin
     // The monitor takes its first look on its worker some time after OpenFile, and a file that is
     // already there then counts as its baseline; growth after that is what brings the lines.
     WriteFile(path, "first\n");
-    window.WaitUntil([&] { return !view->Lines().IsEmpty(); }, std::chrono::seconds(2));
+    // Whether this write is seen as growth or as the baseline is up to the monitor's timing, so the
+    // wait gives up after a while instead of failing: the growth below brings the lines either way.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    window.WaitUntil([&] { return !view->Lines().IsEmpty() || std::chrono::steady_clock::now() > giveUp; });
     AppendFile(path, "second\n");
     ASSERT_TRUE(WaitForText(-1, L"second"));
 
@@ -424,7 +427,7 @@ TEST_F(ViewScrolling, DegenerateWindowsAndFilesStayBounded)
     const auto big = dir / "big.log";
     WriteFile(big, std::string(20 << 20, 'x'));
     view->OpenFile(Wide(big));
-    ASSERT_TRUE(window.WaitUntil([&] { return view->Lines().GetCount() == 1; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(window.WaitUntil([&] { return view->Lines().GetCount() == 1; }));
     ASSERT_TRUE(WaitSettled());
     TestSupport::CRecordingDrawing bigDrawing;
     view->OnPaint(bigDrawing);
