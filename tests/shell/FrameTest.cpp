@@ -4,6 +4,7 @@
 
 #include "CCustomCaptionBar.h"
 #include "CDlgMessageBox.h"
+#include "CFilterOverView.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
 #include "CUlkaApp.h"
@@ -15,6 +16,7 @@
 #include "QtPath.h"
 #include "QtWaitFor.h"
 #include "TestFiles.h"
+#include "ViewCommands.h"
 #include "ViewFollow.h"
 
 #include <QAction>
@@ -439,3 +441,87 @@ TEST_F(Frame, MalformedSettingsFallBackToTheirDefaults)
 }
 
 }  // namespace
+
+// Each change to a state that an enable or check rule reads reaches the actions in the event
+// loop's next turn, with no poll: one turn of posted events, then the action shows the new state.
+TEST_F(Frame, ActionStatesFollowTheViewsChangesWithinOneTurnOfTheEventLoop)
+{
+    const auto path = dir / "states.log";
+    std::string bytes;
+    for (int i = 1; i <= 6; ++i)
+        bytes += "line " + std::to_string(i) + " Queue::Push(item)\n";
+    TestSupport::WriteFile(path, bytes);
+    Make();
+    CUlkaView& view = frame->View()->View();
+    auto oneTurn = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    auto lock = [](const std::function<void()>& change) {
+        return [change] {
+            CFrameworkLockGuard guard;
+            change();
+        };
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        unsigned id;
+        bool enabled;
+        bool checked;
+    } rows[] = {
+        {"a file opened", lock([&] { view.OpenFile(Wide(path)); }), ID_VIEW_GO_TO_TIME, true, false},
+        {"a file opened", {}, ID_VIEW_FOLLOW, true, true},
+        {"a file opened", {}, ID_FILE_DELETE, true, false},
+        {"a piece of one line selected", lock([&] { view.Select(0, 4, false); }), ID_EDIT_COPY, true, false},
+        {"a piece of one line selected", {}, ID_FIND_NEXT, true, false},
+        {"a piece of one line selected", {}, ID_FILTER_ADD_AND, true, false},
+        {"a piece of one line selected", {}, ID_VIEW_FOLLOW, true, false},
+        {"text highlighted", lock([&] { view.Commands().Execute(ID_HIGHLIGHT_TEXT); }), ID_HIGHLIGHT_CLEAR_ALL, true, false},
+        {"selection removed", lock([&] { view.Select(-1, -1, false); }), ID_EDIT_COPY, false, false},
+        {"follow toggled", lock([&] { CViewFollow::OnFollowCommand(view); }), ID_VIEW_FOLLOW, true, true},
+        {"follow file toggled", lock([&] { CViewFollow::OnFollowFileCommand(view); }), ID_VIEW_FOLLOW_FILE, true, false},
+        {"follow file toggled back", lock([&] { CViewFollow::OnFollowFileCommand(view); }), ID_VIEW_FOLLOW_FILE, true, true},
+        {"a filter added", lock([&] { view.Commands().Execute(ID_FILTER_WITHOUT_TRACING); }), ID_FILTERS_ENABLED, true, true},
+        {"a filter added", {}, ID_FILTERS_CLEAR_ALL, true, false},
+        {"the filter removed", lock([&] { view.Commands().Execute(ID_FILTER_WITHOUT_TRACING); }), ID_FILTERS_ENABLED, false, false},
+        {"blur mode", lock([&] { view.SetFilterMode(CUlkaView::eBlur); }), ID_FILTER_MODE_BLUR, true, true},
+        {"blur mode", {}, ID_FILTER_MODE_HIDE, true, false},
+        {"hide mode", lock([&] { view.SetFilterMode(CUlkaView::eHide); }), ID_FILTER_MODE_HIDE, true, true},
+        {"file positions shown", lock([&] {
+             TDisplayOptions options = view.DisplayOptions();
+             options.showFilePositions = true;
+             view.SetDisplayOptions(options);
+         }),
+         ID_VIEW_SHOW_FILE_POSITIONS, true, true},
+        {"file positions hidden", lock([&] {
+             TDisplayOptions options = view.DisplayOptions();
+             options.showFilePositions = false;
+             view.SetDisplayOptions(options);
+         }),
+         ID_VIEW_SHOW_FILE_POSITIONS, true, false},
+        {"highlights cleared", lock([&] { view.Commands().Execute(ID_HIGHLIGHT_CLEAR_ALL); }), ID_HIGHLIGHT_CLEAR_ALL, false, false},
+    };
+    for (const auto& row : rows) {
+        if (row.make)
+            row.make();
+        if (std::string(row.change) == "a file opened")
+            ASSERT_TRUE(WaitFor([&] {
+                CFrameworkLockGuard guard;
+                return view.Lines().GetCount() == 6 && !view.IsReadingBackward() && view.KnownFileSize() > 0;
+            }));
+        oneTurn();
+        QAction* action = frame->Action(row.id);
+        EXPECT_EQ(action->isEnabled(), row.enabled) << row.change << ", command " << row.id;
+        EXPECT_EQ(action->isChecked(), row.checked) << row.change << ", command " << row.id;
+    }
+
+    // The filter overview's own close box unchecks it.
+    frame->RouteCommand(ID_FILTER_OVERVIEW);
+    oneTurn();
+    ASSERT_NE(frame->FilterOverview(), nullptr);
+    EXPECT_TRUE(frame->Action(ID_FILTER_OVERVIEW)->isChecked());
+    frame->FilterOverview()->close();
+    oneTurn();
+    EXPECT_FALSE(frame->Action(ID_FILTER_OVERVIEW)->isChecked());
+}
