@@ -229,7 +229,7 @@ void CUlkaFrame::BuildMenus()
             current->addSeparator();
             break;
         case R::EMenuItem::eCommand: {
-            QAction* action = MakeAction(item.id, Utf8(item.text));
+            QAction* action = MakeAction(item.id, Utf8(R::FindCommand(item.id)->menuText));
             if (item.id >= ID_VIEW_APPLOOK_FIRST && item.id <= ID_VIEW_APPLOOK_LAST) {
                 action->setCheckable(true);
                 looks->addAction(action);
@@ -287,12 +287,15 @@ void CUlkaFrame::RemoveMenuEntries()
 
 void CUlkaFrame::BuildAccelerators()
 {
-    QHash<unsigned, QList<QKeySequence>> keys;
-    for (const R::TAccelerator& accelerator : R::Accelerators())
-        keys[accelerator.id] << QKeySequence(Utf8(accelerator.key));
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
-        QAction* action = MakeAction(it.key(), QString());
-        action->setShortcuts(it.value());
+    for (const R::TCommand& command : R::Commands()) {
+        QList<QKeySequence> keys;
+        for (const char* key : command.keys)
+            if (key)
+                keys << QKeySequence(Utf8(key));
+        if (keys.isEmpty())
+            continue;
+        QAction* action = MakeAction(command.id, QString());
+        action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
     }
 }

@@ -11,6 +11,7 @@
 #include "CUlkaFrame.h"
 #include "CUlkaViewWnd.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "FrameworkLock.h"
 #include "PathString.h"
 #include "QtPath.h"
@@ -40,6 +41,7 @@
 #include <cstdlib>
 
 #include <functional>
+#include <set>
 #include <thread>
 
 using namespace Ulka::Commands;
@@ -108,18 +110,87 @@ TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
     EXPECT_EQ(MenuTexts(TopMenu("&Help")), (QStringList{"&About Ulka..."}));
     EXPECT_EQ(MenuTexts(TopMenu("Filter")).last(), "Filter mode ");
 
-    // The looks: 219 at every start, the radio mark on the current one.
-    EXPECT_EQ(frame->ApplicationLook(), 219u);
+    // The looks: Windows 7 at every start, the radio mark on the current one.
+    EXPECT_EQ(frame->ApplicationLook(), unsigned(ID_VIEW_APPLOOK_WINDOWS_7));
     frame->RouteCommand(ID_VIEW_APPLOOK_OFF_2007_BLACK);
     frame->UpdateCommandStates();
     EXPECT_TRUE(frame->Action(ID_VIEW_APPLOOK_OFF_2007_BLACK)->isChecked());
     EXPECT_FALSE(frame->Action(ID_VIEW_APPLOOK_WIN_2000)->isChecked());
-    EXPECT_EQ(profile.GetInt(QStringLiteral("Workspace"), QStringLiteral("ApplicationLook"), 0), 216);
+    EXPECT_EQ(profile.GetInt(QStringLiteral("Workspace"), QStringLiteral("ApplicationLook"), 0),
+              int(ID_VIEW_APPLOOK_OFF_2007_BLACK));
     frame.reset();
     Make();
-    EXPECT_EQ(frame->ApplicationLook(), 219u);
+    EXPECT_EQ(frame->ApplicationLook(), unsigned(ID_VIEW_APPLOOK_WINDOWS_7));
 
     EXPECT_EQ(frame->ToolBar()->windowTitle(), "Standard");
+}
+
+// The menus, keys and toolbar against the command table, entry by entry under the ids' names: each
+// command the frame keeps sits in its popup with its record's text, keys, image and prompt.
+TEST_F(Frame, MenusKeysAndToolbarAreBuiltFromTheCommandTable)
+{
+    namespace R = Ulka::Resources;
+    Make();
+    auto name = [](unsigned id) {
+        const R::TCommand* command = R::FindCommand(id);
+        return std::string(command ? command->name : "no record");
+    };
+    // The layout's popups and commands as "File/ID_FILE_OPEN" paths; the frame drops three.
+    const std::set<std::string> dropped = {"ID_TOOLS_TRACE_PATH_SETTINGS", "ID_CHECK_FOR_UPDATES", "ID_TEST_COMMAND"};
+    std::vector<std::string> expected;
+    std::vector<std::string> popups;
+    for (const R::TMenuItem& item : R::MainMenu()) {
+        if (item.kind == R::EMenuItem::ePopup)
+            popups.push_back(QString::fromUtf8(item.text).remove('&').toStdString());
+        else if (item.kind == R::EMenuItem::eEndPopup)
+            popups.pop_back();
+        else if (item.kind == R::EMenuItem::eCommand && !dropped.count(name(item.id)))
+            expected.push_back(popups.front() + "/" + name(item.id));
+    }
+    std::vector<std::string> shown;
+    std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu, const std::string& top) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu() && action->data().isNull()) {
+                walk(action->menu(), top);
+                continue;
+            }
+            if (action->isSeparator() || !action->isVisible() || action->data().isNull() ||
+                action->data().toUInt() == ID_FILE_MRU_FILE1)
+                continue;
+            const unsigned id = action->data().toUInt();
+            shown.push_back(top + "/" + name(id));
+            ASSERT_NE(R::FindCommand(id), nullptr) << id;
+            EXPECT_EQ(action->text().toStdString(), R::FindCommand(id)->menuText) << name(id);
+        }
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        walk(top->menu(), top->text().remove('&').toStdString());
+    EXPECT_EQ(shown, expected);
+
+    for (const R::TCommand& command : R::Commands()) {
+        QAction* action = frame->Action(command.id);
+        QList<QKeySequence> keys;
+        for (const char* key : command.keys)
+            if (key)
+                keys << QKeySequence(QString::fromUtf8(key));
+        if (!keys.isEmpty()) {
+            ASSERT_NE(action, nullptr) << command.name;
+            EXPECT_EQ(action->shortcuts(), keys) << command.name;
+        }
+        if (action && command.prompt)
+            EXPECT_EQ(action->statusTip() + "\n" + action->toolTip(), QString::fromUtf8(command.prompt)) << command.name;
+    }
+    std::vector<std::string> buttons;
+    std::vector<std::string> tableButtons;
+    for (unsigned id : R::ToolbarButtons())
+        if (id)
+            tableButtons.push_back(name(id));
+    for (QAction* action : frame->ToolBar()->actions())
+        if (!action->isSeparator() && !action->data().isNull()) {
+            buttons.push_back(name(action->data().toUInt()));
+            EXPECT_FALSE(action->icon().isNull()) << buttons.back();
+        }
+    EXPECT_EQ(buttons, tableButtons);
 }
 
 TEST_F(Frame, DisabledCommandsLookDisabledInEveryLook)
