@@ -174,6 +174,8 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
 
 CUlkaFrame::~CUlkaFrame()
 {
+    // The base classes' destructors move the focus; this part of the frame is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     CFrameworkLockGuard lock;
     view_->View().StopAll();
     view_->View().SetMessageBar(nullptr);
