@@ -1,26 +1,38 @@
 #pragma once
-// The menu, accelerator, toolbar and string resources of the main window as plain tables, from
-// which the Qt shell builds its menus, shortcuts and toolbar. Texts are UTF-8 and exactly as the
-// user sees them ('&' marks the mnemonic, a tab separates the shown key). No Qt here.
+// The main window's commands as plain tables: one record per command (its text, keys, image and
+// prompt), and the menu's and toolbar's layout of command ids, from which the Qt shell builds its
+// menus, shortcuts and toolbar. Texts are UTF-8 and exactly as the user sees them ('&' marks the
+// mnemonic, a tab separates the shown key). No Qt here.
 
 #include "CommandIds.h"
 
+#include <array>
 #include <cstddef>
 #include <span>
 
 namespace Ulka::Resources {
 
-// The status-bar prompt and the tooltip of a command ("prompt\ntooltip").
+// A text or resource path by number.
 struct TCommandString {
     unsigned id;
     const char* text;
+};
+
+// One command, described once.
+struct TCommand {
+    unsigned id;
+    const char* name;                 // the id's name in CommandIds.h
+    const char* menuText;             // nullptr: in no menu
+    std::array<const char*, 2> keys;  // Qt's portable key-sequence text ("Ctrl+Shift+F3"); unused are null
+    const char* image;                // resource path of its 16x16 toolbar image, or nullptr
+    const char* prompt;               // "prompt\ntooltip", or nullptr
 };
 
 enum class EMenuItem {
     ePopup,        // opens a submenu with `text`; closed by the next eEndPopup
     eEndPopup,
     eSeparator,
-    eCommand,      // `id` with `text`
+    eCommand,      // `id` with its command's menu text
     eRecentFiles,  // the "Recent File" submenu of the recent files, disabled while it is empty
     ePaneList,     // the list of toolbars and panes (command 59392)
 };
@@ -31,14 +43,11 @@ struct TMenuItem {
     const char* text;
 };
 
-// A key in Qt's portable key-sequence text ("Ctrl+Shift+F3").
-struct TAccelerator {
-    const char* key;
-    unsigned id;
-};
-
+std::span<const TCommand> Commands();
+// The record of id, or nullptr.
+const TCommand* FindCommand(unsigned id);
+// The menu bar's layout; an eCommand's text is its command's menuText.
 std::span<const TMenuItem> MainMenu();
-std::span<const TAccelerator> Accelerators();
 // Toolbar buttons in order; 0 stands for a separator. ID_EDIT_FIND marks the find box's place.
 std::span<const unsigned> ToolbarButtons();
 // Resource path of a toolbar command's 16x16 image (":/icons/open.png"), or nullptr.

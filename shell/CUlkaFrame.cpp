@@ -72,8 +72,6 @@ QString Unmnemonic(QString text)
     return text;
 }
 
-const int kIdleUpdateMs = 250;
-
 }  // namespace
 
 CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommandTarget* application,
@@ -123,19 +121,25 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     if (application)
         targets_.push_back(application);
 
-    // The find box in the toolbar's place for it; its commands go the way of every command. A text
-    // typed into the box enables Find Next at once, not at the next idle.
+    // The find box in the toolbar's place for it; its commands go the way of every command. Its
+    // text is read by the rules of Find Next and the filters' and highlights' Add, at once: F3
+    // typed right after the text must find it enabled.
     auto* findBox = new CFindComboButton(toolBar_);
     SetFindBox(findBox);
     connect(findBox, &CFindComboButton::CommandTriggered, this, [this](unsigned id) {
         RouteCommand(id);
-        UpdateCommandStates();
+        ScheduleCommandStates();
     });
     connect(findBox, &QComboBox::editTextChanged, this, &CUlkaFrame::UpdateCommandStates);
+    // Highlight Text reads whether the find box has the focus.
+    connect(qApp, &QApplication::focusChanged, this, &CUlkaFrame::ScheduleCommandStates);
 
     view_->setTitle = [this](const QString& title) { setWindowTitle(title); };
     view_->addRecentFile = [this](const std::wstring& path) { recentFiles_.Add(path); };
-    connect(&recentFiles_, &CRecentFileList::Changed, this, [this] { RebuildRecentFileMenu(); });
+    connect(&recentFiles_, &CRecentFileList::Changed, this, [this] {
+        RebuildRecentFileMenu();
+        ScheduleCommandStates();
+    });
     RebuildRecentFileMenu();
 
     // The view reaches the message bar and the find box; files dropped on the window open.
@@ -143,6 +147,8 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
         CFrameworkLockGuard lock;
         view_->View().SetMessageBar(messageBar_);
         view_->View().SetFindBox(findBox);
+        // The actions' states follow the view's changes, not a poll.
+        view_->View().SetCommandStateObserver(this);
     }
     setAcceptDrops(true);
     // The hourly update check; "-doliveupdate" makes the view ask it for a live update.
@@ -162,19 +168,19 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     RestorePlacement();
     FitIntoScreen();
 
-    idleUpdate_ = new QTimer(this);
-    connect(idleUpdate_, &QTimer::timeout, this, &CUlkaFrame::UpdateCommandStates);
-    idleUpdate_->start(kIdleUpdateMs);
     UpdateCommandStates();
     view_->setFocus();
 }
 
 CUlkaFrame::~CUlkaFrame()
 {
+    // The base classes' destructors move the focus; this part of the frame is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     CFrameworkLockGuard lock;
     view_->View().StopAll();
     view_->View().SetMessageBar(nullptr);
     view_->View().SetFindBox(nullptr);
+    view_->View().SetCommandStateObserver(nullptr);
     view_->View().SetNetworkTraceStarter(nullptr);
     view_->View().Filters().SetOverviewRefresh(nullptr);
     Qel::Ng::Connections::CNetworkTrace::Instance().ForgetErrorSink(networkErrors_.get());
@@ -194,7 +200,7 @@ QAction* CUlkaFrame::MakeAction(unsigned id, const QString& text)
         ApplyCommandString(action, id);
         connect(action, &QAction::triggered, this, [this, id] {
             RouteCommand(id);
-            UpdateCommandStates();
+            ScheduleCommandStates();  // the frame's own states: look, status bar
         });
         addAction(action);  // its keys work wherever the focus is in the window
         actions_.insert(id, action);
@@ -225,7 +231,7 @@ void CUlkaFrame::BuildMenus()
             current->addSeparator();
             break;
         case R::EMenuItem::eCommand: {
-            QAction* action = MakeAction(item.id, Utf8(item.text));
+            QAction* action = MakeAction(item.id, Utf8(R::FindCommand(item.id)->menuText));
             if (item.id >= ID_VIEW_APPLOOK_FIRST && item.id <= ID_VIEW_APPLOOK_LAST) {
                 action->setCheckable(true);
                 looks->addAction(action);
@@ -283,12 +289,15 @@ void CUlkaFrame::RemoveMenuEntries()
 
 void CUlkaFrame::BuildAccelerators()
 {
-    QHash<unsigned, QList<QKeySequence>> keys;
-    for (const R::TAccelerator& accelerator : R::Accelerators())
-        keys[accelerator.id] << QKeySequence(Utf8(accelerator.key));
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
-        QAction* action = MakeAction(it.key(), QString());
-        action->setShortcuts(it.value());
+    for (const R::TCommand& command : R::Commands()) {
+        QList<QKeySequence> keys;
+        for (const char* key : command.keys)
+            if (key)
+                keys << QKeySequence(Utf8(key));
+        if (keys.isEmpty())
+            continue;
+        QAction* action = MakeAction(command.id, QString());
+        action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
     }
 }
@@ -393,6 +402,19 @@ TCommandState CUlkaFrame::QueryCommandState(unsigned id)
     return TCommandState{false, false};
 }
 
+void CUlkaFrame::ScheduleCommandStates()
+{
+    if (statesScheduled_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            statesScheduled_ = false;
+            UpdateCommandStates();
+        },
+        Qt::QueuedConnection);
+}
+
 void CUlkaFrame::UpdateCommandStates()
 {
     for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
@@ -486,6 +508,7 @@ void CUlkaFrame::ShowOrHideFilterOverview()
     if (!filterOverview_) {
         // Its check boxes and Delete compose the screen again (once) while filtering is on.
         filterOverview_ = new CFilterOverView(this, profile_, [this] { view_->View().ApplyFilters(true); });
+        filterOverview_->installEventFilter(this);  // its own close box unchecks the command
     }
     filterOverview_->ShowOrHide();
 }
@@ -610,8 +633,14 @@ void CUlkaFrame::closeEvent(QCloseEvent* event)
         view_->View().StopAll();
     }
     StorePlacement();
-    idleUpdate_->stop();
     QMainWindow::closeEvent(event);
+}
+
+bool CUlkaFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == filterOverview_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        ScheduleCommandStates();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CUlkaFrame::focusInEvent(QFocusEvent* event)

@@ -2,7 +2,8 @@
 // The main window: menu bar, the "Standard" toolbar (with the find box's place), the message
 // bar, the status bar and the text view as its only client, and the process's message box.
 // Builds menus, keys and toolbar from the resource tables, routes every command to the view
-// first and keeps every item's enabled and checked state from its handler's update rule.
+// first and keeps every item's enabled and checked state from its handler's update rule, asked
+// again whenever the view says a state may have changed and when a menu opens.
 // Remembers its placement per open file. Runs Tools ▸ Associate and tells its outcome in the bar.
 
 #include "CommandIds.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +22,6 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
-class QTimer;
 class QToolBar;
 
 namespace Ulka::Shell {
@@ -34,7 +35,7 @@ class CRecentFileList;
 class CUlkaViewWnd;
 class CUpdateCheck;
 
-class CUlkaFrame : public QMainWindow, private ICommandTarget {
+class CUlkaFrame : public QMainWindow, private ICommandTarget, private ICommandStateObserver {
     Q_OBJECT
 public:
     // Creates the whole window (hidden); the view's creation opens commandLine.fileToOpen.
@@ -48,6 +49,9 @@ public:
     TCommandState QueryCommandState(unsigned id);
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandStates();
+    // Asks for UpdateCommandStates in the event loop's next turn, once however often it is asked.
+    // Any thread may ask.
+    void ScheduleCommandStates();
 
     // Puts the find box into the toolbar in place of the find command's button.
     void SetFindBox(QWidget* findBox);
@@ -79,12 +83,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     bool QueryCommand(unsigned id, TCommandState& state) override;
     bool ExecuteCommand(unsigned id) override;
+    void CommandStatesMayHaveChanged() override { ScheduleCommandStates(); }
 
     QAction* MakeAction(unsigned id, const QString& text);
     void BuildMenus();
@@ -115,7 +121,7 @@ private:
     CFilterOverView* filterOverview_ = nullptr;
     CUlkaViewWnd* view_ = nullptr;
     CUpdateCheck* updateCheck_ = nullptr;
-    QTimer* idleUpdate_ = nullptr;
+    std::atomic<bool> statesScheduled_{false};
     unsigned look_ = Ulka::Commands::ID_VIEW_APPLOOK_WINDOWS_7;
     bool fittedWhenShown_ = false;
 };

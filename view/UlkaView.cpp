@@ -322,8 +322,8 @@ void CUlkaView::StopAll()
 void CUlkaView::OpenFile(const std::wstring& path)
 {
     CFrameworkLockGuard lock;
-    m_bFollow = true;
-    m_bFollowFile = true;
+    SetFollowing(true);
+    SetFollowingFile(true);
     StopReading();
     StopMonitor();
     m_pSearch->Stop();
@@ -342,6 +342,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     UpdateTitle();
     Repaint();
     GiveFocus();
+    CommandStatesMayHaveChanged();  // another file: Delete, Go to Time, Copy
 }
 
 // ============================================================================ following
@@ -379,6 +380,7 @@ void CUlkaView::RemoveAllLines()
     m_nRowsToFill = 0;
     m_FileProblem.ExpectDeletion();
     Repaint();
+    CommandStatesMayHaveChanged();
 }
 
 // ============================================================================ vertical movement
@@ -417,7 +419,7 @@ void CUlkaView::LineUp()
         --m_nRowsToFill;
     else
         m_Lines.RemoveLine(m_Lines.GetCount() - 1);
-    m_bFollow = false;
+    SetFollowing(false);
     m_Gui.ScrollContents(0, GetLineHeight());
     if (!m_pReadBackward)
         StartBackwardRead(topStart, 0);
@@ -445,7 +447,7 @@ void CUlkaView::PageUp()
     if (StartBackwardRead(m_Lines.FirstLineStart(), 0))
         m_Lines.RemoveLines(1, m_Lines.GetCount() - 1);
     m_nRowsToFill = 0;
-    m_bFollow = false;
+    SetFollowing(false);
     Repaint();
 }
 
@@ -470,7 +472,7 @@ void CUlkaView::GoToTop()
     m_Lines.RemoveAll();
     StartForwardRead(0);
     m_nRowsToFill = GetScreenLines() - 1;
-    m_bFollow = false;
+    SetFollowing(false);
     Repaint();
 }
 
@@ -479,7 +481,7 @@ void CUlkaView::GoToEnd()
     CFrameworkLockGuard lock;
     const bool endShown = m_pMonitor && !m_Lines.IsEmpty() && m_Lines.LastLineEnd() == m_pMonitor->size;
     if (!m_bFollow) {
-        m_bFollow = true;
+        SetFollowing(true);
         if (endShown)
             return;
         StopReading();
@@ -503,7 +505,7 @@ void CUlkaView::GoToFraction(double fraction)
     Repaint();
     StartBackwardRead(position, 0);
     StartForwardRead(position);
-    m_bFollow = false;
+    SetFollowing(false);
     m_nRowsToFill = int(GetScreenLines() * (1.0 - fraction));
 }
 
@@ -544,6 +546,8 @@ void CUlkaView::ShowPosition(TPosition position)
 void CUlkaView::ApplyFilters(bool enabled)
 {
     CFrameworkLockGuard lock;
+    // Whoever changed the filter set (a command, the overview's check boxes) comes through here.
+    CommandStatesMayHaveChanged();
     CFilters& filters = CFilters::Instance();
     if (enabled != filters.Enabled()) {
         filters.SetEnabled(enabled);
@@ -559,7 +563,7 @@ void CUlkaView::ApplyFilters(bool enabled)
     const int keep = m_Selection.Exists() ? FindLineIndex(m_Selection.Start()) : -1;
     if (m_bFollow) {
         m_Lines.RemoveAll();
-        m_bFollow = false;
+        SetFollowing(false);
         GoToEnd();
     } else if (!m_Selection.Exists()) {
         GoToFraction(fraction);
@@ -715,9 +719,11 @@ void CUlkaView::OnEnd()
     Repaint();
 }
 
-void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition newSize)
+void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition oldSize, TPosition newSize)
 {
     m_FileProblem.OnFileGrown(m_pMessageBar);
+    if (oldSize <= 0)
+        CommandStatesMayHaveChanged();  // something to delete now
     if (!m_bFollow && m_nRowsToFill <= 0)
         return;
     if (!m_Lines.IsEmpty()) {
@@ -754,6 +760,7 @@ bool CUlkaView::SkipAhead(TPosition newSize)
 
 void CUlkaView::OnFileChanged(File::TMonitor*, void*)
 {
+    CommandStatesMayHaveChanged();  // a vanished or shrunk file's size
     CViewFollow::OnFileChanged(*this);
 }
 
@@ -849,6 +856,34 @@ bool CUlkaView::IsCommandChecked(int id) const
     return m_pCommands->Query(unsigned(id), state) && state.checked;
 }
 
+void CUlkaView::SetFollowing(bool follow)
+{
+    if (follow == m_bFollow)
+        return;
+    m_bFollow = follow;
+    CommandStatesMayHaveChanged();
+}
+
+void CUlkaView::SetFollowingFile(bool followFile)
+{
+    if (followFile == m_bFollowFile)
+        return;
+    m_bFollowFile = followFile;
+    CommandStatesMayHaveChanged();
+}
+
+void CUlkaView::SetFilterMode(EFilterMode mode)
+{
+    m_eFilterMode = mode;
+    CommandStatesMayHaveChanged();
+}
+
+void CUlkaView::CommandStatesMayHaveChanged()
+{
+    if (m_pCommandStates)
+        m_pCommandStates->CommandStatesMayHaveChanged();
+}
+
 void CUlkaView::SetDisplayOptions(const TDisplayOptions& options)
 {
     CFrameworkLockGuard lock;
@@ -857,6 +892,7 @@ void CUlkaView::SetDisplayOptions(const TDisplayOptions& options)
     if (!m_DisplayOptions.showFilePositions)
         m_nMarginWidth = kDefaultMarginWidth;
     Repaint();
+    CommandStatesMayHaveChanged();
 }
 
 // ============================================================================ selection and messages
@@ -866,6 +902,7 @@ void CUlkaView::SetSelection(TPosition start, TPosition end, bool wholeLines)
     CFrameworkLockGuard lock;
     m_Selection = start == -1 ? TSelection() : TSelection::Between(start, end, wholeLines);
     m_Selection.wholeLines = wholeLines;
+    CommandStatesMayHaveChanged();
 }
 
 void CUlkaView::Select(TPosition start, TPosition end, bool wholeLines)
@@ -877,9 +914,10 @@ void CUlkaView::Select(TPosition start, TPosition end, bool wholeLines)
     } else {
         m_Selection = TSelection::Between(start, end, wholeLines);
         m_Selection.multiLine = !wholeLines && !IsKnownOneLine(m_Lines, m_strFileName, m_Selection.from, m_Selection.to);
-        m_bFollow = false;
+        SetFollowing(false);
     }
     Repaint();
+    CommandStatesMayHaveChanged();  // Copy, Find Next, the filters' and highlights' Add
 }
 
 void CUlkaView::ShowMessage(const TMessage& message)

@@ -12,6 +12,7 @@
 // window goes away; queued calls that arrive after the view's destruction are dropped.
 
 #include "CommandLine.h"
+#include "CommandStateObserver.h"
 #include "DisplayOptions.h"
 #include "Drawing.h"
 #include "Find.h"
@@ -130,8 +131,8 @@ public:
 
     // Following: the end of the file (Follow) and a moved file (Follow File); the setters with
     // the framework lock held by the caller.
-    void SetFollowing(bool follow) { m_bFollow = follow; }
-    void SetFollowingFile(bool followFile) { m_bFollowFile = followFile; }
+    void SetFollowing(bool follow);
+    void SetFollowingFile(bool followFile);
     // The file was moved to newPath, which holds the held lines at the same positions: the view
     // goes on there and reads what was written after the move.
     void GoOnInMovedFile(const std::wstring& newPath);
@@ -178,7 +179,7 @@ public:
     bool FiltersEnabled() const;
     bool AcceptLine(const std::wstring& text) const;
     int FilterMode() const { return m_eFilterMode; }
-    void SetFilterMode(EFilterMode mode) { m_eFilterMode = mode; }
+    void SetFilterMode(EFilterMode mode);
 
     // The selection (none: from and to are -1).
     const TSelection& Selection() const { return m_Selection; }
@@ -196,6 +197,10 @@ public:
     void SetMessageBar(IMessageBar* bar) { m_pMessageBar = bar; }
     IFindBox* FindBox() const { return m_pFindBox; }
     void SetFindBox(IFindBox* box) { m_pFindBox = box; }
+    // The frame's listener for command states (may be null); CommandStatesMayHaveChanged tells it,
+    // after whatever changed a state an enable or check rule reads.
+    void SetCommandStateObserver(ICommandStateObserver* observer) { m_pCommandStates = observer; }
+    void CommandStatesMayHaveChanged();
     void ShowMessage(const TMessage& message);
     void HideMessage();
 
@@ -275,6 +280,7 @@ private:
 
     IMessageBar* m_pMessageBar = nullptr;
     IFindBox* m_pFindBox = nullptr;
+    ICommandStateObserver* m_pCommandStates = nullptr;
     std::function<void()> m_onLiveUpdateCheck;           // timer 8
     std::function<void(int port)> m_onNetworkTrace;      // the command line's trace port
     std::function<std::wstring()> m_titleSuffix;         // network trace state

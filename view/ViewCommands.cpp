@@ -62,6 +62,15 @@ bool CViewCommands::Query(unsigned id, TCommandState& state)
 bool CViewCommands::Execute(unsigned id)
 {
     CFrameworkLockGuard lock;
+    const bool done = Carry(id);
+    // Filters, highlights and the display options change no state the view watches otherwise.
+    if (done)
+        m_View.CommandStatesMayHaveChanged();
+    return done;
+}
+
+bool CViewCommands::Carry(unsigned id)
+{
     // The message bar's Cancel stops whichever task it speaks of.
     if (id == ID_MESSAGE_BAR_CANCEL && m_View.TimeJump().Running()) {
         m_View.TimeJump().Cancel();

@@ -22,5 +22,7 @@ public:
     bool Execute(unsigned id);
 
 private:
+    bool Carry(unsigned id);
+
     CUlkaView& m_View;
 };

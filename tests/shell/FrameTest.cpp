@@ -4,17 +4,20 @@
 
 #include "CCustomCaptionBar.h"
 #include "CDlgMessageBox.h"
+#include "CFilterOverView.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
 #include "CUlkaApp.h"
 #include "CUlkaFrame.h"
 #include "CUlkaViewWnd.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "FrameworkLock.h"
 #include "PathString.h"
 #include "QtPath.h"
 #include "QtWaitFor.h"
 #include "TestFiles.h"
+#include "ViewCommands.h"
 #include "ViewFollow.h"
 
 #include <QAction>
@@ -38,6 +41,7 @@
 #include <cstdlib>
 
 #include <functional>
+#include <set>
 #include <thread>
 
 using namespace Ulka::Commands;
@@ -106,18 +110,87 @@ TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
     EXPECT_EQ(MenuTexts(TopMenu("&Help")), (QStringList{"&About Ulka..."}));
     EXPECT_EQ(MenuTexts(TopMenu("Filter")).last(), "Filter mode ");
 
-    // The looks: 219 at every start, the radio mark on the current one.
-    EXPECT_EQ(frame->ApplicationLook(), 219u);
+    // The looks: Windows 7 at every start, the radio mark on the current one.
+    EXPECT_EQ(frame->ApplicationLook(), unsigned(ID_VIEW_APPLOOK_WINDOWS_7));
     frame->RouteCommand(ID_VIEW_APPLOOK_OFF_2007_BLACK);
     frame->UpdateCommandStates();
     EXPECT_TRUE(frame->Action(ID_VIEW_APPLOOK_OFF_2007_BLACK)->isChecked());
     EXPECT_FALSE(frame->Action(ID_VIEW_APPLOOK_WIN_2000)->isChecked());
-    EXPECT_EQ(profile.GetInt(QStringLiteral("Workspace"), QStringLiteral("ApplicationLook"), 0), 216);
+    EXPECT_EQ(profile.GetInt(QStringLiteral("Workspace"), QStringLiteral("ApplicationLook"), 0),
+              int(ID_VIEW_APPLOOK_OFF_2007_BLACK));
     frame.reset();
     Make();
-    EXPECT_EQ(frame->ApplicationLook(), 219u);
+    EXPECT_EQ(frame->ApplicationLook(), unsigned(ID_VIEW_APPLOOK_WINDOWS_7));
 
     EXPECT_EQ(frame->ToolBar()->windowTitle(), "Standard");
+}
+
+// The menus, keys and toolbar against the command table, entry by entry under the ids' names: each
+// command the frame keeps sits in its popup with its record's text, keys, image and prompt.
+TEST_F(Frame, MenusKeysAndToolbarAreBuiltFromTheCommandTable)
+{
+    namespace R = Ulka::Resources;
+    Make();
+    auto name = [](unsigned id) {
+        const R::TCommand* command = R::FindCommand(id);
+        return std::string(command ? command->name : "no record");
+    };
+    // The layout's popups and commands as "File/ID_FILE_OPEN" paths; the frame drops three.
+    const std::set<std::string> dropped = {"ID_TOOLS_TRACE_PATH_SETTINGS", "ID_CHECK_FOR_UPDATES", "ID_TEST_COMMAND"};
+    std::vector<std::string> expected;
+    std::vector<std::string> popups;
+    for (const R::TMenuItem& item : R::MainMenu()) {
+        if (item.kind == R::EMenuItem::ePopup)
+            popups.push_back(QString::fromUtf8(item.text).remove('&').toStdString());
+        else if (item.kind == R::EMenuItem::eEndPopup)
+            popups.pop_back();
+        else if (item.kind == R::EMenuItem::eCommand && !dropped.count(name(item.id)))
+            expected.push_back(popups.front() + "/" + name(item.id));
+    }
+    std::vector<std::string> shown;
+    std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu, const std::string& top) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu() && action->data().isNull()) {
+                walk(action->menu(), top);
+                continue;
+            }
+            if (action->isSeparator() || !action->isVisible() || action->data().isNull() ||
+                action->data().toUInt() == ID_FILE_MRU_FILE1)
+                continue;
+            const unsigned id = action->data().toUInt();
+            shown.push_back(top + "/" + name(id));
+            ASSERT_NE(R::FindCommand(id), nullptr) << id;
+            EXPECT_EQ(action->text().toStdString(), R::FindCommand(id)->menuText) << name(id);
+        }
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        walk(top->menu(), top->text().remove('&').toStdString());
+    EXPECT_EQ(shown, expected);
+
+    for (const R::TCommand& command : R::Commands()) {
+        QAction* action = frame->Action(command.id);
+        QList<QKeySequence> keys;
+        for (const char* key : command.keys)
+            if (key)
+                keys << QKeySequence(QString::fromUtf8(key));
+        if (!keys.isEmpty()) {
+            ASSERT_NE(action, nullptr) << command.name;
+            EXPECT_EQ(action->shortcuts(), keys) << command.name;
+        }
+        if (action && command.prompt)
+            EXPECT_EQ(action->statusTip() + "\n" + action->toolTip(), QString::fromUtf8(command.prompt)) << command.name;
+    }
+    std::vector<std::string> buttons;
+    std::vector<std::string> tableButtons;
+    for (unsigned id : R::ToolbarButtons())
+        if (id)
+            tableButtons.push_back(name(id));
+    for (QAction* action : frame->ToolBar()->actions())
+        if (!action->isSeparator() && !action->data().isNull()) {
+            buttons.push_back(name(action->data().toUInt()));
+            EXPECT_FALSE(action->icon().isNull()) << buttons.back();
+        }
+    EXPECT_EQ(buttons, tableButtons);
 }
 
 TEST_F(Frame, DisabledCommandsLookDisabledInEveryLook)
@@ -440,3 +513,87 @@ TEST_F(Frame, MalformedSettingsFallBackToTheirDefaults)
 }
 
 }  // namespace
+
+// Each change to a state that an enable or check rule reads reaches the actions in the event
+// loop's next turn, with no poll: one turn of posted events, then the action shows the new state.
+TEST_F(Frame, ActionStatesFollowTheViewsChangesWithinOneTurnOfTheEventLoop)
+{
+    const auto path = dir / "states.log";
+    std::string bytes;
+    for (int i = 1; i <= 6; ++i)
+        bytes += "line " + std::to_string(i) + " Queue::Push(item)\n";
+    TestSupport::WriteFile(path, bytes);
+    Make();
+    CUlkaView& view = frame->View()->View();
+    auto oneTurn = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    auto lock = [](const std::function<void()>& change) {
+        return [change] {
+            CFrameworkLockGuard guard;
+            change();
+        };
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        unsigned id;
+        bool enabled;
+        bool checked;
+    } rows[] = {
+        {"a file opened", lock([&] { view.OpenFile(Wide(path)); }), ID_VIEW_GO_TO_TIME, true, false},
+        {"a file opened", {}, ID_VIEW_FOLLOW, true, true},
+        {"a file opened", {}, ID_FILE_DELETE, true, false},
+        {"a piece of one line selected", lock([&] { view.Select(0, 4, false); }), ID_EDIT_COPY, true, false},
+        {"a piece of one line selected", {}, ID_FIND_NEXT, true, false},
+        {"a piece of one line selected", {}, ID_FILTER_ADD_AND, true, false},
+        {"a piece of one line selected", {}, ID_VIEW_FOLLOW, true, false},
+        {"text highlighted", lock([&] { view.Commands().Execute(ID_HIGHLIGHT_TEXT); }), ID_HIGHLIGHT_CLEAR_ALL, true, false},
+        {"selection removed", lock([&] { view.Select(-1, -1, false); }), ID_EDIT_COPY, false, false},
+        {"follow toggled", lock([&] { CViewFollow::OnFollowCommand(view); }), ID_VIEW_FOLLOW, true, true},
+        {"follow file toggled", lock([&] { CViewFollow::OnFollowFileCommand(view); }), ID_VIEW_FOLLOW_FILE, true, false},
+        {"follow file toggled back", lock([&] { CViewFollow::OnFollowFileCommand(view); }), ID_VIEW_FOLLOW_FILE, true, true},
+        {"a filter added", lock([&] { view.Commands().Execute(ID_FILTER_WITHOUT_TRACING); }), ID_FILTERS_ENABLED, true, true},
+        {"a filter added", {}, ID_FILTERS_CLEAR_ALL, true, false},
+        {"the filter removed", lock([&] { view.Commands().Execute(ID_FILTER_WITHOUT_TRACING); }), ID_FILTERS_ENABLED, false, false},
+        {"blur mode", lock([&] { view.SetFilterMode(CUlkaView::eBlur); }), ID_FILTER_MODE_BLUR, true, true},
+        {"blur mode", {}, ID_FILTER_MODE_HIDE, true, false},
+        {"hide mode", lock([&] { view.SetFilterMode(CUlkaView::eHide); }), ID_FILTER_MODE_HIDE, true, true},
+        {"file positions shown", lock([&] {
+             TDisplayOptions options = view.DisplayOptions();
+             options.showFilePositions = true;
+             view.SetDisplayOptions(options);
+         }),
+         ID_VIEW_SHOW_FILE_POSITIONS, true, true},
+        {"file positions hidden", lock([&] {
+             TDisplayOptions options = view.DisplayOptions();
+             options.showFilePositions = false;
+             view.SetDisplayOptions(options);
+         }),
+         ID_VIEW_SHOW_FILE_POSITIONS, true, false},
+        {"highlights cleared", lock([&] { view.Commands().Execute(ID_HIGHLIGHT_CLEAR_ALL); }), ID_HIGHLIGHT_CLEAR_ALL, false, false},
+    };
+    for (const auto& row : rows) {
+        if (row.make)
+            row.make();
+        if (std::string(row.change) == "a file opened")
+            ASSERT_TRUE(WaitFor([&] {
+                CFrameworkLockGuard guard;
+                return view.Lines().GetCount() == 6 && !view.IsReadingBackward() && view.KnownFileSize() > 0;
+            }));
+        oneTurn();
+        QAction* action = frame->Action(row.id);
+        EXPECT_EQ(action->isEnabled(), row.enabled) << row.change << ", command " << row.id;
+        EXPECT_EQ(action->isChecked(), row.checked) << row.change << ", command " << row.id;
+    }
+
+    // The filter overview's own close box unchecks it.
+    frame->RouteCommand(ID_FILTER_OVERVIEW);
+    oneTurn();
+    ASSERT_NE(frame->FilterOverview(), nullptr);
+    EXPECT_TRUE(frame->Action(ID_FILTER_OVERVIEW)->isChecked());
+    frame->FilterOverview()->close();
+    oneTurn();
+    EXPECT_FALSE(frame->Action(ID_FILTER_OVERVIEW)->isChecked());
+}
