@@ -217,17 +217,20 @@ bool CUlkaView::AcceptLine(const std::wstring& text) const { return CFilters::In
 
 // ============================================================================ reads
 
-bool CUlkaView::StartBackwardRead(TPosition position, int origin, void* context)
+bool CUlkaView::StartBackwardRead(TPosition position, File::ESeek origin, TPosition findPosition)
 {
-    File::ReadBackward::Cancel(m_pReadBackward);
-    m_bReadingBackFromEnd = origin == 2;
-    return File::ReadBackward::Start(m_strFileName, this, context, position, origin, &m_pReadBackward, LineScreen());
+    m_ReadBackward.Reset();
+    m_bReadingBackFromEnd = origin == File::ESeek::eEnd;
+    m_iFindPosition = findPosition;
+    m_ReadBackward = File::ReadBackward::Start(m_strFileName, *this, position, origin, LineScreen());
+    return bool(m_ReadBackward);
 }
 
 bool CUlkaView::StartForwardRead(TPosition position)
 {
-    File::ReadForward::Cancel(m_pReadForward);
-    return File::ReadForward::Start(m_strFileName, this, position, 0, &m_pReadForward, LineScreen());
+    m_ReadForward.Reset();
+    m_ReadForward = File::ReadForward::Start(m_strFileName, *this, position, File::ESeek::eBegin, LineScreen());
+    return bool(m_ReadForward);
 }
 
 std::shared_ptr<const File::ILineScreen> CUlkaView::LineScreen()
@@ -246,7 +249,7 @@ void CUlkaView::StartReadingFromEnd()
 {
     // Rows left waiting by an earlier screen would float the new end above the bottom.
     m_nRowsToFill = 0;
-    StartBackwardRead(0, 2);
+    StartBackwardRead(0, File::ESeek::eEnd);
 }
 
 bool CUlkaView::ReadOnBelow()
@@ -285,7 +288,7 @@ void CUlkaView::FillRowsAbove()
 {
     // A backward read under way fills them; one that could not start (a position at the file's
     // start has nothing before it) or ended at the file's start leaves them to the rows below.
-    if (m_pReadBackward || m_Lines.IsEmpty())
+    if (m_ReadBackward || m_Lines.IsEmpty())
         return;
     const int emptyAbove = GetScreenLines() - m_Lines.GetCount() - m_nRowsToFill;
     // Home's layout, the file's first line in row 1, is a full screen.
@@ -293,15 +296,15 @@ void CUlkaView::FillRowsAbove()
         if (emptyAbove > 1)
             FillRowsAboveFromBelow();
     } else if (emptyAbove > 0) {
-        StartBackwardRead(m_Lines.FirstLineStart(), 0);
+        StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin);
     }
 }
 
 void CUlkaView::StopReading()
 {
     CFrameworkLockGuard lock;
-    File::ReadBackward::Cancel(m_pReadBackward);
-    File::ReadForward::Cancel(m_pReadForward);
+    m_ReadBackward.Reset();
+    m_ReadForward.Reset();
 }
 
 void CUlkaView::StopMonitor()
@@ -368,7 +371,7 @@ void CUlkaView::ReloadFromEnd()
     m_Lines.RemoveAll();
     m_FileProblem.OnFileChanged(m_pMessageBar, m_strFileName);
     Repaint();
-    if (!m_pReadBackward)
+    if (!m_ReadBackward)
         StartReadingFromEnd();
 }
 
@@ -390,7 +393,7 @@ bool CUlkaView::CanScrollUp() const
     const int top = GetLineRect(0).top;
     // A top line exactly at the client top is where a full screen's backward read was cancelled:
     // more may lie above. Only a gap above it, with no read held, means the file's start was met.
-    if (!m_pReadBackward && top > 0)
+    if (!m_ReadBackward && top > 0)
         return false;
     return m_Lines.FirstLineStart() != 0 || top < 0;
 }
@@ -403,7 +406,7 @@ bool CUlkaView::CanScrollDown() const
     // opened and the forward reader still fills: a full screen with a read under way takes more
     // steps (a wheel notch is several, keys repeat faster than reads), and should the file end
     // first, the reader's end moves it back to the bottom.
-    return m_nRowsToFill <= 0 || (m_pReadForward && m_Lines.GetCount() + m_nRowsToFill >= GetScreenLines());
+    return m_nRowsToFill <= 0 || (m_ReadForward && m_Lines.GetCount() + m_nRowsToFill >= GetScreenLines());
 }
 
 void CUlkaView::LineUp()
@@ -419,8 +422,8 @@ void CUlkaView::LineUp()
         m_Lines.RemoveLine(m_Lines.GetCount() - 1);
     m_bFollow = false;
     m_Gui.ScrollContents(0, GetLineHeight());
-    if (!m_pReadBackward)
-        StartBackwardRead(topStart, 0);
+    if (!m_ReadBackward)
+        StartBackwardRead(topStart, File::ESeek::eBegin);
 }
 
 void CUlkaView::LineDown()
@@ -442,7 +445,7 @@ void CUlkaView::PageUp()
     if (!CanScrollUp())
         return;
     StopReading();
-    if (StartBackwardRead(m_Lines.FirstLineStart(), 0))
+    if (StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin))
         m_Lines.RemoveLines(1, m_Lines.GetCount() - 1);
     m_nRowsToFill = 0;
     m_bFollow = false;
@@ -501,7 +504,7 @@ void CUlkaView::GoToFraction(double fraction)
     const TPosition position = TPosition(double(KnownFileSize()) * fraction);
     m_Lines.RemoveAll();
     Repaint();
-    StartBackwardRead(position, 0);
+    StartBackwardRead(position, File::ESeek::eBegin);
     StartForwardRead(position);
     m_bFollow = false;
     m_nRowsToFill = int(GetScreenLines() * (1.0 - fraction));
@@ -536,8 +539,7 @@ void CUlkaView::ShowPosition(TPosition position)
     else
         m_nRowsToFill = screen - screen * 10 / 100;
     m_Lines.RemoveAll();
-    m_iFindPosition = position;
-    StartBackwardRead(position, 0, &m_iFindPosition);
+    StartBackwardRead(position, File::ESeek::eBegin, position);
     StartForwardRead(position);
 }
 
@@ -582,12 +584,12 @@ void CUlkaView::ApplyFilters(bool enabled)
             const TPosition place = m_Lines.FirstLineStart();
             m_Lines.RemoveAll();
             m_nRowsToFill = std::min(screen, m_nRowsToFill + 1);
-            StartBackwardRead(place, 0);
+            StartBackwardRead(place, File::ESeek::eBegin);
             StartForwardRead(place);
         } else {
             // A kept line partly above the top has no rows above it to fill.
             if (GetLineRect(0).top > 0)
-                StartBackwardRead(m_Lines.FirstLineStart(), 0);
+                StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin);
             if (m_nRowsToFill > 0)
                 ReadOnBelow();
         }
@@ -600,43 +602,40 @@ void CUlkaView::FitLines()
     CFrameworkLockGuard lock;
     const int screen = GetScreenLines();
     if (m_Lines.GetCount() + m_nRowsToFill > screen) {
-        File::ReadBackward::Cancel(m_pReadBackward);
+        m_ReadBackward.Reset();
         while (m_Lines.GetCount() + m_nRowsToFill > screen && m_Lines.GetCount() + m_nRowsToFill != 1) {
             if (m_Lines.GetCount() == 1 || (m_Lines.IsEmpty() && m_nRowsToFill > 0))
                 --m_nRowsToFill;
             else
                 m_Lines.RemoveLine(0);
         }
-    } else if (m_Lines.GetCount() + m_nRowsToFill < screen && !m_pReadBackward && !m_Lines.IsEmpty()) {
+    } else if (m_Lines.GetCount() + m_nRowsToFill < screen && !m_ReadBackward && !m_Lines.IsEmpty()) {
         if (!FillRowsAboveFromBelow())
-            StartBackwardRead(m_Lines.FirstLineStart(), 0);
+            StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin);
     }
 }
 
 // ============================================================================ reader callbacks
 
-void CUlkaView::OnLine(void* context, const std::wstring& lineText, TPosition start, TPosition end)
+void CUlkaView::OnLineBefore(const std::wstring& lineText, TPosition start, TPosition end)
 {
     std::wstring text = HeldText(lineText);
     m_nLongestLine = std::max<int>(m_nLongestLine, int(text.size()));
     if (FiltersEnabled() && m_eFilterMode != eBlur && !AcceptLine(text))
         return;
-    if (context) {
-        const TPosition wanted = *static_cast<const TPosition*>(context);
-        if (start <= wanted && wanted < end)
-            EnsureColumnVisible(int(std::min<TPosition>(wanted - start, INT_MAX)));
-    }
+    if (m_iFindPosition >= 0 && start <= m_iFindPosition && m_iFindPosition < end)
+        EnsureColumnVisible(int(std::min<TPosition>(m_iFindPosition - start, INT_MAX)));
     const bool firstLine = m_Lines.IsEmpty();
     m_Lines.InsertLineAtTop(std::move(text), start, end);
     if (firstLine) {
         // Read back from the end, the first line is the one that reached it.
         NoteLastLine(m_bReadingBackFromEnd);
         // Growth reported while nothing was held found no line to read on from.
-        if (m_bFollow && end < KnownFileSize() && !m_pReadForward)
+        if (m_bFollow && end < KnownFileSize() && !m_ReadForward)
             ReadOnBelow();
     }
     if (GetLineRect(0).top <= 0) {
-        File::ReadBackward::Cancel(m_pReadBackward);
+        m_ReadBackward.Reset();
         if (start == 0 && GetLineRect(0).top < 0 && !m_bFollow && m_Lines.GetCount() > 1) {
             // The file's first line would sit in the cut-off top row, with nothing above it to
             // scroll to: the screen moves down a row, as one more LineUp would. While following,
@@ -651,9 +650,9 @@ void CUlkaView::OnLine(void* context, const std::wstring& lineText, TPosition st
     InvalidateDirtyLines();
 }
 
-void CUlkaView::OnEnd(void*)
+void CUlkaView::OnStartReached()
 {
-    m_pReadBackward = nullptr;
+    m_ReadBackward.Reset();
     FillRowsAboveFromBelow();
     Repaint();
 }
@@ -679,7 +678,7 @@ void CUlkaView::OnLine(const std::wstring& lineText, TPosition start, TPosition 
         NoteLastLine(false);
         --m_nRowsToFill;
         if (!m_bFollow && m_nRowsToFill == 0) {
-            File::ReadForward::Cancel(m_pReadForward);
+            m_ReadForward.Reset();
             FillRowsAbove();
         }
         InvalidateDirtyLines();
@@ -704,13 +703,13 @@ void CUlkaView::OnLine(const std::wstring& lineText, TPosition start, TPosition 
 
 void CUlkaView::OnEnd()
 {
-    m_pReadForward = nullptr;
+    m_ReadForward.Reset();
     // The file ended before the rows below were filled: its end goes to the bottom row and the
     // rows this opens above are read, unless the file's start is on the screen too.
     if (m_nRowsToFill > 0 && (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)) {
         m_nRowsToFill = 0;
-        if (!m_Lines.IsEmpty() && !m_pReadBackward)
-            StartBackwardRead(m_Lines.FirstLineStart(), 0);
+        if (!m_Lines.IsEmpty() && !m_ReadBackward)
+            StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin);
     }
     Repaint();
 }
@@ -723,7 +722,7 @@ void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition newSize
     if (!m_Lines.IsEmpty()) {
         if (!SkipAhead(newSize))
             ReadOnBelow();
-    } else if (!m_pReadBackward && !m_pReadForward) {
+    } else if (!m_ReadBackward && !m_ReadForward) {
         StartReadingFromEnd();
     }
 }
