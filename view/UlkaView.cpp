@@ -208,7 +208,7 @@ int CUlkaView::FindLineIndex(TPosition position) const
 
 TPosition CUlkaView::KnownFileSize() const
 {
-    return m_pMonitor ? m_pMonitor->size : 0;
+    return m_Monitor ? m_Monitor.Get()->size : 0;
 }
 
 bool CUlkaView::FiltersEnabled() const { return CFilters::Instance().Enabled(); }
@@ -309,8 +309,7 @@ void CUlkaView::StopReading()
 
 void CUlkaView::StopMonitor()
 {
-    if (m_pMonitor)
-        File::StopMonitor(m_pMonitor);
+    m_Monitor.Reset();
 }
 
 void CUlkaView::StopAll()
@@ -333,7 +332,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     m_pTimeJump->Stop();
     m_strFileName = path;
     StartReadingFromEnd();
-    File::StartMonitor(path, this, nullptr, &m_pMonitor);
+    m_Monitor = File::StartMonitor(path, *this);
     m_Lines.RemoveAll();
     if (File::StatusOf(path).Exists())
         m_Gui.AddRecentFile(path);
@@ -357,7 +356,7 @@ void CUlkaView::GoOnInMovedFile(const std::wstring& newPath)
     StopMonitor();
     m_pSearch->Drop();
     m_strFileName = newPath;
-    File::StartMonitor(newPath, this, nullptr, &m_pMonitor);
+    m_Monitor = File::StartMonitor(newPath, *this);
     // Lines written after the old monitor's last report are in the moved file already, and
     // the new monitor counts from its present size: read on to it now.
     if (m_bFollow || m_nRowsToFill > 0)
@@ -480,7 +479,7 @@ void CUlkaView::GoToTop()
 void CUlkaView::GoToEnd()
 {
     CFrameworkLockGuard lock;
-    const bool endShown = m_pMonitor && !m_Lines.IsEmpty() && m_Lines.LastLineEnd() == m_pMonitor->size;
+    const bool endShown = m_Monitor && !m_Lines.IsEmpty() && m_Lines.LastLineEnd() == m_Monitor.Get()->size;
     if (!m_bFollow) {
         m_bFollow = true;
         if (endShown)
@@ -489,7 +488,7 @@ void CUlkaView::GoToEnd()
         m_Lines.RemoveAll();
         StartReadingFromEnd();
         Repaint();
-    } else if (m_pMonitor && !m_Lines.IsEmpty() && !endShown) {
+    } else if (m_Monitor && !m_Lines.IsEmpty() && !endShown) {
         StopReading();
         m_Lines.RemoveAll();
         StartReadingFromEnd();
@@ -714,7 +713,7 @@ void CUlkaView::OnEnd()
     Repaint();
 }
 
-void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition, TPosition newSize)
+void CUlkaView::OnFileGrown(const File::TMonitor*, TPosition, TPosition newSize)
 {
     m_FileProblem.OnFileGrown(m_pMessageBar);
     if (!m_bFollow && m_nRowsToFill <= 0)
@@ -751,7 +750,7 @@ bool CUlkaView::SkipAhead(TPosition newSize)
     return true;
 }
 
-void CUlkaView::OnFileChanged(File::TMonitor*, void*)
+void CUlkaView::OnFileChanged(const File::TMonitor*)
 {
     CViewFollow::OnFileChanged(*this);
 }

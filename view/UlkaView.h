@@ -212,9 +212,8 @@ private:
     void OnLine(const std::wstring& text, File::TPosition start, File::TPosition end) override;
     void OnEnd() override;
     // IMonitor
-    void OnFileGrown(File::TMonitor* monitor, void* context, File::TPosition oldSize,
-                     File::TPosition newSize) override;
-    void OnFileChanged(File::TMonitor* monitor, void* context) override;
+    void OnFileGrown(const File::TMonitor* monitor, File::TPosition oldSize, File::TPosition newSize) override;
+    void OnFileChanged(const File::TMonitor* monitor) override;
 
 
     // findPosition: a byte whose column the read brings into view when its line comes (-1: none).
@@ -258,7 +257,7 @@ private:
     bool m_bFollowFile = true;
     File::ReadBackward::CReadHandle m_ReadBackward;
     File::ReadForward::CReadHandle m_ReadForward;
-    File::TMonitor* m_pMonitor = nullptr;
+    File::CMonitorHandle m_Monitor;
     File::TPosition m_iFindPosition = -1;  // the running backward read's findPosition
     TSelection m_Selection;
     std::shared_ptr<const File::ILineScreen> m_pLineScreen;  // the last one LineScreen made
