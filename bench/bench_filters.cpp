@@ -55,10 +55,11 @@ public:
         accepted_ = 0;
         ends_ = 0;
         done_.ResetEvent();
-        File::ReadBackward::TRequest* backward = nullptr;
-        File::ReadForward::TRequest* forward = nullptr;
-        return File::ReadBackward::Start(path, this, nullptr, position, 0, &backward, screen) &&
-               File::ReadForward::Start(path, this, position, 0, &forward, screen);
+        backward_ = File::ReadBackward::Start(path, *this, position, File::ESeek::eBegin, screen);
+        if (!backward_)
+            return false;
+        forward_ = File::ReadForward::Start(path, *this, position, File::ESeek::eBegin, screen);
+        return bool(forward_);
     }
     void Wait()
     {
@@ -71,10 +72,18 @@ public:
     Clock::time_point DoneAt() const { return doneAt_; }
     uint64_t Accepted() const { return accepted_; }
 
-    void OnLine(void*, const std::wstring& text, File::TPosition, File::TPosition) override { Judge(text); }
+    void OnLineBefore(const std::wstring& text, File::TPosition, File::TPosition) override { Judge(text); }
     void OnLine(const std::wstring& text, File::TPosition, File::TPosition) override { Judge(text); }
-    void OnEnd(void*) override { End(); }
-    void OnEnd() override { End(); }
+    void OnStartReached() override
+    {
+        backward_.Reset();
+        End();
+    }
+    void OnEnd() override
+    {
+        forward_.Reset();
+        End();
+    }
 
 private:
     void Judge(const std::wstring& text)
@@ -90,6 +99,8 @@ private:
         }
     }
 
+    File::ReadBackward::CReadHandle backward_;
+    File::ReadForward::CReadHandle forward_;
     uint64_t accepted_ = 0;
     int ends_ = 0;
     Clock::time_point doneAt_;

@@ -57,9 +57,9 @@ public:
         {
             CFrameworkLockGuard lock;
             if (forward)
-                File::FindForward(path, text, 0, false, this, nullptr, &handle_);
+                handle_ = File::FindForward(path, text, 0, false, *this);
             else
-                File::FindBackward(path, text, 0, false, this, nullptr, &handle_);
+                handle_ = File::FindBackward(path, text, 0, false, *this);
         }
         if (!done_.Wait(kSearchTimeout)) {
             std::fprintf(stderr, "bench_find: a search did not end within 10 minutes\n");
@@ -70,24 +70,24 @@ public:
     Clock::time_point DoneAt() const { return doneAt_; }
     File::TPosition MatchStart() const { return matchStart_; }
 
-    void OnNotFound(File::TFind*, void*) override { End(); }
-    void OnFound(File::TFind*, void*, const std::wstring&, File::TPosition start, File::TPosition) override
+    void OnNotFound(const File::TFind*) override { End(); }
+    void OnFound(const File::TFind*, const std::wstring&, File::TPosition start, File::TPosition) override
     {
         found_ = true;
         matchStart_ = start;
         End();
     }
-    void OnProgress(File::TFind*, void*, const std::wstring&, int) override {}
+    void OnProgress(const File::TFind*, const std::wstring&, int) override {}
 
 private:
     void End()
     {
-        handle_ = nullptr;
+        handle_.Reset();
         doneAt_ = Clock::now();
         done_.Set();
     }
 
-    File::TFind* handle_ = nullptr;
+    File::CFindHandle handle_;
     bool found_ = false;
     File::TPosition matchStart_ = -1;
     Clock::time_point doneAt_;

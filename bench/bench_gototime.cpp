@@ -43,7 +43,7 @@ public:
         done_.ResetEvent();
         {
             CFrameworkLockGuard lock;
-            File::GoToTime(path, query, 0, this, nullptr, &handle_);
+            handle_ = File::GoToTime(path, query, 0, *this);
         }
         if (!done_.Wait(kTimeout)) {
             std::fprintf(stderr, "bench_gototime: going to a time did not end within a minute\n");
@@ -53,16 +53,16 @@ public:
     }
     Clock::time_point DoneAt() const { return doneAt_; }
 
-    void OnGoToTimeEnd(File::TGoToTime*, void*, const File::TGoToTimeResult& result) override
+    void OnGoToTimeEnd(const File::TGoToTime*, const File::TGoToTimeResult& result) override
     {
-        handle_ = nullptr;
+        handle_.Reset();
         result_ = result;
         doneAt_ = Clock::now();
         done_.Set();
     }
 
 private:
-    File::TGoToTime* handle_ = nullptr;
+    File::CGoToTimeHandle handle_;
     File::TGoToTimeResult result_;
     Clock::time_point doneAt_;
     CEvent done_{CEvent::Reset::Manual};

@@ -107,45 +107,48 @@ public:
     bool Start(const std::wstring& path, File::TPosition position, int origin)
     {
         Reset();
-        return File::ReadBackward::Start(path, this, nullptr, position, origin, &handle_);
+        handle_ = File::ReadBackward::Start(path, *this, position, File::SeekOrigin(origin));
+        return bool(handle_);
     }
-    void OnLine(void*, const std::wstring&, File::TPosition start, File::TPosition end) override
+    void OnLineBefore(const std::wstring&, File::TPosition start, File::TPosition end) override
     {
         if (Count(start, end))
-            File::ReadBackward::Cancel(handle_);
+            handle_.Reset();
     }
-    void OnEnd(void*) override
+    void OnStartReached() override
     {
-        handle_ = nullptr;
+        handle_.Reset();
         Finish();
     }
 
 private:
-    File::ReadBackward::TRequest* handle_ = nullptr;
+    File::ReadBackward::CReadHandle handle_;
 };
 
 class CForwardCounter final : public CReadCounter, public File::ReadForward::IReadForward {
 public:
     using CReadCounter::CReadCounter;
 
+    // Caller holds the framework lock, as the view does.
     bool Start(const std::wstring& path, File::TPosition position, int origin)
     {
         Reset();
-        return File::ReadForward::Start(path, this, position, origin, &handle_);
+        handle_ = File::ReadForward::Start(path, *this, position, File::SeekOrigin(origin));
+        return bool(handle_);
     }
     void OnLine(const std::wstring&, File::TPosition start, File::TPosition end) override
     {
         if (Count(start, end))
-            File::ReadForward::Cancel(handle_);
+            handle_.Reset();
     }
     void OnEnd() override
     {
-        handle_ = nullptr;
+        handle_.Reset();
         Finish();
     }
 
 private:
-    File::ReadForward::TRequest* handle_ = nullptr;
+    File::ReadForward::CReadHandle handle_;
 };
 
 struct TSizeRun {
@@ -203,11 +206,9 @@ void BenchWholeRead(const TSizeRun& run, bool forward)
     for (int round = 0; round < rounds; ++round) {
         const Clock::time_point begin = Clock::now();
         bool started;
-        if (forward) {
-            started = forwardReader.Start(run.widePath, 0, 0);
-        } else {
-            CFrameworkLockGuard lock;
-            started = backwardReader.Start(run.widePath, 0, 2);
+        {
+            CFrameworkLockGuard lock;  // both readers' Start, as the view calls them
+            started = forward ? forwardReader.Start(run.widePath, 0, 0) : backwardReader.Start(run.widePath, 0, 2);
         }
         if (!started) {
             Bench::PrintNote(name, "Start failed");

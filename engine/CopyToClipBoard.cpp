@@ -220,7 +220,7 @@ CCopier::TResult CCopier::Run()
     const std::wstring tooLarge = CopyTooLargeMessage(copy_.end - copy_.start, AvailableMemory());
     if (!tooLarge.empty())
         return {false, tooLarge};
-    if (!file_.Open(copy_.path) || file_.Size() < copy_.end || file_.Seek(copy_.start, 0) != copy_.start)
+    if (!file_.Open(copy_.path) || file_.Size() < copy_.end || file_.Seek(copy_.start, ESeek::eBegin) != copy_.start)
         return {false, kCopyReadFailed};
     TResult result = Copy();
     // The text is only good when it came from the file that the path still names.
@@ -295,11 +295,11 @@ bool CCopier::Checkpoint(TPosition pos)
 std::wstring CCopier::HeldTextAt(TPosition lineStart)
 {
     const TPosition after = file_.Tell();
-    file_.Seek(lineStart, 0);
+    file_.Seek(lineStart, ESeek::eBegin);
     std::wstring text;
     // A known end past the head stops the reading once the head is full, however long the line.
     file_.ReadLineHead(text, lineStart + static_cast<TPosition>(kLineHeadChars) + 1);
-    file_.Seek(after, 0);
+    file_.Seek(after, ESeek::eBegin);
     return text;
 }
 

@@ -42,8 +42,7 @@ public:
 private:
     bool Stopped() const { return find_->stop.load(); }
     // Looked at under the framework lock, like every decision to call back: the client sets the
-    // flag and signals the event under it, and once the task has seen the flag it frees the
-    // record, which must not happen while the client is still signalling.
+    // flag under it.
     bool StopSeen() const
     {
         CFrameworkLockGuard lock;
@@ -81,14 +80,14 @@ void CFindTask::ReportNotFound()
 {
     CFrameworkLockGuard lock;
     if (!Stopped())
-        find_->client->OnNotFound(find_, find_->context);
+        find_->client->OnNotFound(find_);
 }
 
 void CFindTask::ReportFound(TPosition matchStart)
 {
     CFrameworkLockGuard lock;
     if (!Stopped())
-        find_->client->OnFound(find_, find_->context, currentPath_, matchStart, matchStart + length_);
+        find_->client->OnFound(find_, currentPath_, matchStart, matchStart + length_);
 }
 
 void CFindTask::ReportProgress(TPosition bytesRead, TPosition fileSize)
@@ -103,7 +102,7 @@ void CFindTask::ReportProgress(TPosition bytesRead, TPosition fileSize)
     lastPercent_ = percent;
     CFrameworkLockGuard lock;
     if (!Stopped())
-        find_->client->OnProgress(find_, find_->context, currentPath_, percent);
+        find_->client->OnProgress(find_, currentPath_, percent);
 }
 
 bool CFindTask::OpenFirst()
@@ -315,7 +314,7 @@ void CFindTask::RunBackward()
 template <CFindPattern::EDirection Direction>
 void FindTask(void* argument)
 {
-    std::unique_ptr<TFind> find(static_cast<TFind*>(argument));
+    const std::shared_ptr<TFind> find = UnboxInTask<TFind>(argument);
     CFindTask task(find.get(), Direction,
                    Direction == CFindPattern::EDirection::eForward ? L"WorkerThreadForward" : L"WorkerThreadBackward");
     if constexpr (Direction == CFindPattern::EDirection::eForward)
@@ -324,37 +323,36 @@ void FindTask(void* argument)
         task.RunBackward();
 }
 
-TFind* NewFind(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
-               IFind* client, void* context)
+std::shared_ptr<TFind> NewFind(const std::wstring& path, const std::wstring& text, TPosition position,
+                               bool acrossFiles, IFind& client)
 {
-    auto* find = new TFind;
+    auto find = std::make_shared<TFind>();
     find->path = path;
     find->text = text;
     find->position = position;
     find->acrossFiles = acrossFiles;
-    find->client = client;
-    find->context = context;
+    find->client = &client;
     return find;
 }
 
 }  // namespace
 
-void FindForward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
-                 IFind* client, void* context, TFind** findHandle)
+CFindHandle FindForward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
+                        IFind& client)
 {
-    TFind* find = NewFind(path, text, position, acrossFiles, client, context);
-    *findHandle = find;
-    CWorkerThreadPool::Instance().StartThread(FindTask<CFindPattern::EDirection::eForward>, find,
+    std::shared_ptr<TFind> find = NewFind(path, text, position, acrossFiles, client);
+    CWorkerThreadPool::Instance().StartThread(FindTask<CFindPattern::EDirection::eForward>, BoxForTask(find),
                                               L"WorkerThreadForward");
+    return CFindHandle(std::move(find));
 }
 
-void FindBackward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
-                  IFind* client, void* context, TFind** findHandle)
+CFindHandle FindBackward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
+                         IFind& client)
 {
-    TFind* find = NewFind(path, text, position, acrossFiles, client, context);
-    *findHandle = find;
-    CWorkerThreadPool::Instance().StartThread(FindTask<CFindPattern::EDirection::eBackward>, find,
+    std::shared_ptr<TFind> find = NewFind(path, text, position, acrossFiles, client);
+    CWorkerThreadPool::Instance().StartThread(FindTask<CFindPattern::EDirection::eBackward>, BoxForTask(find),
                                               L"WorkerThreadBackward");
+    return CFindHandle(std::move(find));
 }
 
 }  // namespace File

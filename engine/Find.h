@@ -2,11 +2,13 @@
 // Looks for the next ("WorkerThreadForward") or previous ("WorkerThreadBackward") occurrence of a
 // text in a file on a pool worker, reading raw 512000-byte blocks; it wraps around to where it
 // started, or walks on into the neighbouring files of a trace series. Every callback comes on the
-// task's thread under the framework lock, never after `stop`; after OnFound or OnNotFound nothing
-// more comes. The task owns and frees its TFind; the client only holds a handle until the end.
+// task's thread under the framework lock, never after the client's handle was reset; after
+// OnFound or OnNotFound nothing more comes. The caller of FindForward/FindBackward holds the
+// framework lock and stores the handle under the same hold; it resets the handle at the end.
 
 #include "Event.h"
 #include "LineFile.h"
+#include "TaskHandle.h"
 
 #include <atomic>
 #include <string>
@@ -16,47 +18,43 @@ namespace File {
 class IFind;
 
 struct TFind {
-    std::atomic<bool> stop{false};          // set by the client under the framework lock
+    std::atomic<bool> stop{false};          // set by Cancel under the framework lock
     CEvent stopEvent{CEvent::Reset::Auto};  // signalled with stop; the task never waits on it
     std::wstring path;                      // the file searched first
     std::wstring text;                      // as the user gave it
     IFind* client = nullptr;                // not owned
-    void* context = nullptr;                // handed back unchanged
     // Forward: the byte after which to look (a match may start right here); from the file's size
     // the search wraps to its start at once. Backward: the byte before which to look (a match ends
     // at or before it); from 0 it wraps to the end at once, so 0 also serves as "from the end".
     TPosition position = 0;
     bool acrossFiles = false;  // continue in the next/previous series file instead of wrapping
+
+    void Cancel()
+    {
+        stop = true;
+        stopEvent.Set();
+    }
 };
+
+using CFindHandle = CTaskHandle<TFind>;
 
 class IFind {
 public:
-    virtual void OnNotFound(TFind* find, void* context) = 0;
+    virtual void OnNotFound(const TFind* find) = 0;
     // path: the file the match lies in (the first one or a file of its series).
-    virtual void OnFound(TFind* find, void* context, const std::wstring& path, TPosition matchStart,
-                         TPosition matchEnd) = 0;
+    virtual void OnFound(const TFind* find, const std::wstring& path, TPosition matchStart, TPosition matchEnd) = 0;
     // Only when the integer percentage of `path` searched so far rises; 0 to 100, the overlaps of
     // the blocks counted once.
-    virtual void OnProgress(TFind* find, void* context, const std::wstring& path, int percent) = 0;
+    virtual void OnProgress(const TFind* find, const std::wstring& path, int percent) = 0;
 
 protected:
     ~IFind() = default;
 };
 
-// Both store the new search into findHandle before it can call back. No checks, no result.
-void FindForward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
-                 IFind* client, void* context, TFind** findHandle);
-void FindBackward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
-                  IFind* client, void* context, TFind** findHandle);
-
-// Client side, framework lock held: ends the search without further callbacks, clears the handle.
-inline void StopFind(TFind*& findHandle)
-{
-    if (findHandle) {
-        findHandle->stop = true;
-        findHandle->stopEvent.Set();
-        findHandle = nullptr;
-    }
-}
+// No checks: a search always starts, and resetting its handle stops it.
+[[nodiscard]] CFindHandle FindForward(const std::wstring& path, const std::wstring& text, TPosition position,
+                                      bool acrossFiles, IFind& client);
+[[nodiscard]] CFindHandle FindBackward(const std::wstring& path, const std::wstring& text, TPosition position,
+                                       bool acrossFiles, IFind& client);
 
 }  // namespace File

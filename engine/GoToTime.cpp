@@ -476,7 +476,7 @@ TGoToTimeResult CTimeSearch::EndsBefore(const TLineStamp& last)
 
 void GoToTimeTask(void* argument)
 {
-    std::unique_ptr<TGoToTime> request(static_cast<TGoToTime*>(argument));
+    const std::shared_ptr<TGoToTime> request = UnboxInTask<TGoToTime>(argument);
     TGoToTimeResult result;
     const int fd = OpenRegularFileForReading(request->path);
     if (fd >= 0) {
@@ -487,7 +487,7 @@ void GoToTimeTask(void* argument)
     }
     CFrameworkLockGuard lock;
     if (!request->stop.load())
-        request->client->OnGoToTimeEnd(request.get(), request->context, result);
+        request->client->OnGoToTimeEnd(request.get(), result);
 }
 
 }  // namespace
@@ -501,17 +501,15 @@ TGoToTimeResult FindTimeInFile(int fd, TPosition size, const TTimeQuery& query, 
     return search.Run(query, reference);
 }
 
-void GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference, IGoToTime* client,
-              void* context, TGoToTime** handle)
+CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference, IGoToTime& client)
 {
-    auto* request = new TGoToTime;
+    auto request = std::make_shared<TGoToTime>();
     request->path = path;
     request->query = query;
     request->reference = reference;
-    request->client = client;
-    request->context = context;
-    *handle = request;
-    CWorkerThreadPool::Instance().StartThread(GoToTimeTask, request, L"File::GoToTime");
+    request->client = &client;
+    CWorkerThreadPool::Instance().StartThread(GoToTimeTask, BoxForTask(request), L"File::GoToTime");
+    return CGoToTimeHandle(std::move(request));
 }
 
 }  // namespace File

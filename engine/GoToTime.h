@@ -22,10 +22,11 @@
 // Only the bytes that existed when the task started are looked at: lines appended meanwhile are
 // not, and a file that shrinks under the task (a rotation that truncates it) ends it as
 // eUnreadable, like a vanished file. The framework lock is held only around the one callback.
-// The task owns and frees its TGoToTime; after `stop` (set under the framework lock) nothing
-// comes.
+// The caller of GoToTime holds the framework lock and stores the handle under it; once the handle
+// is reset nothing comes.
 
 #include "LineFile.h"
+#include "TaskHandle.h"
 #include "TimeQuery.h"
 #include "TimeStamp.h"
 
@@ -65,7 +66,7 @@ constexpr TPosition kProbeBound = 256 * 1024;
 class IGoToTime;
 
 struct TGoToTime {
-    std::atomic<bool> stop{false};  // set by the client under the framework lock
+    std::atomic<bool> stop{false};  // set by Cancel under the framework lock
     std::wstring path;
     TTimeQuery query;
     // For a time of day and for a step: the position of the line at the screen's top. The stamp
@@ -73,31 +74,24 @@ struct TGoToTime {
     // without one, the file's first stamp does.
     TPosition reference = 0;
     IGoToTime* client = nullptr;  // not owned
-    void* context = nullptr;      // handed back unchanged
+
+    void Cancel() { stop = true; }
 };
+
+using CGoToTimeHandle = CTaskHandle<TGoToTime>;
 
 class IGoToTime {
 public:
     // The only callback; on the task's thread with the framework lock held.
-    virtual void OnGoToTimeEnd(TGoToTime* request, void* context, const TGoToTimeResult& result) = 0;
+    virtual void OnGoToTimeEnd(const TGoToTime* request, const TGoToTimeResult& result) = 0;
 
 protected:
     ~IGoToTime() = default;
 };
 
-// Stores the new request into handle before it can call back. No checks; a file that cannot be
-// opened answers eUnreadable.
-void GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference, IGoToTime* client,
-              void* context, TGoToTime** handle);
-
-// Client side, framework lock held: no callback follows; clears the handle.
-inline void StopGoToTime(TGoToTime*& handle)
-{
-    if (handle) {
-        handle->stop = true;
-        handle = nullptr;
-    }
-}
+// No checks; a file that cannot be opened answers eUnreadable.
+[[nodiscard]] CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference,
+                                       IGoToTime& client);
 
 // The search itself, on the caller's thread: the bytes [0, size) of the open file fd, whose last
 // modification dates the stamps without year. stop, when given, is looked at between reads; a

@@ -146,13 +146,20 @@ TPosition CLineFile::Size() const
     return status.Exists() ? status.size : -1;
 }
 
-TPosition CLineFile::Seek(TPosition distance, int origin)
+ESeek SeekOrigin(int origin)
+{
+    if (origin < 0 || origin > 2)
+        throw std::invalid_argument("Ellende");
+    return static_cast<ESeek>(origin);
+}
+
+TPosition CLineFile::Seek(TPosition distance, ESeek origin)
 {
     TPosition base = 0;
     switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = filePos_; break;
-    case 2: base = Size(); break;
+    case ESeek::eBegin: base = 0; break;
+    case ESeek::eCurrent: base = filePos_; break;
+    case ESeek::eEnd: base = Size(); break;
     default: throw std::invalid_argument("Ellende");
     }
     if (base < 0 || base + distance < 0)
@@ -446,7 +453,7 @@ std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition pos
     CLineFile file;
     if (!file.Open(path))
         return {};
-    file.Seek(position, 0);
+    file.Seek(position, ESeek::eBegin);
     std::wstring text;
     file.ReadLine(text, nullptr, maxChars);
     return text;

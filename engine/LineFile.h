@@ -20,6 +20,12 @@ namespace File {
 
 using TPosition = int64_t;  // a byte offset from the first byte of a file
 
+// Where a seek's distance counts from.
+enum class ESeek { eBegin, eCurrent, eEnd };
+// The origin as a number (0 start, 1 current, 2 end), for callers that still hold one; any
+// other number throws std::invalid_argument("Ellende").
+ESeek SeekOrigin(int origin);
+
 // The most characters decoded of one line for the screen; a longer line's text is its head
 // followed by kLineGoesOnMark, which no decoded byte gives, while its start and end stay exact.
 constexpr std::size_t kLineHeadChars = 65536;
@@ -43,9 +49,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
 
     TPosition Tell() const { return filePos_; }
-    // origin 0: from the start, 1: from the current position, 2: from the end. Any other origin
-    // throws std::invalid_argument("Ellende"). Returns the new position.
-    TPosition Seek(TPosition distance, int origin);
+    // Returns the new position. An origin outside ESeek throws std::invalid_argument("Ellende").
+    TPosition Seek(TPosition distance, ESeek origin);
+    TPosition Seek(TPosition distance, int origin) { return Seek(distance, SeekOrigin(origin)); }
     // The file's size now, or -1 when it cannot be asked.
     TPosition Size() const;
 

@@ -24,7 +24,8 @@ bool QuerySize(const std::wstring& path, TPosition& size)
 
 void MonitorTask(void* argument)
 {
-    auto* monitor = static_cast<TMonitor*>(argument);
+    const std::shared_ptr<TMonitor> record = UnboxInTask<TMonitor>(argument);
+    TMonitor* monitor = record.get();
     const std::wstring path = monitor->path;
 
     monitor->stopEvent.Wait(kPollInterval);
@@ -35,15 +36,15 @@ void MonitorTask(void* argument)
             CFrameworkLockGuard lock;
             if (!exists) {
                 if (monitor->exists && !monitor->stop.load())
-                    monitor->client->OnFileChanged(monitor, monitor->context);
+                    monitor->client->OnFileChanged(monitor);
                 monitor->exists = false;
                 monitor->size = 0;
             } else {
                 const TPosition oldSize = monitor->size;
                 if (newSize > oldSize && !monitor->stop.load())
-                    monitor->client->OnFileGrown(monitor, monitor->context, oldSize, newSize);
+                    monitor->client->OnFileGrown(monitor, oldSize, newSize);
                 else if (newSize < oldSize && !monitor->stop.load())
-                    monitor->client->OnFileChanged(monitor, monitor->context);
+                    monitor->client->OnFileChanged(monitor);
                 monitor->exists = true;
                 monitor->size = newSize;
             }
@@ -51,39 +52,23 @@ void MonitorTask(void* argument)
         }
         monitor->stopEvent.Wait(kPollInterval);
     }
-    // Freed under the framework lock: a client stopping the monitor holds it while it signals
-    // stopEvent, so the record cannot vanish under its hands.
-    CFrameworkLockGuard lock;
-    delete monitor;
 }
 
 }  // namespace
 
-void StartMonitor(const std::wstring& path, IMonitor* client, void* context, TMonitor** monitorHandle)
+CMonitorHandle StartMonitor(const std::wstring& path, IMonitor& client)
 {
-    auto* monitor = new TMonitor;
+    auto monitor = std::make_shared<TMonitor>();
     monitor->path = path;
-    monitor->client = client;
-    monitor->context = context;
+    monitor->client = &client;
     // The first look, which reports nothing, is taken here rather than on the worker: a file that
     // appears between the caller's own look and a late first look would otherwise be taken as
     // the starting point and never reported.
     TPosition size = 0;
     monitor->exists = QuerySize(path, size);
     monitor->size = monitor->exists ? size : 0;
-    if (monitorHandle)
-        *monitorHandle = monitor;
-    CWorkerThreadPool::Instance().StartThread(&MonitorTask, monitor, L"CMonitor");
-}
-
-void StopMonitor(TMonitor*& monitorHandle)
-{
-    if (!monitorHandle)
-        return;
-    CFrameworkLockGuard lock;
-    monitorHandle->stop.store(true);
-    monitorHandle->stopEvent.Set();
-    monitorHandle = nullptr;
+    CWorkerThreadPool::Instance().StartThread(&MonitorTask, BoxForTask(monitor), L"CMonitor");
+    return CMonitorHandle(std::move(monitor));
 }
 
 }  // namespace File

@@ -2,11 +2,12 @@
 // Watches one file by path ("CMonitor" task): a size query every 50 ms, no handle kept open, so the
 // writer may move, rename or delete the file at will. Growth is reported with OnFileGrown, shrinking
 // or disappearance with OnFileChanged, each on the task's thread under the framework lock and never
-// after the client set `stop`. The client stops with StopMonitor (framework lock held); the task
-// ends within its current step and frees the record.
+// after the client reset its handle (which takes the framework lock); the task ends within its
+// current step. The caller of StartMonitor stores the handle under the framework lock.
 
 #include "Event.h"
 #include "LineFile.h"
+#include "TaskHandle.h"
 
 #include <atomic>
 #include <string>
@@ -16,31 +17,35 @@ namespace File {
 class IMonitor;
 
 struct TMonitor {
-    std::atomic<bool> stop{false};  // set by the client under the framework lock
+    std::atomic<bool> stop{false};  // set by Cancel under the framework lock
     std::wstring path;
     CEvent stopEvent{CEvent::Reset::Auto};  // ends the 50 ms wait at once
     IMonitor* client = nullptr;             // not owned
-    void* context = nullptr;
     bool exists = false;  // the last query found the file
     TPosition size = 0;   // the size found by the last query (0 when missing); read under the lock
     // Queries done on the task so far: lets a test know the monitor has looked since a change.
     std::atomic<unsigned> rounds{0};
+
+    void Cancel()
+    {
+        stop.store(true);
+        stopEvent.Set();
+    }
 };
+
+using CMonitorHandle = CTaskHandle<TMonitor>;
 
 class IMonitor {
 public:
-    virtual void OnFileGrown(TMonitor* monitor, void* context, TPosition oldSize, TPosition newSize) = 0;
+    virtual void OnFileGrown(const TMonitor* monitor, TPosition oldSize, TPosition newSize) = 0;
     // The file is smaller than at the last query, or has just disappeared.
-    virtual void OnFileChanged(TMonitor* monitor, void* context) = 0;
+    virtual void OnFileChanged(const TMonitor* monitor) = 0;
 
 protected:
     ~IMonitor() = default;
 };
 
 // Starts watching; no check of the path (a missing file is waited for).
-void StartMonitor(const std::wstring& path, IMonitor* client, void* context, TMonitor** monitorHandle);
-
-// Client side, framework lock held: stops the monitor and clears the handle.
-void StopMonitor(TMonitor*& monitorHandle);
+[[nodiscard]] CMonitorHandle StartMonitor(const std::wstring& path, IMonitor& client);
 
 }  // namespace File

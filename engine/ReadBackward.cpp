@@ -49,12 +49,12 @@ public:
     static void Task(void* argument);
 
 private:
-    explicit CReadBackward(TRequest* request) : request_(request), screen_(request->screen.get()) {}
-    enum THandOut { kEnded, kRequestFreed };
+    explicit CReadBackward(std::shared_ptr<TRequest> request)
+        : request_(std::move(request)), screen_(request_->screen.get()) {}
+    enum THandOut { kEnded, kCancelled };
 
     void Run();
-    // Hands out every line back to the start of the file; kRequestFreed when the client
-    // cancelled and the request is gone.
+    // Hands out every line back to the start of the file; kCancelled when the client cancelled.
     THandOut HandOutLines();
     bool ReadPreviousBlock();
     // Reads the lines of [firstLineStart, blockEnd) that the screen lets through; false when
@@ -67,7 +67,7 @@ private:
     static constexpr TPosition kBlockSize = 8000;
     static constexpr std::size_t kLinesPerLockHold = 64;
 
-    TRequest* request_;
+    const std::shared_ptr<TRequest> request_;
     // Set before the task started: read without the lock; dropped once stale.
     const ILineScreen* screen_;
     CLineFile file_;
@@ -77,28 +77,26 @@ private:
 
 void CReadBackward::Task(void* argument)
 {
-    CReadBackward reader(static_cast<TRequest*>(argument));
+    CReadBackward reader(UnboxInTask<TRequest>(argument));
     reader.Run();
 }
 
 void CReadBackward::Run()
 {
-    TRequest* request = request_;
     try {
-        if (HandOutLines() == kRequestFreed)
+        if (HandOutLines() == kCancelled)
             return;
     } catch (const std::bad_alloc&) {
         // Out of memory: the reading ends as at the start of the file, and the process lives on.
     }
     CFrameworkLockGuard lock;
-    if (!request->cancelled)
-        request->client->OnEnd(request->context);
-    delete request;
+    if (!request_->cancelled)
+        request_->client->OnStartReached();
 }
 
 CReadBackward::THandOut CReadBackward::HandOutLines()
 {
-    TRequest* request = request_;
+    TRequest* request = request_.get();
     if (!file_.Open(request->path))
         return kEnded;
     file_.Seek(request->position, request->origin);
@@ -106,10 +104,8 @@ CReadBackward::THandOut CReadBackward::HandOutLines()
         if (screen_) {
             CFrameworkLockGuard lock;
             // Also a block whose lines were all ruled out looks at the flag.
-            if (request->cancelled) {
-                delete request;
-                return kRequestFreed;
-            }
+            if (request->cancelled)
+                return kCancelled;
             if (!screen_->IsCurrent())
                 screen_ = nullptr;
         }
@@ -119,15 +115,11 @@ CReadBackward::THandOut CReadBackward::HandOutLines()
             CFrameworkLockGuard lock;
             for (std::size_t held = 0; held < kLinesPerLockHold && i > 0; ++held) {
                 const TLine& line = lines_[--i];
-                if (request->cancelled) {
-                    delete request;
-                    return kRequestFreed;
-                }
-                request->client->OnLine(request->context, line.text, line.start, line.end);
-                if (request->cancelled) {
-                    delete request;
-                    return kRequestFreed;
-                }
+                if (request->cancelled)
+                    return kCancelled;
+                request->client->OnLineBefore(line.text, line.start, line.end);
+                if (request->cancelled)
+                    return kCancelled;
             }
         }
     }
@@ -153,7 +145,7 @@ bool CReadBackward::ReadPreviousBlock()
     if (blockStart != 0) {
         // The first bytes of a block that does not start the file belong to a line that starts
         // before it.
-        file_.Seek(blockStart, 0);
+        file_.Seek(blockStart, ESeek::eBegin);
         file_.SkipLine();
         firstLineStart = file_.Tell();
     }
@@ -162,7 +154,7 @@ bool CReadBackward::ReadPreviousBlock()
         // a backward scan of the bytes, and only its head is decoded.
         const TPosition lineEnd = firstLineStart;
         firstLineStart = file_.LineStartAtOrBefore(blockStart);
-        file_.Seek(firstLineStart, 0);
+        file_.Seek(firstLineStart, ESeek::eBegin);
         TLine& line = lines_.AddLine();
         line.start = firstLineStart;
         if (file_.ReadLineHead(line.text, lineEnd)) {
@@ -170,13 +162,13 @@ bool CReadBackward::ReadPreviousBlock()
         } else {
             lines_.RemoveLast();  // the file shrank meanwhile
         }
-        file_.Seek(firstLineStart, 0);
+        file_.Seek(firstLineStart, ESeek::eBegin);
         return lines_.GetCount() > 0;
     }
 
-    file_.Seek(firstLineStart, 0);
+    file_.Seek(firstLineStart, ESeek::eBegin);
     const bool read = screen_ ? ReadScreenedLines(firstLineStart, blockEnd) : ReadLinesUpTo(blockEnd);
-    file_.Seek(firstLineStart, 0);
+    file_.Seek(firstLineStart, ESeek::eBegin);
     return read;
 }
 
@@ -208,7 +200,7 @@ bool CReadBackward::ReadScreenedLines(TPosition firstLineStart, TPosition blockE
         // An offset inside an end of line starts no line.
         if (pos < readTo || (pos != firstLineStart && !file_.IsLineStart(pos)))
             continue;
-        file_.Seek(pos, 0);
+        file_.Seek(pos, ESeek::eBegin);
         TLine& line = lines_.AddLine();
         if (!file_.ReadLine(line.text)) {
             lines_.RemoveLast();  // the file shrank meanwhile
@@ -222,7 +214,7 @@ bool CReadBackward::ReadScreenedLines(TPosition firstLineStart, TPosition blockE
     // The bytes the screen did not judge: the line that reaches past the block's end, or the
     // rest of a block that the window could not show whole.
     const TPosition rest = std::max(readTo, firstLineStart + static_cast<TPosition>(mayPass_.back()));
-    file_.Seek(rest, 0);
+    file_.Seek(rest, ESeek::eBegin);
     if (!file_.IsLineStart(rest))
         file_.SkipLine();
     if (file_.Tell() >= blockEnd)
@@ -234,25 +226,23 @@ bool CReadBackward::ReadScreenedLines(TPosition firstLineStart, TPosition blockE
 
 namespace File::ReadBackward {
 
-bool Start(const std::wstring& path, IReadBackward* client, void* context, TPosition position,
-           int origin, TRequest** requestHandle, std::shared_ptr<const ILineScreen> screen)
+CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition position, ESeek origin,
+                  std::shared_ptr<const ILineScreen> screen)
 {
-    if (origin == 0 && position == 0)
-        return false;
+    if (origin == ESeek::eBegin && position == 0)
+        return {};
     {
         CLineFile file;
         if (!file.Open(path))
-            return false;
+            return {};
         const TPosition size = file.Size();
-        if ((origin == 0 || origin == 2) && position > size)
-            return false;
+        if ((origin == ESeek::eBegin || origin == ESeek::eEnd) && position > size)
+            return {};
     }
-    auto* request = new TRequest{path, client, context, position, origin, false, std::move(screen)};
-    if (requestHandle)
-        *requestHandle = request;
-    CWorkerThreadPool::Instance().StartThread(&_Private::CReadBackward::Task, request,
+    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen)});
+    CWorkerThreadPool::Instance().StartThread(&_Private::CReadBackward::Task, BoxForTask(request),
                                               L"File::ReadBackward");
-    return true;
+    return CReadHandle(std::move(request));
 }
 
 }  // namespace File::ReadBackward

@@ -30,13 +30,6 @@ void ReleaseLargeTexts(std::vector<TBatchLine>& batch)
             std::wstring().swap(line.text);
 }
 
-// Ends the task's side of the protocol: the request is freed under the framework lock, so a
-// client that holds the lock never sees it vanish.
-void FreeRequest(TRequest* request)
-{
-    delete request;
-}
-
 // The lines from the file's position on, read whole; with a screen, the lines it rules out are
 // passed over without being decoded.
 class CLineSource {
@@ -59,7 +52,7 @@ public:
                 // Where the judged bytes end: the next block starts here.
                 if (pos > file_.Tell()) {
                     passedOver += pos - file_.Tell();
-                    file_.Seek(pos, 0);
+                    file_.Seek(pos, ESeek::eBegin);
                 }
                 return ENext::ePassedOver;
             }
@@ -68,7 +61,7 @@ public:
             if (pos < file_.Tell() || (offset != 0 && !file_.IsLineStart(pos)))
                 continue;
             passedOver += pos - file_.Tell();
-            file_.Seek(pos, 0);
+            file_.Seek(pos, ESeek::eBegin);
             break;
         }
         line.start = file_.Tell();
@@ -114,7 +107,7 @@ private:
 };
 
 // Hands out every line from the request's position to the end of the file; false when the
-// client cancelled and the request is gone.
+// client cancelled.
 bool HandOutLines(TRequest* request)
 {
     CLineFile file;
@@ -152,16 +145,12 @@ bool HandOutLines(TRequest* request)
             for (std::size_t i = 0; i < count; ++i) {
                 if (!request->cancelled)
                     request->client->OnLine(batch[i].text, batch[i].start, batch[i].end);
-                if (request->cancelled) {
-                    FreeRequest(request);
+                if (request->cancelled)
                     return false;
-                }
             }
             // A batch of lines that were all ruled out still looks at the flag.
-            if (request->cancelled) {
-                FreeRequest(request);
+            if (request->cancelled)
                 return false;
-            }
             screenStale = source.Screen() && !source.Screen()->IsCurrent();
         }
         if (screenStale)
@@ -175,9 +164,9 @@ bool HandOutLines(TRequest* request)
 
 void ReadTask(void* argument)
 {
-    auto* request = static_cast<TRequest*>(argument);
+    const std::shared_ptr<TRequest> request = UnboxInTask<TRequest>(argument);
     try {
-        if (!HandOutLines(request))
+        if (!HandOutLines(request.get()))
             return;
     } catch (const std::bad_alloc&) {
         // Out of memory: the reading ends as at the end of the file, and the process lives on.
@@ -185,32 +174,28 @@ void ReadTask(void* argument)
     CFrameworkLockGuard lock;
     if (!request->cancelled)
         request->client->OnEnd();
-    FreeRequest(request);
 }
 
 }  // namespace
 
-bool Start(const std::wstring& path, IReadForward* client, TPosition position, int origin,
-           TRequest** requestHandle, std::shared_ptr<const ILineScreen> screen)
+CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition position, ESeek origin,
+                  std::shared_ptr<const ILineScreen> screen)
 {
-    CFrameworkLockGuard lock;
-    if (origin == 2 && position == 0)
-        return false;
+    if (origin == ESeek::eEnd && position == 0)
+        return {};
     {
         CLineFile file;
         if (!file.Open(path))
-            return false;
+            return {};
         const TPosition size = file.Size();
-        if (origin == 0 && position >= size)
-            return false;
-        if (origin == 2 && position > size)
-            return false;
+        if (origin == ESeek::eBegin && position >= size)
+            return {};
+        if (origin == ESeek::eEnd && position > size)
+            return {};
     }
-    auto* request = new TRequest{path, client, position, origin, false, std::move(screen)};
-    if (requestHandle)
-        *requestHandle = request;
-    CWorkerThreadPool::Instance().StartThread(&ReadTask, request, L"File::ReadForward");
-    return true;
+    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen)});
+    CWorkerThreadPool::Instance().StartThread(&ReadTask, BoxForTask(request), L"File::ReadForward");
+    return CReadHandle(std::move(request));
 }
 
 }  // namespace File::ReadForward

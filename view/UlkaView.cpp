@@ -208,7 +208,7 @@ int CUlkaView::FindLineIndex(TPosition position) const
 
 TPosition CUlkaView::KnownFileSize() const
 {
-    return m_pMonitor ? m_pMonitor->size : 0;
+    return m_Monitor ? m_Monitor.Get()->size : 0;
 }
 
 bool CUlkaView::FiltersEnabled() const { return CFilters::Instance().Enabled(); }
@@ -217,17 +217,20 @@ bool CUlkaView::AcceptLine(const std::wstring& text) const { return CFilters::In
 
 // ============================================================================ reads
 
-bool CUlkaView::StartBackwardRead(TPosition position, int origin, void* context)
+bool CUlkaView::StartBackwardRead(TPosition position, File::ESeek origin, TPosition findPosition)
 {
-    File::ReadBackward::Cancel(m_pReadBackward);
-    m_bReadingBackFromEnd = origin == 2;
-    return File::ReadBackward::Start(m_strFileName, this, context, position, origin, &m_pReadBackward, LineScreen());
+    m_ReadBackward.Reset();
+    m_bReadingBackFromEnd = origin == File::ESeek::eEnd;
+    m_iFindPosition = findPosition;
+    m_ReadBackward = File::ReadBackward::Start(m_strFileName, *this, position, origin, LineScreen());
+    return bool(m_ReadBackward);
 }
 
 bool CUlkaView::StartForwardRead(TPosition position)
 {
-    File::ReadForward::Cancel(m_pReadForward);
-    return File::ReadForward::Start(m_strFileName, this, position, 0, &m_pReadForward, LineScreen());
+    m_ReadForward.Reset();
+    m_ReadForward = File::ReadForward::Start(m_strFileName, *this, position, File::ESeek::eBegin, LineScreen());
+    return bool(m_ReadForward);
 }
 
 std::shared_ptr<const File::ILineScreen> CUlkaView::LineScreen()
@@ -246,7 +249,7 @@ void CUlkaView::StartReadingFromEnd()
 {
     // Rows left waiting by an earlier screen would float the new end above the bottom.
     m_nRowsToFill = 0;
-    StartBackwardRead(0, 2);
+    StartBackwardRead(0, File::ESeek::eEnd);
 }
 
 bool CUlkaView::ReadOnBelow()
@@ -285,7 +288,7 @@ void CUlkaView::FillRowsAbove()
 {
     // A backward read under way fills them; one that could not start (a position at the file's
     // start has nothing before it) or ended at the file's start leaves them to the rows below.
-    if (m_pReadBackward || m_Lines.IsEmpty())
+    if (m_ReadBackward || m_Lines.IsEmpty())
         return;
     const int emptyAbove = GetScreenLines() - m_Lines.GetCount() - m_nRowsToFill;
     // Home's layout, the file's first line in row 1, is a full screen.
@@ -293,21 +296,20 @@ void CUlkaView::FillRowsAbove()
         if (emptyAbove > 1)
             FillRowsAboveFromBelow();
     } else if (emptyAbove > 0) {
-        StartBackwardRead(m_Lines.FirstLineStart(), 0);
+        StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin);
     }
 }
 
 void CUlkaView::StopReading()
 {
     CFrameworkLockGuard lock;
-    File::ReadBackward::Cancel(m_pReadBackward);
-    File::ReadForward::Cancel(m_pReadForward);
+    m_ReadBackward.Reset();
+    m_ReadForward.Reset();
 }
 
 void CUlkaView::StopMonitor()
 {
-    if (m_pMonitor)
-        File::StopMonitor(m_pMonitor);
+    m_Monitor.Reset();
 }
 
 void CUlkaView::StopAll()
@@ -330,7 +332,7 @@ void CUlkaView::OpenFile(const std::wstring& path)
     m_pTimeJump->Stop();
     m_strFileName = path;
     StartReadingFromEnd();
-    File::StartMonitor(path, this, nullptr, &m_pMonitor);
+    m_Monitor = File::StartMonitor(path, *this);
     m_Lines.RemoveAll();
     if (File::StatusOf(path).Exists())
         m_Gui.AddRecentFile(path);
@@ -355,7 +357,7 @@ void CUlkaView::GoOnInMovedFile(const std::wstring& newPath)
     StopMonitor();
     m_pSearch->Drop();
     m_strFileName = newPath;
-    File::StartMonitor(newPath, this, nullptr, &m_pMonitor);
+    m_Monitor = File::StartMonitor(newPath, *this);
     // Lines written after the old monitor's last report are in the moved file already, and
     // the new monitor counts from its present size: read on to it now.
     if (m_bFollow || m_nRowsToFill > 0)
@@ -369,7 +371,7 @@ void CUlkaView::ReloadFromEnd()
     m_Lines.RemoveAll();
     m_FileProblem.OnFileChanged(m_pMessageBar, m_strFileName);
     Repaint();
-    if (!m_pReadBackward)
+    if (!m_ReadBackward)
         StartReadingFromEnd();
 }
 
@@ -392,7 +394,7 @@ bool CUlkaView::CanScrollUp() const
     const int top = GetLineRect(0).top;
     // A top line exactly at the client top is where a full screen's backward read was cancelled:
     // more may lie above. Only a gap above it, with no read held, means the file's start was met.
-    if (!m_pReadBackward && top > 0)
+    if (!m_ReadBackward && top > 0)
         return false;
     return m_Lines.FirstLineStart() != 0 || top < 0;
 }
@@ -405,7 +407,7 @@ bool CUlkaView::CanScrollDown() const
     // opened and the forward reader still fills: a full screen with a read under way takes more
     // steps (a wheel notch is several, keys repeat faster than reads), and should the file end
     // first, the reader's end moves it back to the bottom.
-    return m_nRowsToFill <= 0 || (m_pReadForward && m_Lines.GetCount() + m_nRowsToFill >= GetScreenLines());
+    return m_nRowsToFill <= 0 || (m_ReadForward && m_Lines.GetCount() + m_nRowsToFill >= GetScreenLines());
 }
 
 void CUlkaView::LineUp()
@@ -421,8 +423,8 @@ void CUlkaView::LineUp()
         m_Lines.RemoveLine(m_Lines.GetCount() - 1);
     SetFollowing(false);
     m_Gui.ScrollContents(0, GetLineHeight());
-    if (!m_pReadBackward)
-        StartBackwardRead(topStart, 0);
+    if (!m_ReadBackward)
+        StartBackwardRead(topStart, File::ESeek::eBegin);
 }
 
 void CUlkaView::LineDown()
@@ -444,7 +446,7 @@ void CUlkaView::PageUp()
     if (!CanScrollUp())
         return;
     StopReading();
-    if (StartBackwardRead(m_Lines.FirstLineStart(), 0))
+    if (StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin))
         m_Lines.RemoveLines(1, m_Lines.GetCount() - 1);
     m_nRowsToFill = 0;
     SetFollowing(false);
@@ -479,7 +481,7 @@ void CUlkaView::GoToTop()
 void CUlkaView::GoToEnd()
 {
     CFrameworkLockGuard lock;
-    const bool endShown = m_pMonitor && !m_Lines.IsEmpty() && m_Lines.LastLineEnd() == m_pMonitor->size;
+    const bool endShown = m_Monitor && !m_Lines.IsEmpty() && m_Lines.LastLineEnd() == m_Monitor.Get()->size;
     if (!m_bFollow) {
         SetFollowing(true);
         if (endShown)
@@ -488,7 +490,7 @@ void CUlkaView::GoToEnd()
         m_Lines.RemoveAll();
         StartReadingFromEnd();
         Repaint();
-    } else if (m_pMonitor && !m_Lines.IsEmpty() && !endShown) {
+    } else if (m_Monitor && !m_Lines.IsEmpty() && !endShown) {
         StopReading();
         m_Lines.RemoveAll();
         StartReadingFromEnd();
@@ -503,7 +505,7 @@ void CUlkaView::GoToFraction(double fraction)
     const TPosition position = TPosition(double(KnownFileSize()) * fraction);
     m_Lines.RemoveAll();
     Repaint();
-    StartBackwardRead(position, 0);
+    StartBackwardRead(position, File::ESeek::eBegin);
     StartForwardRead(position);
     SetFollowing(false);
     m_nRowsToFill = int(GetScreenLines() * (1.0 - fraction));
@@ -538,8 +540,7 @@ void CUlkaView::ShowPosition(TPosition position)
     else
         m_nRowsToFill = screen - screen * 10 / 100;
     m_Lines.RemoveAll();
-    m_iFindPosition = position;
-    StartBackwardRead(position, 0, &m_iFindPosition);
+    StartBackwardRead(position, File::ESeek::eBegin, position);
     StartForwardRead(position);
 }
 
@@ -586,12 +587,12 @@ void CUlkaView::ApplyFilters(bool enabled)
             const TPosition place = m_Lines.FirstLineStart();
             m_Lines.RemoveAll();
             m_nRowsToFill = std::min(screen, m_nRowsToFill + 1);
-            StartBackwardRead(place, 0);
+            StartBackwardRead(place, File::ESeek::eBegin);
             StartForwardRead(place);
         } else {
             // A kept line partly above the top has no rows above it to fill.
             if (GetLineRect(0).top > 0)
-                StartBackwardRead(m_Lines.FirstLineStart(), 0);
+                StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin);
             if (m_nRowsToFill > 0)
                 ReadOnBelow();
         }
@@ -604,43 +605,40 @@ void CUlkaView::FitLines()
     CFrameworkLockGuard lock;
     const int screen = GetScreenLines();
     if (m_Lines.GetCount() + m_nRowsToFill > screen) {
-        File::ReadBackward::Cancel(m_pReadBackward);
+        m_ReadBackward.Reset();
         while (m_Lines.GetCount() + m_nRowsToFill > screen && m_Lines.GetCount() + m_nRowsToFill != 1) {
             if (m_Lines.GetCount() == 1 || (m_Lines.IsEmpty() && m_nRowsToFill > 0))
                 --m_nRowsToFill;
             else
                 m_Lines.RemoveLine(0);
         }
-    } else if (m_Lines.GetCount() + m_nRowsToFill < screen && !m_pReadBackward && !m_Lines.IsEmpty()) {
+    } else if (m_Lines.GetCount() + m_nRowsToFill < screen && !m_ReadBackward && !m_Lines.IsEmpty()) {
         if (!FillRowsAboveFromBelow())
-            StartBackwardRead(m_Lines.FirstLineStart(), 0);
+            StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin);
     }
 }
 
 // ============================================================================ reader callbacks
 
-void CUlkaView::OnLine(void* context, const std::wstring& lineText, TPosition start, TPosition end)
+void CUlkaView::OnLineBefore(const std::wstring& lineText, TPosition start, TPosition end)
 {
     std::wstring text = HeldText(lineText);
     m_nLongestLine = std::max<int>(m_nLongestLine, int(text.size()));
     if (FiltersEnabled() && m_eFilterMode != eBlur && !AcceptLine(text))
         return;
-    if (context) {
-        const TPosition wanted = *static_cast<const TPosition*>(context);
-        if (start <= wanted && wanted < end)
-            EnsureColumnVisible(int(std::min<TPosition>(wanted - start, INT_MAX)));
-    }
+    if (m_iFindPosition >= 0 && start <= m_iFindPosition && m_iFindPosition < end)
+        EnsureColumnVisible(int(std::min<TPosition>(m_iFindPosition - start, INT_MAX)));
     const bool firstLine = m_Lines.IsEmpty();
     m_Lines.InsertLineAtTop(std::move(text), start, end);
     if (firstLine) {
         // Read back from the end, the first line is the one that reached it.
         NoteLastLine(m_bReadingBackFromEnd);
         // Growth reported while nothing was held found no line to read on from.
-        if (m_bFollow && end < KnownFileSize() && !m_pReadForward)
+        if (m_bFollow && end < KnownFileSize() && !m_ReadForward)
             ReadOnBelow();
     }
     if (GetLineRect(0).top <= 0) {
-        File::ReadBackward::Cancel(m_pReadBackward);
+        m_ReadBackward.Reset();
         if (start == 0 && GetLineRect(0).top < 0 && !m_bFollow && m_Lines.GetCount() > 1) {
             // The file's first line would sit in the cut-off top row, with nothing above it to
             // scroll to: the screen moves down a row, as one more LineUp would. While following,
@@ -655,9 +653,9 @@ void CUlkaView::OnLine(void* context, const std::wstring& lineText, TPosition st
     InvalidateDirtyLines();
 }
 
-void CUlkaView::OnEnd(void*)
+void CUlkaView::OnStartReached()
 {
-    m_pReadBackward = nullptr;
+    m_ReadBackward.Reset();
     FillRowsAboveFromBelow();
     Repaint();
 }
@@ -683,7 +681,7 @@ void CUlkaView::OnLine(const std::wstring& lineText, TPosition start, TPosition 
         NoteLastLine(false);
         --m_nRowsToFill;
         if (!m_bFollow && m_nRowsToFill == 0) {
-            File::ReadForward::Cancel(m_pReadForward);
+            m_ReadForward.Reset();
             FillRowsAbove();
         }
         InvalidateDirtyLines();
@@ -708,18 +706,18 @@ void CUlkaView::OnLine(const std::wstring& lineText, TPosition start, TPosition 
 
 void CUlkaView::OnEnd()
 {
-    m_pReadForward = nullptr;
+    m_ReadForward.Reset();
     // The file ended before the rows below were filled: its end goes to the bottom row and the
     // rows this opens above are read, unless the file's start is on the screen too.
     if (m_nRowsToFill > 0 && (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)) {
         m_nRowsToFill = 0;
-        if (!m_Lines.IsEmpty() && !m_pReadBackward)
-            StartBackwardRead(m_Lines.FirstLineStart(), 0);
+        if (!m_Lines.IsEmpty() && !m_ReadBackward)
+            StartBackwardRead(m_Lines.FirstLineStart(), File::ESeek::eBegin);
     }
     Repaint();
 }
 
-void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition oldSize, TPosition newSize)
+void CUlkaView::OnFileGrown(const File::TMonitor*, TPosition oldSize, TPosition newSize)
 {
     m_FileProblem.OnFileGrown(m_pMessageBar);
     if (oldSize <= 0)
@@ -729,7 +727,7 @@ void CUlkaView::OnFileGrown(File::TMonitor*, void*, TPosition oldSize, TPosition
     if (!m_Lines.IsEmpty()) {
         if (!SkipAhead(newSize))
             ReadOnBelow();
-    } else if (!m_pReadBackward && !m_pReadForward) {
+    } else if (!m_ReadBackward && !m_ReadForward) {
         StartReadingFromEnd();
     }
 }
@@ -758,7 +756,7 @@ bool CUlkaView::SkipAhead(TPosition newSize)
     return true;
 }
 
-void CUlkaView::OnFileChanged(File::TMonitor*, void*)
+void CUlkaView::OnFileChanged(const File::TMonitor*)
 {
     CommandStatesMayHaveChanged();  // a vanished or shrunk file's size
     CViewFollow::OnFileChanged(*this);

@@ -163,8 +163,8 @@ public:
     int RowsToFill() const { return m_nRowsToFill; }
     bool IsFollowing() const { return m_bFollow; }
     bool IsFollowingFile() const { return m_bFollowFile; }
-    bool IsReadingBackward() const { return m_pReadBackward != nullptr; }
-    bool IsReadingForward() const { return m_pReadForward != nullptr; }
+    bool IsReadingBackward() const { return bool(m_ReadBackward); }
+    bool IsReadingForward() const { return bool(m_ReadForward); }
     // The monitor's last known file size; 0 without a monitor.
     File::TPosition KnownFileSize() const;
     int MarginWidth() const { return m_nMarginWidth; }
@@ -211,19 +211,18 @@ public:
 
 private:
     // IReadBackward
-    void OnLine(void* context, const std::wstring& text, File::TPosition start,
-                File::TPosition end) override;
-    void OnEnd(void* context) override;
+    void OnLineBefore(const std::wstring& text, File::TPosition start, File::TPosition end) override;
+    void OnStartReached() override;
     // IReadForward
     void OnLine(const std::wstring& text, File::TPosition start, File::TPosition end) override;
     void OnEnd() override;
     // IMonitor
-    void OnFileGrown(File::TMonitor* monitor, void* context, File::TPosition oldSize,
-                     File::TPosition newSize) override;
-    void OnFileChanged(File::TMonitor* monitor, void* context) override;
+    void OnFileGrown(const File::TMonitor* monitor, File::TPosition oldSize, File::TPosition newSize) override;
+    void OnFileChanged(const File::TMonitor* monitor) override;
 
 
-    bool StartBackwardRead(File::TPosition position, int origin, void* context = nullptr);
+    // findPosition: a byte whose column the read brings into view when its line comes (-1: none).
+    bool StartBackwardRead(File::TPosition position, File::ESeek origin, File::TPosition findPosition = -1);
     bool StartForwardRead(File::TPosition position);
     // What lets the readers pass over the lines that Hide would drop unseen (null: none).
     std::shared_ptr<const File::ILineScreen> LineScreen();
@@ -261,10 +260,10 @@ private:
     bool m_bReadingBackFromEnd = false;  // the held backward read began at the file's end
     bool m_bFollow = false;
     bool m_bFollowFile = true;
-    File::ReadBackward::TRequest* m_pReadBackward = nullptr;
-    File::ReadForward::TRequest* m_pReadForward = nullptr;
-    File::TMonitor* m_pMonitor = nullptr;
-    File::TPosition m_iFindPosition = 0;  // its address is the backward reader's context
+    File::ReadBackward::CReadHandle m_ReadBackward;
+    File::ReadForward::CReadHandle m_ReadForward;
+    File::CMonitorHandle m_Monitor;
+    File::TPosition m_iFindPosition = -1;  // the running backward read's findPosition
     TSelection m_Selection;
     std::shared_ptr<const File::ILineScreen> m_pLineScreen;  // the last one LineScreen made
     CViewFileProblem m_FileProblem;       // what the message bar says about the path

@@ -16,11 +16,11 @@ bool CViewGoToTime::Start(const std::wstring& path, const std::wstring& text, Fi
     File::TTimeQuery query;
     if (!File::ParseTimeQuery(text, query, why))
         return false;
-    File::GoToTime(path, query, screenTop, this, nullptr, &request_);
+    request_ = File::GoToTime(path, query, screenTop, *this);
     return true;
 }
 
-void CViewGoToTime::Stop() { File::StopGoToTime(request_); }
+void CViewGoToTime::Stop() { request_.Reset(); }
 
 TMessage CViewGoToTime::RunningMessage(const std::wstring& text) { return TMessage::Running(L"Going to " + text + L"..."); }
 
@@ -66,10 +66,10 @@ CViewGoToTime::TOutcome CViewGoToTime::OutcomeOf(const File::TGoToTimeResult& re
     return outcome;
 }
 
-void CViewGoToTime::OnGoToTimeEnd(File::TGoToTime* request, void*, const File::TGoToTimeResult& result)
+void CViewGoToTime::OnGoToTimeEnd(const File::TGoToTime* request, const File::TGoToTimeResult& result)
 {
-    if (request != request_)
+    if (request != request_.Get())
         return;  // a task stopped before: never heard, but never mistaken for the running one
-    request_ = nullptr;
+    request_.Reset();
     client_.OnGoToTime(OutcomeOf(result));
 }

@@ -43,7 +43,7 @@ public:
     // False, with nothing started and `why` the sentence for the user, when the text is not a time.
     bool Start(const std::wstring& path, const std::wstring& text, File::TPosition screenTop, std::wstring& why);
     void Stop();
-    bool Running() const { return request_ != nullptr; }
+    bool Running() const { return bool(request_); }
 
     // The message bar's message while the task runs; its Cancel button's command stops it.
     static TMessage RunningMessage(const std::wstring& text);
@@ -53,8 +53,8 @@ public:
     static constexpr const wchar_t* kUnreadable = L"The file could not be read to look for the time";
 
 private:
-    void OnGoToTimeEnd(File::TGoToTime* request, void* context, const File::TGoToTimeResult& result) override;
+    void OnGoToTimeEnd(const File::TGoToTime* request, const File::TGoToTimeResult& result) override;
 
     IClient& client_;
-    File::TGoToTime* request_ = nullptr;
+    File::CGoToTimeHandle request_;
 };

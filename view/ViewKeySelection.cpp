@@ -19,7 +19,7 @@ CViewKeySelection::TLine CViewKeySelection::LineAt(File::CLineFile& file, TPosit
         return {};
     TLine line;
     line.start = file.LineStartAtOrBefore(position);
-    file.Seek(line.start, 0);
+    file.Seek(line.start, File::ESeek::eBegin);
     if (line.start < 0 || !file.SkipLine())
         return {};
     line.end = file.Tell();
@@ -31,7 +31,7 @@ bool CViewKeySelection::Dropped(File::CLineFile& file, const TLine& line) const
     if (!m_View.FiltersEnabled() || m_View.FilterMode() == CUlkaView::eBlur)
         return false;
     std::wstring text;
-    file.Seek(line.start, 0);
+    file.Seek(line.start, File::ESeek::eBegin);
     return file.ReadLine(text) && !m_View.AcceptLine(CUlkaView::HeldText(text));
 }
 

@@ -70,7 +70,7 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
 void CViewSearch::Start(int direction, bool acrossFiles)
 {
     CFrameworkLockGuard lock;
-    File::StopFind(m_pFind);
+    m_Find.Reset();
     bool cut = false;
     const std::wstring text = GetSearchText(&cut);
     m_bTextCut = cut;
@@ -85,11 +85,11 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     m_bBackward = direction == eBackward;
     if (m_bBackward) {
         const TPosition from = selection.Exists() ? selection.from : FileSizeOf(path);
-        File::FindBackward(path, text, from, acrossFiles, this, nullptr, &m_pFind);
+        m_Find = File::FindBackward(path, text, from, acrossFiles, *this);
         m_iFrom = acrossFiles ? -1 : from;
     } else {
         const TPosition from = selection.Exists() ? selection.to : 0;
-        File::FindForward(path, text, from, acrossFiles, this, nullptr, &m_pFind);
+        m_Find = File::FindForward(path, text, from, acrossFiles, *this);
         m_iFrom = acrossFiles ? -1 : from;
     }
     m_View.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
@@ -98,23 +98,23 @@ void CViewSearch::Start(int direction, bool acrossFiles)
 void CViewSearch::Cancel()
 {
     CFrameworkLockGuard lock;
-    File::StopFind(m_pFind);
+    m_Find.Reset();
     m_View.ShowMessage(TMessage::Told(kSearchingBitmap, L"Search canceled."));
 }
 
 void CViewSearch::Stop()
 {
     CFrameworkLockGuard lock;
-    if (!m_pFind)
+    if (!m_Find)
         return;
-    File::StopFind(m_pFind);
+    m_Find.Reset();
     m_View.HideMessage();
 }
 
 void CViewSearch::Drop()
 {
     CFrameworkLockGuard lock;
-    File::StopFind(m_pFind);
+    m_Find.Reset();
 }
 
 void CViewSearch::StartupSearch(const std::wstring& text)
@@ -163,25 +163,25 @@ bool CViewSearch::OnCommand(int id)
     }
 }
 
-void CViewSearch::OnNotFound(File::TFind* find, void*)
+void CViewSearch::OnNotFound(const File::TFind* find)
 {
     // The engine never reports after a stop; a report of another search is ignored all the same.
-    if (find != m_pFind)
+    if (find != m_Find.Get())
         return;
     const std::wstring text = find->text;
     m_View.Select(-1, -1, false);
-    m_pFind = nullptr;
+    m_Find.Reset();
     m_View.ShowMessage(TMessage::Told(kNotFoundBitmap, Noted(text + L" was not found")));
     m_View.GiveFocus();
 }
 
-void CViewSearch::OnFound(File::TFind* find, void*, const std::wstring& path, TPosition matchStart,
+void CViewSearch::OnFound(const File::TFind* find, const std::wstring& path, TPosition matchStart,
                           TPosition matchEnd)
 {
-    if (find != m_pFind)
+    if (find != m_Find.Get())
         return;
     const std::wstring text = find->text;
-    m_pFind = nullptr;
+    m_Find.Reset();
     // A hit in another file of the series brings that file into the view. The engine names the
     // file as it is spelled on disk, and names that differ only in case are different files here.
     if (path != m_View.FileName())
@@ -199,9 +199,9 @@ void CViewSearch::OnFound(File::TFind* find, void*, const std::wstring& path, TP
     m_View.GiveFocus();
 }
 
-void CViewSearch::OnProgress(File::TFind* find, void*, const std::wstring& path, int percent)
+void CViewSearch::OnProgress(const File::TFind* find, const std::wstring& path, int percent)
 {
-    if (find != m_pFind)
+    if (find != m_Find.Get())
         return;
     const std::wstring share = std::to_wstring(percent) + L"%";
     const std::wstring where = path != m_View.FileName() ? L" " + path + L" for " : L" for ";

@@ -67,16 +67,16 @@ public:
 
 private:
     // IFind: the running search's reports (the engine's worker, framework lock held).
-    void OnNotFound(File::TFind* find, void* context) override;
-    void OnFound(File::TFind* find, void* context, const std::wstring& path, File::TPosition matchStart,
+    void OnNotFound(const File::TFind* find) override;
+    void OnFound(const File::TFind* find, const std::wstring& path, File::TPosition matchStart,
                  File::TPosition matchEnd) override;
-    void OnProgress(File::TFind* find, void* context, const std::wstring& path, int percent) override;
+    void OnProgress(const File::TFind* find, const std::wstring& path, int percent) override;
 
     // The running search's message, led by the cut notice when its text was cut.
     std::wstring Noted(const std::wstring& text) const;
 
     CUlkaView& m_View;
-    File::TFind* m_pFind = nullptr;  // the running search; the engine frees it
+    File::CFindHandle m_Find;        // the running search; empty once it ended
     bool m_bTextCut = false;         // its text was cut from a longer selection
     // Where it began and which way, so that a hit behind that place is told as a wrap; -1 for
     // a search that goes on across the files of a series instead of wrapping.

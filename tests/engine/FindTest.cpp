@@ -9,6 +9,7 @@
 #include "WorkerThreadPool.h"
 
 #include <cctype>
+#include <deque>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -35,15 +36,15 @@ struct TProgress {
 // thread with the framework lock held, as a view's handler would.
 class CRecordingClient : public File::IFind {
 public:
-    void OnNotFound(File::TFind* find, void* context) override { End(find, context, false, L"", -1, -1); }
-    void OnFound(File::TFind* find, void* context, const std::wstring& path, TPosition start, TPosition end) override
+    void OnNotFound(const File::TFind* find) override { End(find, false, L"", -1, -1); }
+    void OnFound(const File::TFind* find, const std::wstring& path, TPosition start, TPosition end) override
     {
-        End(find, context, true, path, start, end);
+        End(find, true, path, start, end);
     }
-    void OnProgress(File::TFind* find, void* context, const std::wstring& path, int percent) override
+    void OnProgress(const File::TFind* find, const std::wstring& path, int percent) override
     {
         std::lock_guard lock(mutex_);
-        Check(find, context);
+        Check(find);
         progress.push_back({path, percent});
         if (onProgress)
             onProgress(percent);
@@ -62,12 +63,12 @@ public:
     void Forward(const std::filesystem::path& path, const std::wstring& text, TPosition position, bool acrossFiles = false)
     {
         CFrameworkLockGuard lock;
-        File::FindForward(Wide(path), text, position, acrossFiles, this, &context_, &handle);
+        handle = File::FindForward(Wide(path), text, position, acrossFiles, *this);
     }
     void Backward(const std::filesystem::path& path, const std::wstring& text, TPosition position, bool acrossFiles = false)
     {
         CFrameworkLockGuard lock;
-        File::FindBackward(Wide(path), text, position, acrossFiles, this, &context_, &handle);
+        handle = File::FindBackward(Wide(path), text, position, acrossFiles, *this);
     }
 
     void Search(bool forward, const std::filesystem::path& path, const std::wstring& text, TPosition position,
@@ -79,7 +80,7 @@ public:
             Backward(path, text, position, acrossFiles);
     }
 
-    File::TFind* handle = nullptr;
+    File::CFindHandle handle;
     std::function<void(int)> onProgress;
     int ends = 0;
     bool found = false;
@@ -89,28 +90,27 @@ public:
     bool afterEnd = false;  // a callback came after the end or for a stranger
 
 private:
-    void Check(File::TFind* find, void* context)
+    void Check(const File::TFind* find)
     {
-        if (ends > 0 || find != handle || context != &context_)
+        if (ends > 0 || find != handle.Get())
             afterEnd = true;
         EXPECT_TRUE(FrameworkLock().IsHeldByCurrentThread());
     }
-    void End(File::TFind* find, void* context, bool isFound, const std::wstring& path, TPosition s, TPosition e)
+    void End(const File::TFind* find, bool isFound, const std::wstring& path, TPosition s, TPosition e)
     {
         std::lock_guard lock(mutex_);
-        Check(find, context);
+        Check(find);
         ++ends;
         found = isFound;
         foundPath = path;
         start = s;
         end = e;
-        handle = nullptr;
+        handle.Reset();
         cv_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable cv_;
-    int context_ = 0;
 };
 
 struct TResult {
@@ -535,7 +535,7 @@ TEST(Find, NoCallbackAfterStop)
     TempDir dir;
     WriteFile(dir / "f.log", Filler(8 * kBlock, {{7 * kBlock, "needle"}}));
     CRecordingClient stopped;
-    stopped.onProgress = [&](int) { File::StopFind(stopped.handle); };
+    stopped.onProgress = [&](int) { stopped.handle.Reset(); };
     stopped.Forward(dir / "f.log", L"needle", 0);
     ASSERT_TRUE(stopped.WaitForProgress());
     // A second search over the same file ends long after the first one looked at its flag.
@@ -551,33 +551,24 @@ TEST(Find, NoCallbackAfterStop)
 // Many searches started and stopped at random moments, as a user pressing F3, Shift+F3 and
 // Cancel over a large file: a stopped search never calls back, a search ends exactly once unless
 // stopped, and once the last one ended no search task is left running.
-class CStressClient : public File::IFind {
+class CStressClient {
 public:
-    void OnNotFound(File::TFind* find, void* context) override { End(find, context); }
-    void OnFound(File::TFind* find, void* context, const std::wstring&, TPosition, TPosition) override
-    {
-        End(find, context);
-    }
-    void OnProgress(File::TFind* find, void* context, const std::wstring&, int) override
-    {
-        Check(find, context);
-    }
-
     // Client side, framework lock held.
     void Start(const std::wstring& path, const std::wstring& text, TPosition position, bool forward)
     {
         Cancel();
         ++current;
+        CSearch& search = searches_.emplace_back(*this, current);
         if (forward)
-            File::FindForward(path, text, position, false, this, Context(current), &handle);
+            handle = File::FindForward(path, text, position, false, search);
         else
-            File::FindBackward(path, text, position, false, this, Context(current), &handle);
+            handle = File::FindBackward(path, text, position, false, search);
     }
     void Cancel()
     {
         if (handle)
             stopped.insert(current);  // not yet ended: it must never be heard of again
-        File::StopFind(handle);
+        handle.Reset();
     }
     bool WaitForEnd(std::intptr_t id)
     {
@@ -588,7 +579,7 @@ public:
     }
 
     // Written under the framework lock.
-    File::TFind* handle = nullptr;
+    File::CFindHandle handle;
     std::intptr_t current = 0;
     std::set<std::intptr_t> stopped;  // while running
     std::set<std::intptr_t> ended;
@@ -596,22 +587,37 @@ public:
     int endedTwice = 0;
 
 private:
-    static void* Context(std::intptr_t id) { return reinterpret_cast<void*>(id); }
-    void Check(File::TFind* find, void* context)
+    // Each search reports to a client of its own, which knows the search's number.
+    class CSearch : public File::IFind {
+    public:
+        CSearch(CStressClient& owner, std::intptr_t id) : owner_(owner), id_(id) {}
+        void OnNotFound(const File::TFind* find) override { owner_.End(id_, find); }
+        void OnFound(const File::TFind* find, const std::wstring&, TPosition, TPosition) override
+        {
+            owner_.End(id_, find);
+        }
+        void OnProgress(const File::TFind* find, const std::wstring&, int) override { owner_.Check(id_, find); }
+
+    private:
+        CStressClient& owner_;
+        const std::intptr_t id_;
+    };
+
+    void Check(std::intptr_t id, const File::TFind* find)
     {
         EXPECT_TRUE(FrameworkLock().IsHeldByCurrentThread());
-        const auto id = reinterpret_cast<std::intptr_t>(context);
-        if (stopped.count(id) || ended.count(id) || id != current || find != handle)
+        if (stopped.count(id) || ended.count(id) || id != current || find != handle.Get())
             ++heardAfterStop;
     }
-    void End(File::TFind* find, void* context)
+    void End(std::intptr_t id, const File::TFind* find)
     {
-        Check(find, context);
-        const auto id = reinterpret_cast<std::intptr_t>(context);
+        Check(id, find);
         if (!ended.insert(id).second)
             ++endedTwice;
-        handle = nullptr;  // the task frees its record now
+        handle.Reset();
     }
+
+    std::deque<CSearch> searches_;  // every search's client, for as long as the test runs
 };
 
 TEST(Find, StartsAndStopsAtRandomMomentsLeaveOneSearchThatIsHeardOnce)
@@ -652,7 +658,7 @@ TEST(Find, StartsAndStopsAtRandomMomentsLeaveOneSearchThatIsHeardOnce)
     CFrameworkLockGuard lock;
     EXPECT_EQ(client.heardAfterStop, 0);
     EXPECT_EQ(client.endedTwice, 0);
-    EXPECT_EQ(client.handle, nullptr);
+    EXPECT_FALSE(client.handle);
     // Each search either ended once or was stopped before its end, never both, never neither.
     for (std::intptr_t id = 1; id <= last; ++id)
         EXPECT_NE(client.ended.count(id), client.stopped.count(id)) << "search " << id;

@@ -563,12 +563,12 @@ TEST_F(GoToTime, NoTimeBeforeTheYearOne)
 // The task on the pool: one callback, under the framework lock, none after a stop.
 class CGoToTimeClient final : public File::IGoToTime {
 public:
-    void OnGoToTimeEnd(File::TGoToTime* request, void*, const TGoToTimeResult& result) override
+    void OnGoToTimeEnd(const File::TGoToTime* request, const TGoToTimeResult& result) override
     {
         std::lock_guard lock(mutex_);
         heldLock = FrameworkLock().IsHeldByCurrentThread();
-        rightHandle = request == handle;
-        handle = nullptr;
+        rightHandle = request == handle.Get();
+        handle.Reset();
         results.push_back(result);
         cv_.notify_all();
     }
@@ -579,10 +579,10 @@ public:
     void Start(const std::filesystem::path& path, const File::TTimeQuery& query)
     {
         CFrameworkLockGuard lock;
-        File::GoToTime(Wide(path), query, 0, this, nullptr, &handle);
+        handle = File::GoToTime(Wide(path), query, 0, *this);
     }
 
-    File::TGoToTime* handle = nullptr;
+    File::CGoToTimeHandle handle;
     std::vector<TGoToTimeResult> results;
     bool heldLock = false;
     bool rightHandle = false;
@@ -624,9 +624,9 @@ TEST_F(GoToTime, NothingAfterAStop)
     CGoToTimeClient client;
     for (int i = 0; i < 20; ++i) {
         CFrameworkLockGuard lock;
-        File::GoToTime(Wide(path), Absolute(kBase + 1000 * i), 0, &client, nullptr, &client.handle);
-        File::StopGoToTime(client.handle);
-        EXPECT_EQ(client.handle, nullptr);
+        client.handle = File::GoToTime(Wide(path), Absolute(kBase + 1000 * i), 0, client);
+        client.handle.Reset();
+        EXPECT_FALSE(client.handle);
     }
     // One that is heard after the stopped ones shows that they ended, silently.
     client.Start(path, Absolute(kBase));

@@ -30,13 +30,13 @@ std::ostream& operator<<(std::ostream& out, const Report& r)
 
 class RecordingMonitor : public File::IMonitor {
 public:
-    void OnFileGrown(File::TMonitor* monitor, void* context, TPosition oldSize, TPosition newSize) override
+    void OnFileGrown(const File::TMonitor* monitor, TPosition oldSize, TPosition newSize) override
     {
-        Record(monitor, context, {'g', oldSize, newSize});
+        Record(monitor, {'g', oldSize, newSize});
     }
-    void OnFileChanged(File::TMonitor* monitor, void* context) override
+    void OnFileChanged(const File::TMonitor* monitor) override
     {
-        Record(monitor, context, {'c', 0, 0});
+        Record(monitor, {'c', 0, 0});
     }
     bool WaitForReports(std::size_t count)
     {
@@ -48,21 +48,19 @@ public:
         return reports;
     }
 
-    File::TMonitor* handle = nullptr;
+    File::CMonitorHandle handle;
     bool stopInsideNextReport = false;
     std::vector<Report> reports;
-    void* context = nullptr;
 
 private:
-    void Record(File::TMonitor* monitor, void* callContext, Report report)
+    void Record(const File::TMonitor* monitor, Report report)
     {
         EXPECT_TRUE(FrameworkLock().IsHeldByCurrentThread());
-        EXPECT_EQ(monitor, handle);
+        EXPECT_EQ(monitor, handle.Get());
         std::lock_guard lock(mutex_);
-        context = callContext;
         reports.push_back(report);
         if (stopInsideNextReport)
-            File::StopMonitor(handle);
+            handle.Reset();
         cv_.notify_all();
     }
     std::mutex mutex_;
@@ -75,12 +73,12 @@ protected:
     void StartOn(const std::filesystem::path& path)
     {
         CFrameworkLockGuard lock;
-        File::StartMonitor(Wide(path), &client, &client, &client.handle);
+        client.handle = File::StartMonitor(Wide(path), client);
     }
     void Stop()
     {
         CFrameworkLockGuard lock;
-        File::StopMonitor(client.handle);
+        client.handle.Reset();
     }
     // Two more rounds of the monitor, the first of which may have begun before the caller's change:
     // the second has seen the current state.
@@ -89,11 +87,11 @@ protected:
         unsigned seen = 0;
         {
             CFrameworkLockGuard lock;
-            seen = client.handle->rounds;
+            seen = client.handle.Get()->rounds;
         }
         ASSERT_TRUE(PollUntil([&] {
             CFrameworkLockGuard lock;
-            return client.handle->rounds >= seen + 2;
+            return client.handle.Get()->rounds >= seen + 2;
         }));
     }
 
@@ -125,7 +123,6 @@ TEST_F(Monitor, GrowthShrinkingDisappearanceAndReturn)
 
     const std::vector<Report> expected = {{'g', 5, 8}, {'c', 0, 0}, {'g', 0, 2}, {'c', 0, 0}, {'g', 0, 5}};
     EXPECT_EQ(client.Reports(), expected) << "a vanished file is reported once";
-    EXPECT_EQ(client.context, &client);
 }
 
 TEST_F(Monitor, AMissingFileIsWaitedFor)

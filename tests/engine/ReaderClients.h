@@ -36,21 +36,23 @@ public:
     bool Start(const std::wstring& path, File::TPosition position, int origin,
                std::shared_ptr<const File::ILineScreen> screen = nullptr)
     {
-        return File::ReadForward::Start(path, this, position, origin, &handle, std::move(screen));
+        CFrameworkLockGuard lock;  // callers of Start hold the lock
+        handle = File::ReadForward::Start(path, *this, position, File::SeekOrigin(origin), std::move(screen));
+        return bool(handle);
     }
     void OnLine(const std::wstring& text, File::TPosition start, File::TPosition end) override
     {
         std::lock_guard lock(mutex_);
         lines.push_back({text, start, end});
         if (static_cast<int>(lines.size()) == cancelAfter_)
-            File::ReadForward::Cancel(handle);
+            handle.Reset();
         cv_.notify_all();
     }
     void OnEnd() override
     {
         std::lock_guard lock(mutex_);
         ++ends;
-        handle = nullptr;
+        handle.Reset();
         cv_.notify_all();
     }
     bool WaitForEnd() { return WaitFor(mutex_, cv_, [this] { return ends > 0; }); }
@@ -58,7 +60,7 @@ public:
 
     std::vector<DeliveredLine> lines;
     int ends = 0;
-    File::ReadForward::TRequest* handle = nullptr;
+    File::ReadForward::CReadHandle handle;
 
 private:
     int cancelAfter_;
@@ -70,36 +72,34 @@ class BackwardClient : public File::ReadBackward::IReadBackward {
 public:
     explicit BackwardClient(int cancelAfter = -1) : cancelAfter_(cancelAfter) {}
 
-    bool Start(const std::wstring& path, File::TPosition position, int origin, void* context = nullptr,
+    bool Start(const std::wstring& path, File::TPosition position, int origin,
                std::shared_ptr<const File::ILineScreen> screen = nullptr)
     {
-        CFrameworkLockGuard lock;  // callers of the backward Start hold the lock
-        return File::ReadBackward::Start(path, this, context, position, origin, &handle, std::move(screen));
+        CFrameworkLockGuard lock;  // callers of Start hold the lock
+        handle = File::ReadBackward::Start(path, *this, position, File::SeekOrigin(origin), std::move(screen));
+        return bool(handle);
     }
-    void OnLine(void* context, const std::wstring& text, File::TPosition start, File::TPosition end) override
+    void OnLineBefore(const std::wstring& text, File::TPosition start, File::TPosition end) override
     {
         std::lock_guard lock(mutex_);
-        contexts.push_back(context);
         lines.push_back({text, start, end});
         if (static_cast<int>(lines.size()) == cancelAfter_)
-            File::ReadBackward::Cancel(handle);
+            handle.Reset();
         cv_.notify_all();
     }
-    void OnEnd(void* context) override
+    void OnStartReached() override
     {
         std::lock_guard lock(mutex_);
-        contexts.push_back(context);
         ++ends;
-        handle = nullptr;
+        handle.Reset();
         cv_.notify_all();
     }
     bool WaitForEnd() { return WaitFor(mutex_, cv_, [this] { return ends > 0; }); }
     bool WaitForLines(std::size_t count) { return WaitFor(mutex_, cv_, [&] { return lines.size() >= count; }); }
 
     std::vector<DeliveredLine> lines;
-    std::vector<void*> contexts;
     int ends = 0;
-    File::ReadBackward::TRequest* handle = nullptr;
+    File::ReadBackward::CReadHandle handle;
 
 private:
     int cancelAfter_;

@@ -161,7 +161,7 @@ TEST_F(Readers, ForwardStartRules)
     EXPECT_FALSE(client.Start(Wide(dir.Path()), 0, 0));
     WriteFile(dir / "empty", "");
     EXPECT_FALSE(client.Start(Wide(dir / "empty"), 0, 0));
-    EXPECT_EQ(client.handle, nullptr);
+    EXPECT_FALSE(client.handle);
 
     // At size - 1 after a LF: the one-byte last line.
     ForwardClient last;
@@ -215,8 +215,8 @@ TEST_F(Readers, NeitherReaderStartsOnWhatIsNotAReadablePlainFile)
         BackwardClient backward;
         EXPECT_FALSE(forward.Start(Wide(path), 0, 0)) << path;
         EXPECT_FALSE(backward.Start(Wide(path), 0, 2)) << path;
-        EXPECT_EQ(forward.handle, nullptr);
-        EXPECT_EQ(backward.handle, nullptr);
+        EXPECT_FALSE(forward.handle);
+        EXPECT_FALSE(backward.handle);
         EXPECT_EQ(File::WhyUnreadable(Wide(path)).reason, reason) << path;
     }
     EXPECT_EQ(File::WhyUnreadable(Wide(locked / "below")).error, ENOTDIR);
@@ -226,7 +226,7 @@ TEST_F(Readers, NeitherReaderStartsOnWhatIsNotAReadablePlainFile)
     ::close(sock);
 }
 
-TEST_F(Readers, BackwardStartRulesAndContext)
+TEST_F(Readers, BackwardStartRules)
 {
     const auto path = dir / "ab";
     WriteFile(path, "a\nb");
@@ -235,12 +235,10 @@ TEST_F(Readers, BackwardStartRulesAndContext)
     EXPECT_FALSE(client.Start(Wide(path), 4, 0)) << "beyond the size";
     EXPECT_FALSE(client.Start(Wide(dir / "missing"), 0, 2));
 
-    TPosition wanted = 3;
     BackwardClient fromEnd;
-    ASSERT_TRUE(fromEnd.Start(Wide(path), 0, 2, &wanted));
+    ASSERT_TRUE(fromEnd.Start(Wide(path), 0, 2));
     ASSERT_TRUE(fromEnd.WaitForEnd());
     EXPECT_EQ(fromEnd.lines, (std::vector<DeliveredLine>{{L"b", 2, 3}, {L"a", 0, 2}}));
-    EXPECT_EQ(fromEnd.contexts, (std::vector<void*>{&wanted, &wanted, &wanted}));
 }
 
 TEST_F(Readers, BackwardDeliversALongLineWholeFromInsideIt)
@@ -281,26 +279,60 @@ TEST_F(Readers, CancelInsideOnLineStopsEverything)
     EXPECT_EQ(backward.lines[2].text, L"line 4997");
 }
 
-TEST_F(Readers, CancelFromOutsideWhileReading)
+// A file long enough that its reading is still under way when the test stops it.
+void WriteLinesToOutlastATest(const std::filesystem::path& path)
 {
-    const auto path = dir / "many";
     std::string bytes;
     for (int i = 0; i < 200000; ++i)
         bytes += "a line of some length to read " + std::to_string(i) + "\n";
     WriteFile(path, bytes);
+}
+
+TEST_F(Readers, CancelFromOutsideWhileReading)
+{
+    const auto path = dir / "many";
+    WriteLinesToOutlastATest(path);
     ForwardClient forward;
     ASSERT_TRUE(forward.Start(Wide(path), 0, 0));
     ASSERT_TRUE(forward.WaitForLines(10));
     std::size_t seen = 0;
     {
         CFrameworkLockGuard lock;
-        File::ReadForward::Cancel(forward.handle);
+        forward.handle.Reset();
         seen = forward.lines.size();
     }
     ASSERT_TRUE(WaitForIdlePool());
     CFrameworkLockGuard lock;
     EXPECT_EQ(forward.lines.size(), seen) << "no line after the cancel";
     EXPECT_EQ(forward.ends, 0);
+}
+
+TEST_F(Readers, AHandleThatGoesOutOfScopeStopsItsReading)
+{
+    const auto path = dir / "many";
+    WriteLinesToOutlastATest(path);
+    ForwardClient forward;
+    BackwardClient backward;
+    ASSERT_TRUE(forward.Start(Wide(path), 0, 0));
+    ASSERT_TRUE(backward.Start(Wide(path), 0, 2));
+    ASSERT_TRUE(forward.WaitForLines(10));
+    ASSERT_TRUE(backward.WaitForLines(10));
+    std::size_t forwardSeen = 0;
+    std::size_t backwardSeen = 0;
+    {
+        CFrameworkLockGuard lock;
+        // Moved out and dropped at the end of the block, as a client that forgets its handle.
+        const File::ReadForward::CReadHandle forwardHeld = std::move(forward.handle);
+        const File::ReadBackward::CReadHandle backwardHeld = std::move(backward.handle);
+        EXPECT_FALSE(forward.handle) << "a moved-from handle is empty";
+        forwardSeen = forward.lines.size();
+        backwardSeen = backward.lines.size();
+    }
+    ASSERT_TRUE(WaitForIdlePool());
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(forward.lines.size(), forwardSeen);
+    EXPECT_EQ(backward.lines.size(), backwardSeen);
+    EXPECT_EQ(forward.ends + backward.ends, 0);
 }
 
 TEST_F(Readers, AFileThatVanishesOrShrinksEndsTheReading)
@@ -421,7 +453,7 @@ public:
 };
 class AllocationFailingBackward : public BackwardClient {
 public:
-    void OnLine(void*, const std::wstring&, TPosition, TPosition) override { throw std::bad_alloc(); }
+    void OnLineBefore(const std::wstring&, TPosition, TPosition) override { throw std::bad_alloc(); }
 };
 
 TEST_F(Readers, AReadingThatFailsToAllocateEndsAsAtTheEndOfTheFile)
@@ -437,9 +469,9 @@ TEST_F(Readers, AReadingThatFailsToAllocateEndsAsAtTheEndOfTheFile)
     ASSERT_TRUE(WaitForIdlePool());
     CFrameworkLockGuard lock;
     EXPECT_EQ(forward.ends, 1);
-    EXPECT_EQ(forward.handle, nullptr);
+    EXPECT_FALSE(forward.handle);
     EXPECT_EQ(backward.ends, 1);
-    EXPECT_EQ(backward.handle, nullptr);
+    EXPECT_FALSE(backward.handle);
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(FilterScreenTest, ReadersWithAScreenDeliverEveryAcceptedLine)
         TestSupport::BackwardClient backward;
         ASSERT_TRUE(forward.Start(TestSupport::Wide(path), position, 0, screen));
         ASSERT_TRUE(backward.Start(TestSupport::Wide(path), round % 3 == 0 ? 0 : position, round % 3 == 0 ? 2 : 0,
-                                   nullptr, screen));
+                                   screen));
         ASSERT_TRUE(forward.WaitForEnd());
         ASSERT_TRUE(backward.WaitForEnd());
 
@@ -267,7 +267,7 @@ TEST_F(FilterScreenTest, ReadersPassOverWholeBlocksThatNoLineOfCanPass)
     ASSERT_EQ(forward.lines.size(), 1u);
     EXPECT_EQ(forward.lines[0].text, L"the ABSENT one");
     TestSupport::BackwardClient backward;
-    ASSERT_TRUE(backward.Start(TestSupport::Wide(path), 0, 2, nullptr, screen));
+    ASSERT_TRUE(backward.Start(TestSupport::Wide(path), 0, 2, screen));
     ASSERT_TRUE(backward.WaitForEnd());
     ASSERT_EQ(backward.lines.size(), 1u);
     EXPECT_EQ(backward.lines[0], forward.lines[0]);

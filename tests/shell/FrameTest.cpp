@@ -177,8 +177,9 @@ TEST_F(Frame, MenusKeysAndToolbarAreBuiltFromTheCommandTable)
             ASSERT_NE(action, nullptr) << command.name;
             EXPECT_EQ(action->shortcuts(), keys) << command.name;
         }
-        if (action && command.prompt)
+        if (action && command.prompt) {
             EXPECT_EQ(action->statusTip() + "\n" + action->toolTip(), QString::fromUtf8(command.prompt)) << command.name;
+        }
     }
     std::vector<std::string> buttons;
     std::vector<std::string> tableButtons;
@@ -577,11 +578,12 @@ TEST_F(Frame, ActionStatesFollowTheViewsChangesWithinOneTurnOfTheEventLoop)
     for (const auto& row : rows) {
         if (row.make)
             row.make();
-        if (std::string(row.change) == "a file opened")
+        if (std::string(row.change) == "a file opened") {
             ASSERT_TRUE(WaitFor([&] {
                 CFrameworkLockGuard guard;
                 return view.Lines().GetCount() == 6 && !view.IsReadingBackward() && view.KnownFileSize() > 0;
             }));
+        }
         oneTurn();
         QAction* action = frame->Action(row.id);
         EXPECT_EQ(action->isEnabled(), row.enabled) << row.change << ", command " << row.id;

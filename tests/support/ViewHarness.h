@@ -128,6 +128,25 @@ public:
         return WaitFor(pumpedAndHolds, napUntilPosted, where);
     }
 
+    // The same with a limit of the caller's own, for the benchmarks, which time what they wait for
+    // and must go on past a case that never completes. False when the limit passed.
+    bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            Pump();
+            {
+                CFrameworkLockGuard lock;
+                if (condition())
+                    return true;
+            }
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::unique_lock lock(queueMutex_);
+            queueCv_.wait_for(lock, std::chrono::milliseconds(2), [this] { return !queue_.empty(); });
+        }
+    }
+
     void ClearRecords()
     {
         invalidateAllCount = 0;
