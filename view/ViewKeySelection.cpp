@@ -15,7 +15,8 @@ CViewKeySelection::TLine CViewKeySelection::LineAt(File::CLineFile& file, TPosit
     const int index = lines.IndexOf(position);
     if (index >= 0)
         return {lines[index]->start, lines[index]->end};
-    if (!file.IsOpen() || position < 0)
+    // Opened at the first line the screen does not hold: most moves never read the file.
+    if (position < 0 || (!file.IsOpen() && !file.Open(m_View.FileName())))
         return {};
     TLine line;
     line.start = file.LineStartAtOrBefore(position);
@@ -122,7 +123,6 @@ void CViewKeySelection::Extend(EMove move)
     if (m_View.FileName().empty())
         return;
     File::CLineFile file;
-    file.Open(m_View.FileName());
 
     const TSelection& selection = m_View.Selection();
     TLine anchor;
