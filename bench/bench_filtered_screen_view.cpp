@@ -62,10 +62,10 @@ int RunChild(const std::string& path, uint64_t size, const std::string& filterTe
         TestSupport::CMapSettings settings;
         CUlkaView view{window, settings};
         auto screenFull = [&] {
-            return window.WaitUntil([&] { return view.Lines().GetCount() == kRows && view.RowsToFill() == 0; },
+            return window.WaitUntil([&] { return view.Document().Lines().GetCount() == kRows && view.Document().RowsToFill() == 0; },
                                     kTimeout);
         };
-        view.OpenFile(Qel::Ng::PathFromBytes(path));
+        view.Document().OpenFile(Qel::Ng::PathFromBytes(path));
         std::vector<double> ours, peers;
         bool allKept = true;
         for (int round = 0; round < kRounds && filter.Wants(name); ++round) {
@@ -76,17 +76,17 @@ int RunChild(const std::string& path, uint64_t size, const std::string& filterTe
                 CFrameworkLockGuard lock;
                 CFilters::Instance().Add(std::wstring(kNeedle, kNeedle + std::char_traits<char>::length(kNeedle)),
                                          CFilters::eAnd);
-                view.ApplyFilters(true);
+                view.Document().ApplyFilters(true);
             }
             if (!screenFull())
                 return Bench::PrintNote(name, "the filtered screen was never full"), 1;
             ours.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
             {
                 CFrameworkLockGuard lock;
-                for (int i = 0; i < view.Lines().GetCount(); ++i)
-                    allKept = allKept && view.Lines()[i]->text.find(L"ulka#screen") != std::wstring::npos;
+                for (int i = 0; i < view.Document().Lines().GetCount(); ++i)
+                    allKept = allKept && view.Document().Lines()[i]->text.find(L"ulka#screen") != std::wstring::npos;
                 CFilters::Instance().RemoveAll();
-                view.ApplyFilters(false);
+                view.Document().ApplyFilters(false);
             }
             const Bench::TPeerRun peer = Bench::RunPeer(
                 {"sh", "-c", "grep -a -F -i '" + std::string(kNeedle) + "' '" + path + "' | tail -n " + std::to_string(kRows)});

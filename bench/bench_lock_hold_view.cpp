@@ -147,7 +147,7 @@ public:
     }
     bool SettleReads()
     {
-        return Settle([this] { return !view.IsReadingBackward() && !view.IsReadingForward(); });
+        return Settle([this] { return !view.Document().IsReadingBackward() && !view.Document().IsReadingForward(); });
     }
 
     TestSupport::CFakeViewWindow window{kClient};
@@ -215,9 +215,9 @@ void BenchFile(const TLineFile& spec, const std::string& path)
     };
 
     Measure("open", spec.label, longest, nothing, [&] {
-        view.OpenFile(widePath);
+        view.Document().OpenFile(widePath);
         return rig.Settle([&] {
-            return !view.IsReadingBackward() && view.KnownFileSize() == size && !view.Lines().IsEmpty();
+            return !view.Document().IsReadingBackward() && view.Document().KnownFileSize() == size && !view.Document().Lines().IsEmpty();
         });
     });
     const int middle = CUlkaView::kScrollRange / 2;
@@ -238,11 +238,11 @@ void BenchFile(const TLineFile& spec, const std::string& path)
         File::TPosition((spec.lineBytes + 1) * uint64_t(spec.lines - 2) + spec.lineBytes / 2);
     auto search = [&](int command, File::TPosition hit) {
         return [&view, &rig, command, hit] {
-            view.SetSelection(-1, -1, false);
+            view.Document().SetSelection(-1, -1, false);
             view.OnCommand(command);
             return rig.Settle([&view, hit] {
-                return view.Selection().from == hit && view.FindLineIndex(hit) >= 0 && !view.IsReadingBackward() &&
-                       !view.IsReadingForward();
+                return view.Document().Selection().from == hit && view.Document().FindLineIndex(hit) >= 0 && !view.Document().IsReadingBackward() &&
+                       !view.Document().IsReadingForward();
             });
         };
     };
@@ -271,7 +271,7 @@ void BenchFile(const TLineFile& spec, const std::string& path)
         grown += File::TPosition(line.size());
         // Until the view has taken in the whole growth (whether it shows the line whole is not
         // what is measured here).
-        return ok && rig.Settle([&] { return view.KnownFileSize() == grown && !view.IsReadingForward(); });
+        return ok && rig.Settle([&] { return view.Document().KnownFileSize() == grown && !view.Document().IsReadingForward(); });
     });
     view.StopAll();
     // Back to the generated size, for the next run.

@@ -156,7 +156,7 @@ TFollowRun FollowWhileArriving(CNetworkTrace& receiver)
             return run;
         file = TraceFileName(std::getenv("qeltracepath"), port);
         std::filesystem::remove(file);
-        rig.view.OpenFile(receiver.GetFileName());
+        rig.view.Document().OpenFile(receiver.GetFileName());
     }
 
     bool sent = false;
@@ -166,7 +166,7 @@ TFollowRun FollowWhileArriving(CNetworkTrace& receiver)
     while (FileSize(file) < kTotal && Clock::now() - begin < kTimeout) {
         rig.window.WaitUntil([] { return false; }, std::chrono::milliseconds(1));
         CFrameworkLockGuard lock;
-        const auto& lines = rig.view.Lines();
+        const auto& lines = rig.view.Document().Lines();
         if (lines.IsEmpty())
             continue;
         // A line still arriving in pieces is held cut short; only a whole one has a whole stamp.

@@ -67,8 +67,8 @@ void BenchF3(const Bench::TTraceFile& file, const std::string& label)
         CNeedleBox box(std::wstring(needle.begin(), needle.end()));
         CUlkaView view{window, settings};
         view.SetFindBox(&box);
-        view.OpenFile(widePath);
-        if (!window.WaitUntil([&] { return view.Lines().GetCount() == kRows && !view.IsReadingBackward(); },
+        view.Document().OpenFile(widePath);
+        if (!window.WaitUntil([&] { return view.Document().Lines().GetCount() == kRows && !view.Document().IsReadingBackward(); },
                               kTimeout))
             return Bench::PrintNote(name, "the file did not open");
 
@@ -76,12 +76,12 @@ void BenchF3(const Bench::TTraceFile& file, const std::string& label)
         view.OnCommand(CViewSearch::kCommandFindNext);
         const bool shown = window.WaitUntil(
             [&] {
-                return view.Selection().from == hit && view.Selection().to == hitEnd && view.FindLineIndex(hit) >= 0;
+                return view.Document().Selection().from == hit && view.Document().Selection().to == hitEnd && view.Document().FindLineIndex(hit) >= 0;
             },
             kTimeout);
         const Clock::time_point end = Clock::now();
         if (!shown)
-            return Bench::PrintNote(name, "the hit was not shown; selection at " + std::to_string(view.Selection().from));
+            return Bench::PrintNote(name, "the hit was not shown; selection at " + std::to_string(view.Document().Selection().from));
         ours.push_back(std::chrono::duration<double>(end - begin).count());
 
         for (const char* peer : {"grep", "rg"}) {

@@ -60,11 +60,11 @@ struct TViewRig {
     bool ScreenComplete()
     {
         return window.WaitUntil(
-            [this] { return view.Lines().GetCount() == kRows && view.RowsToFill() == 0; }, kTimeout);
+            [this] { return view.Document().Lines().GetCount() == kRows && view.Document().RowsToFill() == 0; }, kTimeout);
     }
     bool WaitSettled()
     {
-        return window.WaitUntil([this] { return !view.IsReadingBackward() && !view.IsReadingForward(); },
+        return window.WaitUntil([this] { return !view.Document().IsReadingBackward() && !view.Document().IsReadingForward(); },
                                 kTimeout);
     }
 };
@@ -83,7 +83,7 @@ void BenchOpen(const TSizeRun& run)
     for (int round = 0; round < kRounds; ++round) {
         TViewRig rig;
         const Clock::time_point begin = Clock::now();
-        rig.view.OpenFile(run.widePath);
+        rig.view.Document().OpenFile(run.widePath);
         if (!rig.ScreenComplete())
             return Bench::PrintNote(name, "the screen was not complete in time");
         ours.push_back(Seconds(begin, Clock::now()));
@@ -98,18 +98,18 @@ void BenchOpen(const TSizeRun& run)
 void BenchJumps(const TSizeRun& run)
 {
     TViewRig rig;
-    rig.view.OpenFile(run.widePath);
+    rig.view.Document().OpenFile(run.widePath);
     if (!rig.ScreenComplete() ||
-        !rig.window.WaitUntil([&] { return rig.view.KnownFileSize() == File::TPosition(run.size); }, kTimeout))
+        !rig.window.WaitUntil([&] { return rig.view.Document().KnownFileSize() == File::TPosition(run.size); }, kTimeout))
         return Bench::PrintNote(CaseName("jump", run.label), "the file did not open");
 
     const std::string fractionName = CaseName("jump to 0.5", run.label);
     std::vector<double> fractions;
     for (int round = 0; round < kRounds; ++round) {
-        rig.view.GoToEnd();
+        rig.view.Document().GoToEnd();
         rig.WaitSettled();
         const Clock::time_point begin = Clock::now();
-        rig.view.GoToFraction(0.5);
+        rig.view.Document().GoToFraction(0.5);
         if (!rig.ScreenComplete())
             return Bench::PrintNote(fractionName, "the screen was not complete in time");
         fractions.push_back(Seconds(begin, Clock::now()));
@@ -124,8 +124,8 @@ void BenchJumps(const TSizeRun& run)
         const File::TPosition position = File::TPosition(1 + (state >> 11) % (run.size - 1));
         rig.WaitSettled();
         const Clock::time_point begin = Clock::now();
-        rig.view.ShowPosition(position);
-        if (!rig.ScreenComplete() && rig.view.Lines().GetCount() == 0)
+        rig.view.Document().ShowPosition(position);
+        if (!rig.ScreenComplete() && rig.view.Document().Lines().GetCount() == 0)
             return Bench::PrintNote(name, "no screen at " + std::to_string(position));
         ours.push_back(Seconds(begin, Clock::now()));
         const Bench::TPeerRun peer =
@@ -141,19 +141,19 @@ void BenchJumps(const TSizeRun& run)
 void BenchScroll(const TSizeRun& run)
 {
     TViewRig rig;
-    rig.view.OpenFile(run.widePath);
+    rig.view.Document().OpenFile(run.widePath);
     if (!rig.ScreenComplete() ||
-        !rig.window.WaitUntil([&] { return rig.view.KnownFileSize() == File::TPosition(run.size); }, kTimeout))
+        !rig.window.WaitUntil([&] { return rig.view.Document().KnownFileSize() == File::TPosition(run.size); }, kTimeout))
         return Bench::PrintNote(CaseName("scroll", run.label), "the file did not open");
-    rig.view.GoToFraction(0.25);
+    rig.view.Document().GoToFraction(0.25);
     rig.ScreenComplete();
     rig.WaitSettled();
 
     std::vector<double> lineDowns, pageDowns;
     for (int round = 0; round < 200; ++round) {
         const Clock::time_point begin = Clock::now();
-        rig.view.LineDown();
-        if (!rig.window.WaitUntil([&] { return rig.view.RowsToFill() == 0 && !rig.view.IsReadingForward(); },
+        rig.view.Document().LineDown();
+        if (!rig.window.WaitUntil([&] { return rig.view.Document().RowsToFill() == 0 && !rig.view.Document().IsReadingForward(); },
                                   kTimeout))
             return Bench::PrintNote(CaseName("LineDown", run.label), "the new row did not come");
         lineDowns.push_back(Seconds(begin, Clock::now()));
@@ -161,7 +161,7 @@ void BenchScroll(const TSizeRun& run)
     for (int round = 0; round < 50; ++round) {
         rig.WaitSettled();
         const Clock::time_point begin = Clock::now();
-        rig.view.PageDown();
+        rig.view.Document().PageDown();
         if (!rig.ScreenComplete())
             return Bench::PrintNote(CaseName("PageDown", run.label), "the new screen did not come");
         pageDowns.push_back(Seconds(begin, Clock::now()));
@@ -183,8 +183,8 @@ void BenchFollow()
         return Bench::PrintNote("view/follow", "cannot write " + path);
 
     TViewRig rig;
-    rig.view.OpenFile(Qel::Ng::PathFromBytes(path));
-    rig.window.WaitUntil([&] { return rig.view.Lines().GetCount() == 1; }, kTimeout);
+    rig.view.Document().OpenFile(Qel::Ng::PathFromBytes(path));
+    rig.window.WaitUntil([&] { return rig.view.Document().Lines().GetCount() == 1; }, kTimeout);
 
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> written{0};
@@ -214,7 +214,7 @@ void BenchFollow()
     while (Clock::now() - begin < kFollowDuration) {
         rig.window.WaitUntil([] { return false; }, std::chrono::milliseconds(1));
         CFrameworkLockGuard lock;
-        const auto& lines = rig.view.Lines();
+        const auto& lines = rig.view.Document().Lines();
         if (lines.IsEmpty())
             continue;
         long long ns = 0;

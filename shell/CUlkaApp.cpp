@@ -99,7 +99,7 @@ int CUlkaApp::ExitInstance()
 void CUlkaApp::OpenDocumentFile(const std::wstring& path)
 {
     if (frame_)
-        frame_->View()->View().OpenFile(path);  // takes the framework lock
+        frame_->View()->View().Document().OpenFile(path);  // takes the framework lock
 }
 
 bool CUlkaApp::QueryCommand(unsigned id, TCommandState&)

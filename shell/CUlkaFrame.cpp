@@ -101,12 +101,11 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     connect(messageBar_, &CCustomCaptionBar::CommandTriggered, this, [this](unsigned id) { RouteCommand(id); });
     networkErrors_ = std::make_unique<CNetworkTraceErrors>(*messageBox_);
     {
-        // The title tells the network trace's state; the command line's port starts it; the
-        // filter commands keep the overview's rows up to date.
+        // The title tells the network trace's state; the command line's port starts it, and its
+        // "-doliveupdate" the live update; the filter commands keep the overview's rows up to date.
         CFrameworkLockGuard lock;
         CUlkaView& view = view_->View();
-        view.SetTitleSuffix([] { return Qel::Ng::Connections::CNetworkTrace::Instance().TitleSuffix(); });
-        view.SetNetworkTraceStarter([this](int port) { StartNetworkTrace(Qel::Ng::Connections::eQelAsyncSocket, port); });
+        view.SetShell(this);
         view.Filters().SetOverviewRefresh([this] {
             if (filterOverview_)
                 filterOverview_->Refresh();
@@ -153,7 +152,6 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     setAcceptDrops(true);
     // The hourly update check; "-doliveupdate" makes the view ask it for a live update.
     updateCheck_ = new CUpdateCheck(profile_, this, messageBox_);
-    view_->View().SetLiveUpdateCheck([this] { updateCheck_->CheckForLiveUpdate(); });
     setWindowIcon(QIcon(Utf8(R::kProgramIcon)));
 
     // The title shows the display name and the platform's version text; the view's creation
@@ -181,9 +179,25 @@ CUlkaFrame::~CUlkaFrame()
     view_->View().SetMessageBar(nullptr);
     view_->View().SetFindBox(nullptr);
     view_->View().SetCommandStateObserver(nullptr);
-    view_->View().SetNetworkTraceStarter(nullptr);
+    view_->View().SetShell(nullptr);
     view_->View().Filters().SetOverviewRefresh(nullptr);
     Qel::Ng::Connections::CNetworkTrace::Instance().ForgetErrorSink(networkErrors_.get());
+}
+
+void CUlkaFrame::CheckForLiveUpdate()
+{
+    if (updateCheck_)
+        updateCheck_->CheckForLiveUpdate();
+}
+
+void CUlkaFrame::StartNetworkTrace(int port)
+{
+    StartNetworkTrace(Qel::Ng::Connections::eQelAsyncSocket, port);
+}
+
+std::wstring CUlkaFrame::TitleSuffix()
+{
+    return Qel::Ng::Connections::CNetworkTrace::Instance().TitleSuffix();
 }
 
 // ---------------------------------------------------------------- building
@@ -507,7 +521,7 @@ void CUlkaFrame::ShowOrHideFilterOverview()
 {
     if (!filterOverview_) {
         // Its check boxes and Delete compose the screen again (once) while filtering is on.
-        filterOverview_ = new CFilterOverView(this, profile_, [this] { view_->View().ApplyFilters(true); });
+        filterOverview_ = new CFilterOverView(this, profile_, [this] { view_->View().Document().ApplyFilters(true); });
         filterOverview_->installEventFilter(this);  // its own close box unchecks the command
     }
     filterOverview_->ShowOrHide();
@@ -528,7 +542,7 @@ void CUlkaFrame::StartNetworkTrace(int linkType, int port)
     trace.StartListening(Qel::Ng::Connections::TLinkType(linkType), port, networkErrors_.get());
     // The trace file is shown, followed, once a sender can reach the port; an error was told.
     if (trace.ListenHandle())
-        view_->View().OpenFile(trace.GetFileName());
+        view_->View().Document().OpenFile(trace.GetFileName());
     view_->View().UpdateTitle();
 }
 
@@ -588,7 +602,7 @@ void CUlkaFrame::StorePlacement()
     std::wstring file;
     {
         CFrameworkLockGuard lock;
-        file = view_->View().FileName();
+        file = view_->View().Document().FileName();
     }
     if (file.empty())
         return;
@@ -600,7 +614,7 @@ bool CUlkaFrame::RestorePlacement()
     std::wstring file;
     {
         CFrameworkLockGuard lock;
-        file = view_->View().FileName();
+        file = view_->View().Document().FileName();
     }
     if (file.empty())
         return false;

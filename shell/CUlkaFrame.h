@@ -9,6 +9,7 @@
 #include "CommandIds.h"
 #include "CommandTarget.h"
 #include "UlkaView.h"
+#include "ViewShell.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -35,7 +36,8 @@ class CRecentFileList;
 class CUlkaViewWnd;
 class CUpdateCheck;
 
-class CUlkaFrame : public QMainWindow, private ICommandTarget, private ICommandStateObserver {
+class CUlkaFrame : public QMainWindow, private ICommandTarget, private ICommandStateObserver,
+                   private IViewShell {
     Q_OBJECT
 public:
     // Creates the whole window (hidden); the view's creation opens commandLine.fileToOpen.
@@ -91,6 +93,10 @@ private:
     bool QueryCommand(unsigned id, TCommandState& state) override;
     bool ExecuteCommand(unsigned id) override;
     void CommandStatesMayHaveChanged() override { ScheduleCommandStates(); }
+    // IViewShell: the command line's live update and network trace, the trace's state in the title.
+    void CheckForLiveUpdate() override;
+    void StartNetworkTrace(int port) override;
+    std::wstring TitleSuffix() override;
 
     QAction* MakeAction(unsigned id, const QString& text);
     void BuildMenus();

@@ -66,7 +66,7 @@ CUlkaViewWnd::CUlkaViewWnd(IViewSettings& settings, QWidget* parent)
             [this](int action) { OnScrollAction(EScrollBar::eHorizontal, action); });
 
     view_ = std::make_unique<CUlkaView>(*this, settings);
-    selection_ = std::make_unique<CViewSelection>(*view_, *this);
+    selection_ = std::make_unique<CViewSelection>(view_->Document(), *view_, view_->Input(), *this);
 }
 
 CUlkaViewWnd::~CUlkaViewWnd()
@@ -202,7 +202,7 @@ void CUlkaViewWnd::OnOpen()
         window(), QString(), QString(), tr("Log/Trace (*.log *.trc *.act);;All Files (*)"));
     if (path.isEmpty())
         return;
-    view_->OpenFile(PathFromQString(path));  // takes the framework lock
+    view_->Document().OpenFile(PathFromQString(path));  // takes the framework lock
 }
 
 void CUlkaViewWnd::OnGoToTime()
@@ -222,8 +222,8 @@ void CUlkaViewWnd::OnDelete()
     File::TPosition knownSize = 0;
     {
         CFrameworkLockGuard lock;
-        path = view_->FileName();
-        knownSize = view_->KnownFileSize();
+        path = view_->Document().FileName();
+        knownSize = view_->Document().KnownFileSize();
     }
     // The size now, not the monitor's last look: the file may have grown since.
     const File::TFileStatus status = File::StatusOf(path);
@@ -245,10 +245,10 @@ void CUlkaViewWnd::OnDelete()
         {
             // Another file opened meanwhile is not the one the user agreed to lose.
             CFrameworkLockGuard lock;
-            if (view_->FileName() != path)
+            if (view_->Document().FileName() != path)
                 return;
         }
-        if (!CViewFileCommands::Delete(*view_)) {
+        if (!CViewFileCommands::Delete(view_->Document())) {
             QMessageBox::warning(window(), QString::fromUtf8(Ulka::Resources::kDisplayName),
                                  tr("Sorry, unable to delete the file"), QMessageBox::Ok);
             return;
@@ -263,7 +263,7 @@ void CUlkaViewWnd::OnCopy()
 {
     std::wstring path;
     File::TPosition start = 0, end = 0;
-    if (CViewFileCommands::CopyRange(*view_, path, start, end))
+    if (CViewFileCommands::CopyRange(view_->Document(), path, start, end))
         // Lines the filters reject are left out; the task asks on its worker, under the lock.
         CDlgCopy::Run(window(), path, start, end,
                       [](const std::wstring& line) { return CFilters::Instance().Accept(line); });
@@ -309,7 +309,7 @@ void CUlkaViewWnd::ReportFirstFullPaint()
     if (!wanted || fullPaintReported_)
         return;
     CFrameworkLockGuard lock;
-    if (view_->Lines().IsEmpty() || view_->IsReadingBackward())
+    if (view_->Document().Lines().IsEmpty() || view_->Document().IsReadingBackward())
         return;
     fullPaintReported_ = true;
     std::printf("full-paint\n");

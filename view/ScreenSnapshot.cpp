@@ -1,9 +1,11 @@
 #include "ScreenSnapshot.h"
 
-#include "UlkaView.h"
+#include "ViewDocument.h"
 #include "ViewHighlight.h"
+#include "ViewScreen.h"
 
-TScreenSnapshot TakeScreenSnapshot(const CUlkaView& view)
+TScreenSnapshot TakeScreenSnapshot(const CViewDocument& document, const IViewScreen& view,
+                                   const CViewHighlight& highlights)
 {
     TScreenSnapshot screen;
     screen.client = view.ClientSize();
@@ -12,19 +14,19 @@ TScreenSnapshot TakeScreenSnapshot(const CUlkaView& view)
     screen.marginWidth = view.MarginWidth();
     screen.horizontalOffset = view.HorizontalPosition();
     screen.showFilePositions = view.DisplayOptions().showFilePositions;
-    const File::CLineArray& lines = view.Lines();
+    const File::CLineArray& lines = document.Lines();
     screen.rows.reserve(std::size_t(lines.GetCount()));
     for (int i = 0; i < lines.GetCount(); ++i) {
         const File::CLine& line = *lines[i];
-        const bool accepted = !view.FiltersEnabled() || view.AcceptLine(line.text);
+        const bool accepted = !document.FiltersEnabled() || document.AcceptLine(line.text);
         screen.rows.push_back(TScreenRow{line.text, line.start, line.end, view.GetLineRect(i), accepted});
     }
-    const TSelection& selection = view.Selection();
+    const TSelection& selection = document.Selection();
     if (selection.Exists()) {
         screen.selectionFrom = selection.from;
         screen.selectionTo = selection.to;
     }
     screen.wholeLines = selection.wholeLines;
-    screen.highlights = view.Highlights().Marks();
+    screen.highlights = highlights.Marks();
     return screen;
 }

@@ -4,6 +4,9 @@
 
 #include "ViewPainter.h"
 
-class CUlkaView;
+class CViewDocument;
+class CViewHighlight;
+class IViewScreen;
 
-TScreenSnapshot TakeScreenSnapshot(const CUlkaView& view);
+TScreenSnapshot TakeScreenSnapshot(const CViewDocument& document, const IViewScreen& screen,
+                                   const CViewHighlight& highlights);

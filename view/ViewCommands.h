@@ -5,16 +5,19 @@
 // Menus, toolbar, keys and the find box all reach a command through here, once. Each call takes
 // the framework lock itself.
 
-struct TCommandState {
-    bool enabled = true;
-    bool checked = false;
-};
+#include "CommandState.h"
 
-class CUlkaView;
+class CViewDocument;
+class CViewFilters;
+class CViewHighlight;
+class CViewSearch;
+class CViewTimeJump;
+class IViewScreen;
 
 class CViewCommands {
 public:
-    explicit CViewCommands(CUlkaView& view);
+    CViewCommands(CViewDocument& document, IViewScreen& screen, CViewSearch& search,
+                  CViewHighlight& highlights, CViewFilters& filters, CViewTimeJump& timeJump);
 
     // True when the view knows id; then state holds whether it is enabled and checked.
     bool Query(unsigned id, TCommandState& state);
@@ -24,5 +27,10 @@ public:
 private:
     bool Carry(unsigned id);
 
-    CUlkaView& m_View;
+    CViewDocument& m_Document;
+    IViewScreen& m_Screen;
+    CViewSearch& m_Search;
+    CViewHighlight& m_Highlights;
+    CViewFilters& m_Filters;
+    CViewTimeJump& m_TimeJump;
 };

@@ -2,7 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "PathString.h"
-#include "UlkaView.h"
+#include "ViewDocument.h"
 
 #include <unistd.h>
 
@@ -10,35 +10,35 @@
 #include <chrono>
 #include <thread>
 
-bool CViewFileCommands::CanDelete(CUlkaView& view)
+bool CViewFileCommands::CanDelete(CViewDocument& document)
 {
     CFrameworkLockGuard lock;
-    return view.KnownFileSize() > 0;
+    return document.KnownFileSize() > 0;
 }
 
-bool CViewFileCommands::CanCopy(CUlkaView& view)
+bool CViewFileCommands::CanCopy(CViewDocument& document)
 {
     CFrameworkLockGuard lock;
-    return view.Selection().Exists();
+    return document.Selection().Exists();
 }
 
-bool CViewFileCommands::CopyRange(CUlkaView& view, std::wstring& path, File::TPosition& start, File::TPosition& end)
+bool CViewFileCommands::CopyRange(CViewDocument& document, std::wstring& path, File::TPosition& start, File::TPosition& end)
 {
     CFrameworkLockGuard lock;
-    const TSelection& selection = view.Selection();
+    const TSelection& selection = document.Selection();
     if (!selection.Exists())
         return false;
-    path = view.FileName();
+    path = document.FileName();
     start = selection.from;
     end = selection.to;
     return true;
 }
 
-bool CViewFileCommands::Delete(CUlkaView& view)
+bool CViewFileCommands::Delete(CViewDocument& document)
 {
     CFrameworkLockGuard lock;
-    view.StopReading();
-    const std::string path = Qel::Ng::PathToBytes(view.FileName());
+    document.StopReading();
+    const std::string path = Qel::Ng::PathToBytes(document.FileName());
     for (int attempt = 1;; ++attempt) {
         if (::unlink(path.c_str()) == 0)
             break;
@@ -46,6 +46,6 @@ bool CViewFileCommands::Delete(CUlkaView& view)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kDeleteRetryMs));
     }
-    view.RemoveAllLines();
+    document.RemoveAllLines();
     return true;
 }

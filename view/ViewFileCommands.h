@@ -8,19 +8,19 @@
 
 #include <string>
 
-class CUlkaView;
+class CViewDocument;
 
 class CViewFileCommands {
 public:
     // A monitor is held and the file it last saw is not empty.
-    static bool CanDelete(CUlkaView& view);
+    static bool CanDelete(CViewDocument& document);
     // A selection exists.
-    static bool CanCopy(CUlkaView& view);
+    static bool CanCopy(CViewDocument& document);
     // What Copy copies: the file and the selection, smaller end first. False without a selection.
-    static bool CopyRange(CUlkaView& view, std::wstring& path, File::TPosition& start, File::TPosition& end);
+    static bool CopyRange(CViewDocument& document, std::wstring& path, File::TPosition& start, File::TPosition& end);
     // Stops the reads and deletes the file; on success the screen is emptied and the monitor
     // reports the disappearance. False when the tenth attempt failed (the view is unchanged).
-    static bool Delete(CUlkaView& view);
+    static bool Delete(CViewDocument& document);
 
     static constexpr int kDeleteAttempts = 10;
     static constexpr int kDeleteRetryMs = 5;

@@ -2,13 +2,17 @@
 
 #include "Filters.h"
 #include "FrameworkLock.h"
-#include "UlkaView.h"
+#include "ViewDocument.h"
+#include "ViewScreen.h"
 #include "ViewFindBox.h"
 #include "ViewSearch.h"
 
 using namespace Ulka::Commands;
 
-CViewFilters::CViewFilters(CUlkaView& view) : m_View(view) {}
+CViewFilters::CViewFilters(CViewDocument& document, IViewScreen& screen, CViewSearch& search)
+    : m_Document(document), m_Screen(screen), m_Search(search)
+{
+}
 
 bool CViewFilters::HandlesCommand(unsigned id)
 {
@@ -38,8 +42,8 @@ void CViewFilters::Query(unsigned id, TCommandState& state) const
     case ID_FILTER_ADD_OR:
     case ID_FILTER_ADD_NOT: {
         // As for a search or a highlight: a text in the find box, or a piece of one line selected.
-        IFindBox* box = m_View.FindBox();
-        state.enabled = (box && !box->GetText().empty()) || m_View.Selection().IsTextOnOneLine();
+        IFindBox* box = m_Screen.FindBox();
+        state.enabled = (box && !box->GetText().empty()) || m_Document.Selection().IsTextOnOneLine();
         break;
     }
     case ID_FILTER_WITHOUT_TRACING:
@@ -56,7 +60,7 @@ void CViewFilters::Query(unsigned id, TCommandState& state) const
     case ID_FILTER_MODE_BLUR:
     case ID_FILTER_MODE_BLOCK:
         state.enabled = id != ID_FILTER_MODE_BLOCK;
-        state.checked = m_View.FilterMode() == int(id - ID_FILTER_MODE_HIDE);
+        state.checked = m_Document.FilterMode() == int(id - ID_FILTER_MODE_HIDE);
         break;
     default:
         break;
@@ -71,7 +75,7 @@ bool CViewFilters::OnCommand(unsigned id)
     case ID_FILTER_ADD_OR: AddFilter(CFilters::eOr); return true;
     case ID_FILTER_ADD_NOT: AddFilter(CFilters::eNot); return true;
     case ID_FILTER_WITHOUT_TRACING: ToggleWithoutTracing(); return true;
-    case ID_FILTERS_ENABLED: m_View.ApplyFilters(!CFilters::Instance().Enabled()); return true;
+    case ID_FILTERS_ENABLED: m_Document.ApplyFilters(!CFilters::Instance().Enabled()); return true;
     case ID_FILTERS_CLEAR_ALL: ClearAll(); return true;
     case ID_FILTER_MODE_HIDE:
     case ID_FILTER_MODE_BLUR:
@@ -83,9 +87,9 @@ bool CViewFilters::OnCommand(unsigned id)
 void CViewFilters::AddFilter(int type)
 {
     // Taken as a search takes it: a cut selection says so in the message bar.
-    CFilters::Instance().Add(m_View.Search().GetSearchText(), type);
+    CFilters::Instance().Add(m_Search.GetSearchText(), type);
     RefreshOverview();
-    m_View.ApplyFilters(true);
+    m_Document.ApplyFilters(true);
 }
 
 void CViewFilters::ToggleWithoutTracing()
@@ -93,14 +97,14 @@ void CViewFilters::ToggleWithoutTracing()
     CFilters& filters = CFilters::Instance();
     if (!filters.FilterOutLinesWithoutTracing()) {
         filters.SetFilterOutLinesWithoutTracing(true);
-        m_View.ApplyFilters(true);
+        m_Document.ApplyFilters(true);
         return;
     }
     // Off again: the screen stays as it is while filters remain; the rule changes for lines
     // read from now on.
     filters.SetFilterOutLinesWithoutTracing(false);
     if (filters.IsEmpty())
-        m_View.ApplyFilters(false);
+        m_Document.ApplyFilters(false);
 }
 
 void CViewFilters::ClearAll()
@@ -110,14 +114,14 @@ void CViewFilters::ClearAll()
     filters.RemoveAll();
     RefreshOverview();
     if (wasEnabled)
-        m_View.ApplyFilters(false);
+        m_Document.ApplyFilters(false);
 }
 
 void CViewFilters::SetMode(int mode)
 {
-    m_View.SetFilterMode(CUlkaView::EFilterMode(mode));
+    m_Document.SetFilterMode(CViewDocument::EFilterMode(mode));
     if (CFilters::Instance().Enabled())
-        m_View.ApplyFilters(true);
+        m_Document.ApplyFilters(true);
 }
 
 void CViewFilters::RefreshOverview()

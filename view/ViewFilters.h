@@ -7,15 +7,17 @@
 // takes the framework lock itself, under which the process's filter set lives.
 
 #include "CommandIds.h"
-#include "ViewCommands.h"
+#include "CommandState.h"
 
 #include <functional>
 
-class CUlkaView;
+class CViewDocument;
+class CViewSearch;
+class IViewScreen;
 
 class CViewFilters {
 public:
-    explicit CViewFilters(CUlkaView& view);
+    CViewFilters(CViewDocument& document, IViewScreen& screen, CViewSearch& search);
 
     // The filter overview brings its rows up to date (set by the frame; may be empty).
     void SetOverviewRefresh(std::function<void()> refresh) { m_refreshOverview = std::move(refresh); }
@@ -33,6 +35,8 @@ private:
     void SetMode(int mode);
     void RefreshOverview();
 
-    CUlkaView& m_View;
+    CViewDocument& m_Document;
+    IViewScreen& m_Screen;
+    CViewSearch& m_Search;
     std::function<void()> m_refreshOverview;
 };

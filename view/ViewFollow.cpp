@@ -3,8 +3,8 @@
 #include "FrameworkLock.h"
 #include "MessageBar.h"
 #include "MovedFileFinder.h"
-#include "UlkaView.h"
-#include "ViewInput.h"
+#include "ViewDocument.h"
+#include "ViewScreen.h"
 #include "ViewSearch.h"
 
 #include <cwctype>
@@ -24,65 +24,66 @@ std::wstring Trimmed(const std::wstring& text)
 
 }  // namespace
 
-void CViewFollow::OnFollowCommand(CUlkaView& view)
+void CViewFollow::OnFollowCommand(CViewDocument& document)
 {
     CFrameworkLockGuard lock;
-    if (!view.Lines().IsEmpty() && view.IsFollowing())
-        view.SetFollowing(false);
+    if (!document.Lines().IsEmpty() && document.IsFollowing())
+        document.SetFollowing(false);
     else
-        view.GoToEnd();
+        document.GoToEnd();
 }
 
-bool CViewFollow::IsFollowing(CUlkaView& view)
+bool CViewFollow::IsFollowing(CViewDocument& document)
 {
     CFrameworkLockGuard lock;
-    return view.IsFollowing();
+    return document.IsFollowing();
 }
 
-void CViewFollow::OnFollowFileCommand(CUlkaView& view)
+void CViewFollow::OnFollowFileCommand(CViewDocument& document)
 {
     CFrameworkLockGuard lock;
-    view.SetFollowingFile(!view.IsFollowingFile());
+    document.SetFollowingFile(!document.IsFollowingFile());
 }
 
-bool CViewFollow::IsFollowingFile(CUlkaView& view)
+bool CViewFollow::IsFollowingFile(CViewDocument& document)
 {
     CFrameworkLockGuard lock;
-    return view.IsFollowingFile();
+    return document.IsFollowingFile();
 }
 
-bool CViewFollow::FindMovedFile(CUlkaView& view, std::wstring& newPath)
+bool CViewFollow::FindMovedFile(CViewDocument& document, std::wstring& newPath)
 {
     CFrameworkLockGuard lock;
     std::wstring candidate;
-    if (!File::CMovedFileFinder::FindNewest(File::CMovedFileFinder::Pattern(view.FileName()), candidate))
+    if (!File::CMovedFileFinder::FindNewest(File::CMovedFileFinder::Pattern(document.FileName()), candidate))
         return false;
-    if (view.Lines().IsEmpty())
+    if (document.Lines().IsEmpty())
         return false;
     // The copy must hold the screen's top line at the same place; a look-alike is not taken.
-    const File::CLine& top = *view.Lines()[0];
+    const File::CLine& top = *document.Lines()[0];
     const std::wstring moved = File::CLineFile::ReadLineFromFile(candidate, top.start);
-    if (Trimmed(CUlkaView::HeldText(moved)) != Trimmed(top.text))
+    if (Trimmed(CViewDocument::HeldText(moved)) != Trimmed(top.text))
         return false;
     newPath = candidate;
     return true;
 }
 
-void CViewFollow::OnFileChanged(CUlkaView& view)
+void CViewFollow::OnFileChanged(CViewDocument& document, IViewScreen& screen, CViewSearch& search)
 {
     CFrameworkLockGuard lock;
     std::wstring newPath;
-    if (FindMovedFile(view, newPath) && view.IsFollowingFile()) {
-        view.GoOnInMovedFile(newPath);
-        view.ShowMessage(TMessage::Told(kMovedFileBitmap, L"File was moved to " + newPath));
+    if (FindMovedFile(document, newPath) && document.IsFollowingFile()) {
+        search.Drop();
+        document.GoOnInMovedFile(newPath);
+        screen.ShowMessage(TMessage::Told(kMovedFileBitmap, L"File was moved to " + newPath));
         return;
     }
     // Start over at the end of the same path; the monitor stays and waits for the new file.
-    view.StopReading();
-    view.Search().Stop();
-    view.Input().ScrollToLeftEdge();
-    view.GoToEnd();
-    view.SetFollowing(true);
-    view.Select(-1, -1, false);
-    view.ReloadFromEnd();
+    document.StopReading();
+    search.Stop();
+    screen.SetHorizontalPosition(0);
+    document.GoToEnd();
+    document.SetFollowing(true);
+    document.Select(-1, -1, false);
+    document.ReloadFromEnd();
 }

@@ -9,19 +9,21 @@
 
 #include <string>
 
-class CUlkaView;
+class CViewDocument;
+class CViewSearch;
+class IViewScreen;
 
 class CViewFollow {
 public:
-    static void OnFollowCommand(CUlkaView& view);
-    static bool IsFollowing(CUlkaView& view);
-    static void OnFollowFileCommand(CUlkaView& view);
-    static bool IsFollowingFile(CUlkaView& view);
+    static void OnFollowCommand(CViewDocument& document);
+    static bool IsFollowing(CViewDocument& document);
+    static void OnFollowFileCommand(CViewDocument& document);
+    static bool IsFollowingFile(CViewDocument& document);
 
     // The monitor's report that the file vanished or became shorter (monitor's worker thread).
-    static void OnFileChanged(CUlkaView& view);
+    static void OnFileChanged(CViewDocument& document, IViewScreen& screen, CViewSearch& search);
     // The moved copy of the open file that holds the screen's top line; false when none.
-    static bool FindMovedFile(CUlkaView& view, std::wstring& newPath);
+    static bool FindMovedFile(CViewDocument& document, std::wstring& newPath);
 
     static constexpr unsigned kMovedFileBitmap = TMessage::kInfoImage;
 };

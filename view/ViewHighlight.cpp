@@ -2,7 +2,8 @@
 
 #include "AsciiCase.h"
 #include "FrameworkLock.h"
-#include "UlkaView.h"
+#include "ViewDocument.h"
+#include "ViewScreen.h"
 #include "ViewFindBox.h"
 #include "ViewSearch.h"
 
@@ -15,12 +16,15 @@ const TColor kMarkColors[] = {0x00FF99, 0xFFCC99, 0x3366FF, 0x99FFCC, 0xCC99FF, 
 
 }  // namespace
 
-CViewHighlight::CViewHighlight(CUlkaView& view) : m_View(view) {}
+CViewHighlight::CViewHighlight(CViewDocument& document, IViewScreen& screen, CViewSearch& search)
+    : m_Document(document), m_Screen(screen), m_Search(search)
+{
+}
 
 void CViewHighlight::HighlightText()
 {
     CFrameworkLockGuard lock;
-    std::wstring text = File::LowerAscii(m_View.Search().GetSearchText());
+    std::wstring text = File::LowerAscii(m_Search.GetSearchText());
     auto isLineEnd = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
     while (!text.empty() && isLineEnd(text.back()))
         text.pop_back();
@@ -33,22 +37,22 @@ void CViewHighlight::Add(std::wstring text)
 {
     CFrameworkLockGuard lock;
     m_Texts.push_back(std::move(text));
-    m_View.Repaint();
+    m_Screen.Repaint();
 }
 
 void CViewHighlight::ClearAll()
 {
     CFrameworkLockGuard lock;
     m_Texts.clear();
-    m_View.Repaint();
+    m_Screen.Repaint();
 }
 
 bool CViewHighlight::CanHighlightText() const
 {
     CFrameworkLockGuard lock;
-    if (IFindBox* box = m_View.FindBox(); box && box->HasFocus())
+    if (IFindBox* box = m_Screen.FindBox(); box && box->HasFocus())
         return !box->GetText().empty();
-    return m_View.Selection().IsTextOnOneLine();
+    return m_Document.Selection().IsTextOnOneLine();
 }
 
 bool CViewHighlight::CanClearAll() const

@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
-class CUlkaView;
+class CViewDocument;
+class CViewSearch;
+class IViewScreen;
 
 class CViewHighlight {
 public:
     static constexpr int kCommandClearAll = Ulka::Commands::ID_HIGHLIGHT_CLEAR_ALL;
     static constexpr int kCommandHighlightText = Ulka::Commands::ID_HIGHLIGHT_TEXT;  // Ctrl+Alt+H
 
-    explicit CViewHighlight(CUlkaView& view);
+    CViewHighlight(CViewDocument& document, IViewScreen& screen, CViewSearch& search);
 
     void HighlightText();
     void ClearAll();
@@ -39,6 +41,8 @@ public:
     bool OnCommand(int id);
 
 private:
-    CUlkaView& m_View;
+    CViewDocument& m_Document;
+    IViewScreen& m_Screen;
+    CViewSearch& m_Search;
     std::vector<std::wstring> m_Texts;
 };

@@ -1,15 +1,16 @@
 #include "ViewInput.h"
 
 #include "FrameworkLock.h"
-#include "UlkaView.h"
+#include "ViewDocument.h"
+#include "ViewScreen.h"
 #include "ViewWindow.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
-CViewInput::CViewInput(CUlkaView& view, IViewWindow& window)
-    : m_View(view), m_Window(window), m_KeySelection(view)
+CViewInput::CViewInput(CViewDocument& document, IViewScreen& screen, IViewWindow& window)
+    : m_Document(document), m_Screen(screen), m_Window(window), m_KeySelection(document, screen)
 {
 }
 
@@ -37,19 +38,19 @@ bool CViewInput::OnKeyDown(EKey key, bool ctrl, TArrowKeys held)
     switch (key) {
     case EKey::ePageUp:
         if (!ctrl)
-            m_View.PageUp();
+            m_Document.PageUp();
         return true;
     case EKey::ePageDown:
         if (!ctrl)
-            m_View.PageDown();
+            m_Document.PageDown();
         return true;
     case EKey::eHome:
-        m_View.GoToTop();
+        m_Document.GoToTop();
         if (ctrl)
             ScrollToLeftEdge();
         return true;
     case EKey::eEnd:
-        m_View.GoToEnd();
+        m_Document.GoToEnd();
         return true;
     case EKey::eLeft:
     case EKey::eUp:
@@ -63,9 +64,9 @@ bool CViewInput::OnKeyDown(EKey key, bool ctrl, TArrowKeys held)
             return true;
         }
         if (held.down)
-            m_View.LineDown();
+            m_Document.LineDown();
         if (held.up)
-            m_View.LineUp();
+            m_Document.LineUp();
         if (held.left)
             ScrollLeft();
         if (held.right)
@@ -80,11 +81,11 @@ void CViewInput::OnMouseWheel(int delta, bool ctrl, bool shift)
     CFrameworkLockGuard lock;
     if (ctrl) {
         // Higher means smaller here: heights count downwards from -1, as the font's do.
-        const int height = m_View.FontHeight();
+        const int height = m_Screen.FontHeight();
         if (delta < 0 && height < -1)
-            m_View.SetFontHeight(height + 1);
+            m_Screen.SetFontHeight(height + 1);
         else if (delta >= 0 && height > INT_MIN + 1)
-            m_View.SetFontHeight(height - 1);
+            m_Screen.SetFontHeight(height - 1);
         return;
     }
     // High-resolution wheels and touchpads send parts of a notch: they add up until a notch is
@@ -103,7 +104,7 @@ void CViewInput::OnMouseWheel(int delta, bool ctrl, bool shift)
         if (shift)
             delta < 0 ? ScrollRight() : ScrollLeft();
         else
-            delta < 0 ? m_View.LineDown() : m_View.LineUp();
+            delta < 0 ? m_Document.LineDown() : m_Document.LineUp();
     }
 }
 
@@ -111,19 +112,19 @@ void CViewInput::OnVScroll(EScrollAction action, int trackPos)
 {
     CFrameworkLockGuard lock;
     switch (action) {
-    case EScrollAction::eLineUp: m_View.LineUp(); break;
-    case EScrollAction::eLineDown: m_View.LineDown(); break;
-    case EScrollAction::ePageUp: m_View.PageUp(); break;
-    case EScrollAction::ePageDown: m_View.PageDown(); break;
-    case EScrollAction::eTop: m_View.GoToTop(); break;
-    case EScrollAction::eBottom: m_View.GoToEnd(); break;
+    case EScrollAction::eLineUp: m_Document.LineUp(); break;
+    case EScrollAction::eLineDown: m_Document.LineDown(); break;
+    case EScrollAction::ePageUp: m_Document.PageUp(); break;
+    case EScrollAction::ePageDown: m_Document.PageDown(); break;
+    case EScrollAction::eTop: m_Document.GoToTop(); break;
+    case EScrollAction::eBottom: m_Document.GoToEnd(); break;
     case EScrollAction::eThumbTrack:
         if (trackPos <= 0)
-            m_View.GoToTop();
-        else if (trackPos >= CUlkaView::kScrollRange)
-            m_View.GoToEnd();
+            m_Document.GoToTop();
+        else if (trackPos >= IViewScreen::kScrollRange)
+            m_Document.GoToEnd();
         else
-            m_View.GoToFraction(trackPos / double(CUlkaView::kScrollRange));
+            m_Document.GoToFraction(trackPos / double(IViewScreen::kScrollRange));
         break;
     case EScrollAction::eThumbPosition:
     case EScrollAction::eEndScroll:
@@ -159,10 +160,10 @@ void CViewInput::OnHScroll(EScrollAction action, int trackPos)
 void CViewInput::ScrollLeft()
 {
     CFrameworkLockGuard lock;
-    const int pos = m_View.HorizontalPosition();
+    const int pos = m_Screen.HorizontalPosition();
     if (pos == 0)
         return;
-    m_View.SetHorizontalPosition(std::max(0, pos - m_View.GetCharWidth()));
+    m_Screen.SetHorizontalPosition(std::max(0, pos - m_Screen.GetCharWidth()));
 }
 
 void CViewInput::ScrollRight()
@@ -171,17 +172,17 @@ void CViewInput::ScrollRight()
     const TScrollInfo info = m_Window.GetScrollInfo(EScrollBar::eHorizontal);
     if (info.pos >= info.max)
         return;
-    m_View.SetHorizontalPosition(int(std::min<int64_t>(int64_t(info.pos) + m_View.GetCharWidth(), INT_MAX)));
+    m_Screen.SetHorizontalPosition(int(std::min<int64_t>(int64_t(info.pos) + m_Screen.GetCharWidth(), INT_MAX)));
 }
 
 void CViewInput::ScrollToLeftEdge()
 {
     CFrameworkLockGuard lock;
-    m_View.SetHorizontalPosition(0);
+    m_Screen.SetHorizontalPosition(0);
 }
 
 void CViewInput::ScrollToRightEdge()
 {
     CFrameworkLockGuard lock;
-    m_View.SetHorizontalPosition(m_Window.GetScrollInfo(EScrollBar::eHorizontal).max);
+    m_Screen.SetHorizontalPosition(m_Window.GetScrollInfo(EScrollBar::eHorizontal).max);
 }

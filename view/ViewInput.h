@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-class CUlkaView;
+class CViewDocument;
+class IViewScreen;
 class IViewWindow;
 
 class CViewInput {
@@ -27,7 +28,7 @@ public:
     enum class EScrollAction { eLineUp, eLineDown, ePageUp, ePageDown, eTop, eBottom, eThumbTrack,
                                eThumbPosition, eEndScroll };
 
-    CViewInput(CUlkaView& view, IViewWindow& window);
+    CViewInput(CViewDocument& document, IViewScreen& screen, IViewWindow& window);
 
     // False for keys the view leaves to the default handling.
     bool OnKeyDown(EKey key, bool ctrl, TArrowKeys held);
@@ -47,7 +48,8 @@ public:
     void ScrollToRightEdge();
 
 private:
-    CUlkaView& m_View;
+    CViewDocument& m_Document;
+    IViewScreen& m_Screen;
     IViewWindow& m_Window;
     CViewKeySelection m_KeySelection;
     int64_t m_iWheelRemainder = 0;        // wheel delta short of a whole notch, in its direction

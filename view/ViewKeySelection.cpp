@@ -1,22 +1,26 @@
 #include "ViewKeySelection.h"
 
 #include "FrameworkLock.h"
-#include "UlkaView.h"
+#include "ViewDocument.h"
+#include "ViewScreen.h"
 
 #include <algorithm>
 
 using File::TPosition;
 
-CViewKeySelection::CViewKeySelection(CUlkaView& view) : m_View(view) {}
+CViewKeySelection::CViewKeySelection(CViewDocument& document, IViewScreen& screen)
+    : m_Document(document), m_Screen(screen)
+{
+}
 
 CViewKeySelection::TLine CViewKeySelection::LineAt(File::CLineFile& file, TPosition position) const
 {
-    const File::CLineArray& lines = m_View.Lines();
+    const File::CLineArray& lines = m_Document.Lines();
     const int index = lines.IndexOf(position);
     if (index >= 0)
         return {lines[index]->start, lines[index]->end};
     // Opened at the first line the screen does not hold: most moves never read the file.
-    if (position < 0 || (!file.IsOpen() && !file.Open(m_View.FileName())))
+    if (position < 0 || (!file.IsOpen() && !file.Open(m_Document.FileName())))
         return {};
     TLine line;
     line.start = file.LineStartAtOrBefore(position);
@@ -29,23 +33,23 @@ CViewKeySelection::TLine CViewKeySelection::LineAt(File::CLineFile& file, TPosit
 
 bool CViewKeySelection::Dropped(File::CLineFile& file, const TLine& line) const
 {
-    if (!m_View.FiltersEnabled() || m_View.FilterMode() == CUlkaView::eBlur)
+    if (!m_Document.FiltersEnabled() || m_Document.FilterMode() == CViewDocument::eBlur)
         return false;
     std::wstring text;
     file.Seek(line.start, File::ESeek::eBegin);
-    return file.ReadLine(text) && !m_View.AcceptLine(CUlkaView::HeldText(text));
+    return file.ReadLine(text) && !m_Document.AcceptLine(CViewDocument::HeldText(text));
 }
 
 CViewKeySelection::TLine CViewKeySelection::NextLine(File::CLineFile& file, const TLine& line) const
 {
     TLine next = line;
     for (int dropped = 0; dropped <= kMaxDroppedLines; ++dropped) {
-        const File::CLineArray& lines = m_View.Lines();
+        const File::CLineArray& lines = m_Document.Lines();
         // Held lines follow each other on the screen even where Hide dropped lines between them.
         const int index = lines.IndexOf(next.start);
         if (index >= 0 && index + 1 < lines.GetCount())
             return {lines[index + 1]->start, lines[index + 1]->end};
-        if (next.end < 0 || next.end >= m_View.KnownFileSize())
+        if (next.end < 0 || next.end >= m_Document.KnownFileSize())
             return {};
         next = LineAt(file, next.end);
         if (!next.Exists() || lines.IndexOf(next.start) >= 0 || !Dropped(file, next))
@@ -58,7 +62,7 @@ CViewKeySelection::TLine CViewKeySelection::PreviousLine(File::CLineFile& file, 
 {
     TLine previous = line;
     for (int dropped = 0; dropped <= kMaxDroppedLines; ++dropped) {
-        const File::CLineArray& lines = m_View.Lines();
+        const File::CLineArray& lines = m_Document.Lines();
         const int index = lines.IndexOf(previous.start);
         if (index > 0)
             return {lines[index - 1]->start, lines[index - 1]->end};
@@ -73,46 +77,46 @@ CViewKeySelection::TLine CViewKeySelection::PreviousLine(File::CLineFile& file, 
 
 bool CViewKeySelection::WhollyShown(const TLine& line) const
 {
-    const int index = m_View.Lines().IndexOf(line.start);
+    const int index = m_Document.Lines().IndexOf(line.start);
     if (index < 0)
         return false;
-    const TRect rect = m_View.GetLineRect(index);
-    return rect.top >= 0 && rect.bottom <= m_View.ClientSize().cy;
+    const TRect rect = m_Screen.GetLineRect(index);
+    return rect.top >= 0 && rect.bottom <= m_Screen.ClientSize().cy;
 }
 
 void CViewKeySelection::BringIntoView(const TLine& line, EMove move)
 {
     if (WhollyShown(line))
         return;
-    const File::CLineArray& lines = m_View.Lines();
+    const File::CLineArray& lines = m_Document.Lines();
     const int index = lines.IndexOf(line.start);
     // A held line partly shown is cut off at the top or at the bottom.
-    const bool below = index >= 0 ? m_View.GetLineRect(index).top >= 0
+    const bool below = index >= 0 ? m_Screen.GetLineRect(index).top >= 0
                                   : !lines.IsEmpty() && line.start >= lines.LastLineEnd();
     switch (move) {
     case EMove::eFileStart:
-        m_View.GoToTop();
+        m_Document.GoToTop();
         return;
     case EMove::eFileEnd:
-        m_View.GoToEnd();
+        m_Document.GoToEnd();
         return;
     case EMove::ePageDown:
     case EMove::ePageUp:
         if (below)
-            m_View.PageDown();
+            m_Document.PageDown();
         else
-            m_View.PageUp();
+            m_Document.PageUp();
         return;
     case EMove::eLineDown:
     case EMove::eLineUp:
         // The line next to the screen comes with one step; a line further away (the selection
         // was scrolled off) is shown where a search shows its hit.
         if (below && (index >= 0 || line.start == lines.LastLineEnd()))
-            m_View.LineDown();
+            m_Document.LineDown();
         else if (!below && !lines.IsEmpty() && (index >= 0 || line.end == lines.FirstLineStart()))
-            m_View.LineUp();
+            m_Document.LineUp();
         else
-            m_View.ShowPosition(line.start);
+            m_Document.ShowPosition(line.start);
         return;
     }
 }
@@ -120,11 +124,11 @@ void CViewKeySelection::BringIntoView(const TLine& line, EMove move)
 void CViewKeySelection::Extend(EMove move)
 {
     CFrameworkLockGuard lock;
-    if (m_View.FileName().empty())
+    if (m_Document.FileName().empty())
         return;
     File::CLineFile file;
 
-    const TSelection& selection = m_View.Selection();
+    const TSelection& selection = m_Document.Selection();
     TLine anchor;
     TLine caret;
     if (selection.Exists()) {
@@ -133,7 +137,7 @@ void CViewKeySelection::Extend(EMove move)
         caret = LineAt(file, selection.backwards ? selection.from : last);
     } else {
         // The first wholly shown line, or the last one for the moves upwards.
-        const File::CLineArray& lines = m_View.Lines();
+        const File::CLineArray& lines = m_Document.Lines();
         const bool up = move == EMove::eLineUp || move == EMove::ePageUp || move == EMove::eFileStart;
         for (int i = 0; i < lines.GetCount(); ++i) {
             const int index = up ? lines.GetCount() - 1 - i : i;
@@ -167,14 +171,14 @@ void CViewKeySelection::Extend(EMove move)
         break;
     case EMove::ePageDown:
     case EMove::ePageUp:
-        for (int n = m_View.GetScreenLines() - 1; n > 0 && step(move == EMove::ePageDown);)
+        for (int n = m_Screen.GetScreenLines() - 1; n > 0 && step(move == EMove::ePageDown);)
             --n;
         break;
     case EMove::eFileStart:
         moved = LineAt(file, 0);
         break;
     case EMove::eFileEnd: {
-        const TPosition size = m_View.KnownFileSize();
+        const TPosition size = m_Document.KnownFileSize();
         if (size > 0)
             moved = LineAt(file, size - 1);
         break;
@@ -186,16 +190,16 @@ void CViewKeySelection::Extend(EMove move)
     BringIntoView(moved, move);
     // After the scroll: a selection ends following, which the move to the end switched on.
     if (moved.start >= anchor.start)
-        m_View.Select(anchor.start, moved.end, true);
+        m_Document.Select(anchor.start, moved.end, true);
     else
-        m_View.Select(anchor.end, moved.start, true);
+        m_Document.Select(anchor.end, moved.start, true);
 }
 
 void CViewKeySelection::SelectAll()
 {
     CFrameworkLockGuard lock;
-    const TPosition size = m_View.KnownFileSize();
-    if (m_View.FileName().empty() || size <= 0)
+    const TPosition size = m_Document.KnownFileSize();
+    if (m_Document.FileName().empty() || size <= 0)
         return;
-    m_View.Select(0, size, true);
+    m_Document.Select(0, size, true);
 }

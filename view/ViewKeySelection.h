@@ -8,13 +8,14 @@
 
 #include "LineFile.h"
 
-class CUlkaView;
+class CViewDocument;
+class IViewScreen;
 
 class CViewKeySelection {
 public:
     enum class EMove { eLineUp, eLineDown, ePageUp, ePageDown, eFileStart, eFileEnd };
 
-    explicit CViewKeySelection(CUlkaView& view);
+    CViewKeySelection(CViewDocument& document, IViewScreen& screen);
 
     // Without a selection, a line move selects the top line shown (moving down) or the bottom
     // one (moving up); the other moves start there too.
@@ -43,5 +44,6 @@ private:
     // A held line whose row lies wholly inside the client area.
     bool WhollyShown(const TLine& line) const;
 
-    CUlkaView& m_View;
+    CViewDocument& m_Document;
+    IViewScreen& m_Screen;
 };

@@ -2,7 +2,8 @@
 
 #include "FileStatus.h"
 #include "FrameworkLock.h"
-#include "UlkaView.h"
+#include "ViewDocument.h"
+#include "ViewScreen.h"
 #include "ViewFindBox.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ TPosition FileSizeOf(const std::wstring& path)
 
 }  // namespace
 
-CViewSearch::CViewSearch(CUlkaView& view) : m_View(view) {}
+CViewSearch::CViewSearch(CViewDocument& document, IViewScreen& screen) : m_Document(document), m_Screen(screen) {}
 
 CViewSearch::~CViewSearch()
 {
@@ -40,8 +41,8 @@ std::wstring CViewSearch::Noted(const std::wstring& text) const
 std::wstring CViewSearch::GetSearchText(bool* cut)
 {
     CFrameworkLockGuard lock;
-    IFindBox* box = m_View.FindBox();
-    const TSelection& selection = m_View.Selection();
+    IFindBox* box = m_Screen.FindBox();
+    const TSelection& selection = m_Document.Selection();
     const std::wstring boxText = box ? box->GetText() : std::wstring();
     std::wstring text;
     bool wasCut = false;
@@ -52,7 +53,7 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
             // Read here, on the GUI thread under the lock: never more than the cap.
             const TPosition capped =
                 std::min<TPosition>(selection.to, selection.from + TPosition(IFindBox::kMaxHistoryText));
-            text = File::CLineFile::ReadRangeFromFile(m_View.FileName(), selection.from, capped);
+            text = File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, capped);
             wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
         }
         if (text.empty())
@@ -63,7 +64,7 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
     if (cut)
         *cut = wasCut;
     else if (wasCut)
-        m_View.ShowMessage(TMessage::Told(kSearchingBitmap, SelectionCutText()));
+        m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, SelectionCutText()));
     return text;
 }
 
@@ -75,13 +76,13 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     const std::wstring text = GetSearchText(&cut);
     m_bTextCut = cut;
     if (text.empty()) {
-        m_View.ShowMessage(TMessage::Told(kSearchingBitmap, kNothingToSearch));
+        m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, kNothingToSearch));
         return;
     }
     // The selection's ends in file order, so that Find Next never finds the selected text
     // itself again, however it was dragged.
-    const TSelection& selection = m_View.Selection();
-    const std::wstring& path = m_View.FileName();
+    const TSelection& selection = m_Document.Selection();
+    const std::wstring& path = m_Document.FileName();
     m_bBackward = direction == eBackward;
     if (m_bBackward) {
         const TPosition from = selection.Exists() ? selection.from : FileSizeOf(path);
@@ -92,14 +93,14 @@ void CViewSearch::Start(int direction, bool acrossFiles)
         m_Find = File::FindForward(path, text, from, acrossFiles, *this);
         m_iFrom = acrossFiles ? -1 : from;
     }
-    m_View.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
+    m_Screen.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
 }
 
 void CViewSearch::Cancel()
 {
     CFrameworkLockGuard lock;
     m_Find.Reset();
-    m_View.ShowMessage(TMessage::Told(kSearchingBitmap, L"Search canceled."));
+    m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, L"Search canceled."));
 }
 
 void CViewSearch::Stop()
@@ -108,7 +109,7 @@ void CViewSearch::Stop()
     if (!m_Find)
         return;
     m_Find.Reset();
-    m_View.HideMessage();
+    m_Screen.HideMessage();
 }
 
 void CViewSearch::Drop()
@@ -120,7 +121,7 @@ void CViewSearch::Drop()
 void CViewSearch::StartupSearch(const std::wstring& text)
 {
     CFrameworkLockGuard lock;
-    if (IFindBox* box = m_View.FindBox())
+    if (IFindBox* box = m_Screen.FindBox())
         box->AddToFindHistory(text);
     Start(eForward, false);
 }
@@ -145,8 +146,8 @@ bool CViewSearch::IsCommandEnabled(int id)
     CFrameworkLockGuard lock;
     if (id != kCommandFindNext && id != kCommandFindPrevious)
         return HandlesCommand(id);
-    const bool boxHasText = m_View.FindBox() && !m_View.FindBox()->GetText().empty();
-    return boxHasText || m_View.Selection().IsTextOnOneLine();
+    const bool boxHasText = m_Screen.FindBox() && !m_Screen.FindBox()->GetText().empty();
+    return boxHasText || m_Document.Selection().IsTextOnOneLine();
 }
 
 bool CViewSearch::OnCommand(int id)
@@ -169,10 +170,10 @@ void CViewSearch::OnNotFound(const File::TFind* find)
     if (find != m_Find.Get())
         return;
     const std::wstring text = find->text;
-    m_View.Select(-1, -1, false);
+    m_Document.Select(-1, -1, false);
     m_Find.Reset();
-    m_View.ShowMessage(TMessage::Told(kNotFoundBitmap, Noted(text + L" was not found")));
-    m_View.GiveFocus();
+    m_Screen.ShowMessage(TMessage::Told(kNotFoundBitmap, Noted(text + L" was not found")));
+    m_Screen.GiveFocus();
 }
 
 void CViewSearch::OnFound(const File::TFind* find, const std::wstring& path, TPosition matchStart,
@@ -184,19 +185,19 @@ void CViewSearch::OnFound(const File::TFind* find, const std::wstring& path, TPo
     m_Find.Reset();
     // A hit in another file of the series brings that file into the view. The engine names the
     // file as it is spelled on disk, and names that differ only in case are different files here.
-    if (path != m_View.FileName())
-        m_View.OpenFile(path);
-    m_View.SetFollowing(false);
-    m_View.ShowPosition(matchStart);
-    m_View.Select(matchStart, matchEnd, false);
+    if (path != m_Document.FileName())
+        m_Document.OpenFile(path);
+    m_Document.SetFollowing(false);
+    m_Document.ShowPosition(matchStart);
+    m_Document.Select(matchStart, matchEnd, false);
     std::wstring said = L"'" + text + L"' was found.";
     // A search from 0 backwards starts at the end, which is no wrap.
     if (m_iFrom >= 0 && !m_bBackward && matchStart < m_iFrom)
         said += L" Search wrapped to the start of the file";
     else if (m_iFrom > 0 && m_bBackward && matchEnd > m_iFrom)
         said += L" Search wrapped to the end of the file";
-    m_View.ShowMessage(TMessage::Told(kFoundBitmap, Noted(said)));
-    m_View.GiveFocus();
+    m_Screen.ShowMessage(TMessage::Told(kFoundBitmap, Noted(said)));
+    m_Screen.GiveFocus();
 }
 
 void CViewSearch::OnProgress(const File::TFind* find, const std::wstring& path, int percent)
@@ -204,6 +205,6 @@ void CViewSearch::OnProgress(const File::TFind* find, const std::wstring& path, 
     if (find != m_Find.Get())
         return;
     const std::wstring share = std::to_wstring(percent) + L"%";
-    const std::wstring where = path != m_View.FileName() ? L" " + path + L" for " : L" for ";
-    m_View.ShowMessage(TMessage::Running(Noted(L"Searching" + where + find->text + L"... " + share)));
+    const std::wstring where = path != m_Document.FileName() ? L" " + path + L" for " : L" for ";
+    m_Screen.ShowMessage(TMessage::Running(Noted(L"Searching" + where + find->text + L"... " + share)));
 }

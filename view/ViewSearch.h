@@ -12,7 +12,8 @@
 
 #include <string>
 
-class CUlkaView;
+class CViewDocument;
+class IViewScreen;
 
 class CViewSearch : public File::IFind {
 public:
@@ -30,7 +31,7 @@ public:
     static constexpr unsigned kFoundBitmap = TMessage::kGoodImage;
     static constexpr unsigned kNotFoundBitmap = TMessage::kBadImage;
 
-    explicit CViewSearch(CUlkaView& view);
+    CViewSearch(CViewDocument& document, IViewScreen& screen);
     ~CViewSearch();
     CViewSearch(const CViewSearch&) = delete;
     CViewSearch& operator=(const CViewSearch&) = delete;
@@ -75,7 +76,8 @@ private:
     // The running search's message, led by the cut notice when its text was cut.
     std::wstring Noted(const std::wstring& text) const;
 
-    CUlkaView& m_View;
+    CViewDocument& m_Document;
+    IViewScreen& m_Screen;
     File::CFindHandle m_Find;        // the running search; empty once it ended
     bool m_bTextCut = false;         // its text was cut from a longer selection
     // Where it began and which way, so that a hit behind that place is told as a wrap; -1 for

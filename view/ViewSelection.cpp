@@ -1,7 +1,11 @@
 #include "ViewSelection.h"
 
 #include "FrameworkLock.h"
-#include "UlkaView.h"
+#include "ViewDocument.h"
+#include "ViewInput.h"
+#include "ViewScreen.h"
+#include "ViewTimers.h"
+#include "ViewWindow.h"
 #include "ViewInput.h"
 
 #include <algorithm>
@@ -30,22 +34,25 @@ bool IsWordDelimiter(wchar_t c)
 
 }  // namespace
 
-CViewSelection::CViewSelection(CUlkaView& view, IViewWindow& window) : m_View(view), m_Window(window) {}
+CViewSelection::CViewSelection(CViewDocument& document, IViewScreen& screen, CViewInput& input, IViewWindow& window)
+    : m_Document(document), m_Screen(screen), m_Input(input), m_Window(window)
+{
+}
 
 int CViewSelection::GetCharFromPoint(TPoint point) const
 {
     CFrameworkLockGuard lock;
-    const int64_t charWidth = std::max(1, m_View.GetCharWidth());
+    const int64_t charWidth = std::max(1, m_Screen.GetCharWidth());
     // In 64 bits: the scroll position may lie near INT_MAX with the pointer right of it.
-    const int64_t x = int64_t(point.x) + m_View.HorizontalPosition() - m_View.MarginWidth() - 4;
+    const int64_t x = int64_t(point.x) + m_Screen.HorizontalPosition() - m_Screen.MarginWidth() - 4;
     return int(std::clamp<int64_t>(x / charWidth, INT_MIN, INT_MAX));
 }
 
 int CViewSelection::GetLineFromPoint(TPoint point) const
 {
     CFrameworkLockGuard lock;
-    const int rowHeight = std::max(1, m_View.GetLineHeight());
-    const int clientHeight = m_View.ClientSize().cy;
+    const int rowHeight = std::max(1, m_Screen.GetLineHeight());
+    const int clientHeight = m_Screen.ClientSize().cy;
     // The screen hangs from its bottom edge: the top row may be cut off.
     const int offset = clientHeight % rowHeight ? rowHeight - clientHeight % rowHeight : 0;
     return (point.y + offset) / rowHeight;
@@ -54,18 +61,18 @@ int CViewSelection::GetLineFromPoint(TPoint point) const
 int CViewSelection::GetLineIndexFromPoint(TPoint point) const
 {
     CFrameworkLockGuard lock;
-    const int count = m_View.Lines().GetCount();
-    const int index = count + m_View.RowsToFill() + GetLineFromPoint(point) - m_View.GetScreenLines();
+    const int count = m_Document.Lines().GetCount();
+    const int index = count + m_Document.RowsToFill() + GetLineFromPoint(point) - m_Screen.GetScreenLines();
     return index >= 0 && index < count ? index : -1;
 }
 
 std::wstring CViewSelection::GetSelectedText() const
 {
     CFrameworkLockGuard lock;
-    const TSelection& selection = m_View.Selection();
+    const TSelection& selection = m_Document.Selection();
     if (!selection.Exists())
         return {};
-    return File::CLineFile::ReadRangeFromFile(m_View.FileName(), selection.from, selection.to);
+    return File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, selection.to);
 }
 
 void CViewSelection::OnLButtonDown(TPoint point, bool shift)
@@ -77,20 +84,20 @@ void CViewSelection::OnLButtonDown(TPoint point, bool shift)
 
     const int index = GetLineIndexFromPoint(point);
     if (index < 0) {
-        m_View.Select(-1, -1, false);
+        m_Document.Select(-1, -1, false);
         return;
     }
-    const CLine& line = *m_View.Lines()[index];
+    const CLine& line = *m_Document.Lines()[index];
     if (shift) {
-        if (m_View.Selection().Exists() && m_View.Selection().wholeLines) {
+        if (m_Document.Selection().Exists() && m_Document.Selection().wholeLines) {
             if (line.start >= m_iAnchorStart)
-                m_View.Select(m_iAnchorStart, line.end, true);
+                m_Document.Select(m_iAnchorStart, line.end, true);
             else
-                m_View.Select(m_iAnchorEnd, line.start, true);
+                m_Document.Select(m_iAnchorEnd, line.start, true);
         } else {
             m_iAnchorStart = line.start;
             m_iAnchorEnd = line.end;
-            m_View.Select(line.start, line.end, true);
+            m_Document.Select(line.start, line.end, true);
         }
         return;
     }
@@ -104,21 +111,21 @@ bool CViewSelection::OnTimer(int id)
 {
     CFrameworkLockGuard lock;
     switch (id) {
-    case CUlkaView::eTimerAutoUp:
+    case eTimerAutoUp:
         for (int n = 0; n < m_nAutoScrollStepsV; ++n)
-            m_View.LineUp();
+            m_Document.LineUp();
         return true;
-    case CUlkaView::eTimerAutoDown:
+    case eTimerAutoDown:
         for (int n = 0; n < m_nAutoScrollStepsV; ++n)
-            m_View.LineDown();
+            m_Document.LineDown();
         return true;
-    case CUlkaView::eTimerAutoLeft:
+    case eTimerAutoLeft:
         for (int n = 0; n < m_nAutoScrollStepsH; ++n)
-            m_View.Input().ScrollLeft();
+            m_Input.ScrollLeft();
         return true;
-    case CUlkaView::eTimerAutoRight:
+    case eTimerAutoRight:
         for (int n = 0; n < m_nAutoScrollStepsH; ++n)
-            m_View.Input().ScrollRight();
+            m_Input.ScrollRight();
         return true;
     default:
         return false;
@@ -130,8 +137,8 @@ void CViewSelection::StopVScrollTimer()
     if (!m_bVScrollTimer)
         return;
     m_bVScrollTimer = false;
-    m_Window.StopTimer(CUlkaView::eTimerAutoUp);
-    m_Window.StopTimer(CUlkaView::eTimerAutoDown);
+    m_Window.StopTimer(eTimerAutoUp);
+    m_Window.StopTimer(eTimerAutoDown);
 }
 
 void CViewSelection::StopHScrollTimer()
@@ -139,33 +146,33 @@ void CViewSelection::StopHScrollTimer()
     if (!m_bHScrollTimer)
         return;
     m_bHScrollTimer = false;
-    m_Window.StopTimer(CUlkaView::eTimerAutoLeft);
-    m_Window.StopTimer(CUlkaView::eTimerAutoRight);
+    m_Window.StopTimer(eTimerAutoLeft);
+    m_Window.StopTimer(eTimerAutoRight);
 }
 
 void CViewSelection::TrackAutoScroll(TPoint point)
 {
     // Both axes count the distance in row heights; one running flag per axis, so crossing to
     // the other side keeps the timer that runs.
-    const int rowHeight = std::max(1, m_View.GetLineHeight());
-    const TSize client = m_View.ClientSize();
+    const int rowHeight = std::max(1, m_Screen.GetLineHeight());
+    const TSize client = m_Screen.ClientSize();
     if (point.y < 0 || point.y >= client.cy) {
         const bool above = point.y < 0;
         m_nAutoScrollStepsV = above ? -point.y / rowHeight : (point.y - client.cy) / rowHeight;
         if (!m_bVScrollTimer) {
             m_bVScrollTimer = true;
-            m_Window.StartTimer(above ? CUlkaView::eTimerAutoUp : CUlkaView::eTimerAutoDown, kAutoScrollMs);
+            m_Window.StartTimer(above ? eTimerAutoUp : eTimerAutoDown, kAutoScrollMs);
         }
     } else {
         StopVScrollTimer();
     }
-    const int textLeft = m_View.MarginWidth();
+    const int textLeft = m_Screen.MarginWidth();
     if (point.x < textLeft || point.x >= client.cx) {
         const bool left = point.x < textLeft;
         m_nAutoScrollStepsH = left ? (textLeft - point.x) / rowHeight : (point.x - client.cx) / rowHeight;
         if (!m_bHScrollTimer) {
             m_bHScrollTimer = true;
-            m_Window.StartTimer(left ? CUlkaView::eTimerAutoLeft : CUlkaView::eTimerAutoRight, kAutoScrollMs);
+            m_Window.StartTimer(left ? eTimerAutoLeft : eTimerAutoRight, kAutoScrollMs);
         }
     } else {
         StopHScrollTimer();
@@ -186,12 +193,12 @@ bool CViewSelection::OnMouseMove(TPoint point)
     if (m_iSelectingStart == -1)
         return false;
 
-    const File::CLineArray& lines = m_View.Lines();
+    const File::CLineArray& lines = m_Document.Lines();
     int index = GetLineIndexFromPoint(point);
     if (index < 0 && !lines.IsEmpty()) {
-        if (point.y < m_View.GetLineRect(0).top)
+        if (point.y < m_Screen.GetLineRect(0).top)
             index = 0;
-        else if (point.y >= m_View.GetLineRect(lines.GetCount() - 1).bottom)
+        else if (point.y >= m_Screen.GetLineRect(lines.GetCount() - 1).bottom)
             index = lines.GetCount() - 1;
     }
     if (index >= 0) {
@@ -202,11 +209,11 @@ bool CViewSelection::OnMouseMove(TPoint point)
         m_iSelectingEnd = column < 0 ? line.start : line.start + std::min<TPosition>(column, length);
     }
     if (m_iSelectingEnd != -1 && m_iSelectingEnd != m_iSelectingStart) {
-        m_View.Select(m_iSelectingStart, m_iSelectingEnd, false);
+        m_Document.Select(m_iSelectingStart, m_iSelectingEnd, false);
         return true;
     }
     // Dragged back onto the start point.
-    m_View.Select(-1, -1, false);
+    m_Document.Select(-1, -1, false);
     return false;
 }
 
@@ -221,15 +228,15 @@ void CViewSelection::OnLButtonUp(TPoint point, bool shift)
         // A click: the whole line.
         const int index = GetLineIndexFromPoint(point);
         if (index < 0) {
-            m_View.Select(-1, -1, false);
+            m_Document.Select(-1, -1, false);
         } else {
-            const CLine& line = *m_View.Lines()[index];
+            const CLine& line = *m_Document.Lines()[index];
             m_iAnchorStart = line.start;
             m_iAnchorEnd = line.end;
-            m_View.Select(line.start, line.end, true);
+            m_Document.Select(line.start, line.end, true);
         }
     } else {
-        m_View.Select(m_iSelectingStart, m_iSelectingEnd, false);
+        m_Document.Select(m_iSelectingStart, m_iSelectingEnd, false);
     }
     m_iSelectingStart = -1;
 }
@@ -240,7 +247,7 @@ void CViewSelection::OnLButtonDblClk(TPoint point)
     const int index = GetLineIndexFromPoint(point);
     if (index < 0)
         return;
-    const CLine& line = *m_View.Lines()[index];
+    const CLine& line = *m_Document.Lines()[index];
     const std::wstring& t = line.text;
     const int length = int(t.size());
     const int c = GetCharFromPoint(point);
@@ -274,5 +281,5 @@ void CViewSelection::OnLButtonDblClk(TPoint point)
             }
         }
     }
-    m_View.Select(line.start + start, line.start + end, false);
+    m_Document.Select(line.start + start, line.start + end, false);
 }

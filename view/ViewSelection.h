@@ -10,12 +10,14 @@
 
 #include <string>
 
-class CUlkaView;
+class CViewDocument;
+class CViewInput;
+class IViewScreen;
 class IViewWindow;
 
 class CViewSelection {
 public:
-    CViewSelection(CUlkaView& view, IViewWindow& window);
+    CViewSelection(CViewDocument& document, IViewScreen& screen, CViewInput& input, IViewWindow& window);
 
     // Character column under a client point (negative left of the text).
     int GetCharFromPoint(TPoint point) const;
@@ -47,7 +49,9 @@ private:
     void StopHScrollTimer();
     void TrackAutoScroll(TPoint point);
 
-    CUlkaView& m_View;
+    CViewDocument& m_Document;
+    IViewScreen& m_Screen;
+    CViewInput& m_Input;
     IViewWindow& m_Window;
     TPoint m_ptMouseDown;
     bool m_bMouseDown = false;          // pressed and not yet moved far enough to be a drag

@@ -3,20 +3,21 @@
 #include "FrameworkLock.h"
 #include "PathLookup.h"
 #include "SeriesFile.h"
-#include "UlkaView.h"
+#include "ViewDocument.h"
+#include "ViewScreen.h"
 
 #include <optional>
 
-CViewTimeJump::CViewTimeJump(CUlkaView& view) : m_View(view) {}
+CViewTimeJump::CViewTimeJump(CViewDocument& document, IViewScreen& screen) : m_Document(document), m_Screen(screen) {}
 
 bool CViewTimeJump::Start(const std::wstring& text, std::wstring& why)
 {
     CFrameworkLockGuard lock;
-    const File::TPosition top = m_View.Lines().IsEmpty() ? 0 : m_View.Lines().FirstLineStart();
-    if (!m_Task.Start(m_View.FileName(), text, top, why))
+    const File::TPosition top = m_Document.Lines().IsEmpty() ? 0 : m_Document.Lines().FirstLineStart();
+    if (!m_Task.Start(m_Document.FileName(), text, top, why))
         return false;
     m_eDirection = EDirection::eEither;
-    m_View.ShowMessage(CViewGoToTime::RunningMessage(text));
+    m_Screen.ShowMessage(CViewGoToTime::RunningMessage(text));
     return true;
 }
 
@@ -24,7 +25,7 @@ void CViewTimeJump::Cancel()
 {
     CFrameworkLockGuard lock;
     m_Task.Stop();
-    m_View.ShowMessage(TMessage::Told(TMessage::kInfoImage, L"Going to the time canceled."));
+    m_Screen.ShowMessage(TMessage::Told(TMessage::kInfoImage, L"Going to the time canceled."));
 }
 
 void CViewTimeJump::Stop()
@@ -44,17 +45,17 @@ bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
         (later && m_eDirection == EDirection::eEarlier))
         return false;
     const std::optional<std::wstring> name =
-        earlier ? File::PreviousSeriesFile(m_View.FileName()) : File::NextSeriesFile(m_View.FileName());
+        earlier ? File::PreviousSeriesFile(m_Document.FileName()) : File::NextSeriesFile(m_Document.FileName());
     // The series' names are lower-cased; the file is opened as it is spelled on disk.
     const std::optional<std::wstring> neighbour = name ? File::FindPathIgnoringCase(*name) : std::nullopt;
     if (!neighbour)
         return false;
     std::wstring why;
-    m_View.OpenFile(*neighbour);
+    m_Document.OpenFile(*neighbour);
     if (!m_Task.Start(*neighbour, outcome.target, 0, why))
         return false;
     m_eDirection = earlier ? EDirection::eEarlier : EDirection::eLater;
-    m_View.ShowMessage(CViewGoToTime::RunningMessage(outcome.target));
+    m_Screen.ShowMessage(CViewGoToTime::RunningMessage(outcome.target));
     return true;
 }
 
@@ -63,11 +64,11 @@ void CViewTimeJump::OnGoToTime(const CViewGoToTime::TOutcome& outcome)
     if (TryNeighbour(outcome))
         return;
     if (outcome.show) {
-        m_View.SetFollowing(false);
-        m_View.ShowPosition(outcome.position);
+        m_Document.SetFollowing(false);
+        m_Document.ShowPosition(outcome.position);
         if (outcome.lineStart >= 0 && outcome.lineEnd >= 0)
-            m_View.Select(outcome.lineStart, outcome.lineEnd, true);
+            m_Document.Select(outcome.lineStart, outcome.lineEnd, true);
     }
-    m_View.ShowMessage(outcome.message);
-    m_View.GiveFocus();
+    m_Screen.ShowMessage(outcome.message);
+    m_Screen.GiveFocus();
 }

@@ -10,11 +10,12 @@
 
 #include <string>
 
-class CUlkaView;
+class CViewDocument;
+class IViewScreen;
 
 class CViewTimeJump : private CViewGoToTime::IClient {
 public:
-    explicit CViewTimeJump(CUlkaView& view);
+    CViewTimeJump(CViewDocument& document, IViewScreen& screen);
 
     // False, with why the sentence for the user, when the text is not a time (nothing starts).
     bool Start(const std::wstring& text, std::wstring& why);
@@ -31,7 +32,8 @@ private:
     // Asks the series neighbour in the direction for the time; false when there is none.
     bool TryNeighbour(const CViewGoToTime::TOutcome& outcome);
 
-    CUlkaView& m_View;
+    CViewDocument& m_Document;
+    IViewScreen& m_Screen;
     CViewGoToTime m_Task{*this};
     EDirection m_eDirection = EDirection::eEither;
 };

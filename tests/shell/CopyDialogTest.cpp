@@ -164,7 +164,7 @@ TEST_F(CopyDialog, CopyInTheFrameCopiesTheSelectionWithoutTheRejectedLines)
     CUlkaViewWnd* view = frame.View();
     ASSERT_TRUE(WaitFor([&] {
         CFrameworkLockGuard lock;
-        return view->View().Lines().GetCount() > 5 && !view->View().IsReadingBackward();
+        return view->View().Document().Lines().GetCount() > 5 && !view->View().Document().IsReadingBackward();
     }));
     {
         // The filter set as the Filter menu leaves it: Copy leaves out the lines it rejects.
@@ -174,7 +174,7 @@ TEST_F(CopyDialog, CopyInTheFrameCopiesTheSelectionWithoutTheRejectedLines)
         CFilters::Instance().SetEnabled(true);
         // From inside line 196 (" drop") to the start of line 200.
         const auto lineStart = [&](int n) { return static_cast<File::TPosition>(bytes.find("line " + std::to_string(n) + " ")); };
-        view->View().SetSelection(lineStart(200), lineStart(196) + 4, false);
+        view->View().Document().SetSelection(lineStart(200), lineStart(196) + 4, false);
     }
     // A modal dialog that never finished would hang the test: close it after a long while.
     QTimer guard;

@@ -158,7 +158,7 @@ protected:
     {
         CFrameworkLockGuard lock;
         const CUlkaView& view = frame->View()->View();
-        return view.Selection().from;
+        return view.Document().Selection().from;
     }
     // Where the n-th " Needle" (0-based) starts.
     File::TPosition Hit(int n)
@@ -321,7 +321,7 @@ TEST_F(FindBoxInFrame, TheMessageBarsCancelButtonCancelsTheSearch)
     // 64 MB without the text: the search is still running when the button is pressed.
     const auto big = dir / "big.log";
     TestSupport::WriteFile(big, std::string(64 << 20, 'x'));
-    frame->View()->View().OpenFile(Qel::Ng::PathFromBytes(big.string()));
+    frame->View()->View().Document().OpenFile(Qel::Ng::PathFromBytes(big.string()));
     box->AddToFindHistory(L"needle");
     box->Edit()->setFocus();
     ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
@@ -345,7 +345,7 @@ TEST_F(FindBoxInFrame, APastedTextLongerThanTheEditsDefaultLimitIsSearchedWhole)
     const std::string text = std::string(39999, 'x') + "y";
     const auto file = dir / "long.log";
     TestSupport::WriteFile(file, std::string(39999, 'x') + "z\n" + text + "\n");
-    frame->View()->View().OpenFile(Qel::Ng::PathFromBytes(file.string()));
+    frame->View()->View().Document().OpenFile(Qel::Ng::PathFromBytes(file.string()));
 
     QApplication::clipboard()->setText(QString::fromStdString(text));
     box->Edit()->setFocus();

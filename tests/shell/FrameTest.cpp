@@ -336,7 +336,7 @@ TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
     CUlkaViewWnd* view = frame->View();
     ASSERT_TRUE(WaitFor([&] {
         CFrameworkLockGuard lock;
-        return view->View().Lines().GetCount() > 5 && !view->View().IsReadingBackward();
+        return view->View().Document().Lines().GetCount() > 5 && !view->View().Document().IsReadingBackward();
     }));
     EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(Wide(path)) + " - Ulka Viewer "));
     ASSERT_FALSE(recent.Entries().empty());
@@ -364,7 +364,7 @@ TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
     // End in the view runs GoToEnd (following again), not the toggling accelerator.
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End);
-    EXPECT_TRUE(WaitFor([&] { return CViewFollow::IsFollowing(view->View()); }));
+    EXPECT_TRUE(WaitFor([&] { return CViewFollow::IsFollowing(view->View().Document()); }));
 
     // Placement and recent files survive a restart.
     frame->move(40, 50);
@@ -496,7 +496,7 @@ TEST_F(Frame, BadPathsOpenAnEmptyViewWithThePathInTheTitle)
         EXPECT_EQ(frame->MessageBar()->Text(), message.arg(PathToQString(Wide(path))));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << path;
         CFrameworkLockGuard lock;
-        EXPECT_EQ(frame->View()->View().Lines().GetCount(), 0) << path;
+        EXPECT_EQ(frame->View()->View().Document().Lines().GetCount(), 0) << path;
         frame.reset();
     }
 }
@@ -543,24 +543,24 @@ TEST_F(Frame, ActionStatesFollowTheViewsChangesWithinOneTurnOfTheEventLoop)
         bool enabled;
         bool checked;
     } rows[] = {
-        {"a file opened", lock([&] { view.OpenFile(Wide(path)); }), ID_VIEW_GO_TO_TIME, true, false},
+        {"a file opened", lock([&] { view.Document().OpenFile(Wide(path)); }), ID_VIEW_GO_TO_TIME, true, false},
         {"a file opened", {}, ID_VIEW_FOLLOW, true, true},
         {"a file opened", {}, ID_FILE_DELETE, true, false},
-        {"a piece of one line selected", lock([&] { view.Select(0, 4, false); }), ID_EDIT_COPY, true, false},
+        {"a piece of one line selected", lock([&] { view.Document().Select(0, 4, false); }), ID_EDIT_COPY, true, false},
         {"a piece of one line selected", {}, ID_FIND_NEXT, true, false},
         {"a piece of one line selected", {}, ID_FILTER_ADD_AND, true, false},
         {"a piece of one line selected", {}, ID_VIEW_FOLLOW, true, false},
         {"text highlighted", lock([&] { view.Commands().Execute(ID_HIGHLIGHT_TEXT); }), ID_HIGHLIGHT_CLEAR_ALL, true, false},
-        {"selection removed", lock([&] { view.Select(-1, -1, false); }), ID_EDIT_COPY, false, false},
-        {"follow toggled", lock([&] { CViewFollow::OnFollowCommand(view); }), ID_VIEW_FOLLOW, true, true},
-        {"follow file toggled", lock([&] { CViewFollow::OnFollowFileCommand(view); }), ID_VIEW_FOLLOW_FILE, true, false},
-        {"follow file toggled back", lock([&] { CViewFollow::OnFollowFileCommand(view); }), ID_VIEW_FOLLOW_FILE, true, true},
+        {"selection removed", lock([&] { view.Document().Select(-1, -1, false); }), ID_EDIT_COPY, false, false},
+        {"follow toggled", lock([&] { CViewFollow::OnFollowCommand(view.Document()); }), ID_VIEW_FOLLOW, true, true},
+        {"follow file toggled", lock([&] { CViewFollow::OnFollowFileCommand(view.Document()); }), ID_VIEW_FOLLOW_FILE, true, false},
+        {"follow file toggled back", lock([&] { CViewFollow::OnFollowFileCommand(view.Document()); }), ID_VIEW_FOLLOW_FILE, true, true},
         {"a filter added", lock([&] { view.Commands().Execute(ID_FILTER_WITHOUT_TRACING); }), ID_FILTERS_ENABLED, true, true},
         {"a filter added", {}, ID_FILTERS_CLEAR_ALL, true, false},
         {"the filter removed", lock([&] { view.Commands().Execute(ID_FILTER_WITHOUT_TRACING); }), ID_FILTERS_ENABLED, false, false},
-        {"blur mode", lock([&] { view.SetFilterMode(CUlkaView::eBlur); }), ID_FILTER_MODE_BLUR, true, true},
+        {"blur mode", lock([&] { view.Document().SetFilterMode(CViewDocument::eBlur); }), ID_FILTER_MODE_BLUR, true, true},
         {"blur mode", {}, ID_FILTER_MODE_HIDE, true, false},
-        {"hide mode", lock([&] { view.SetFilterMode(CUlkaView::eHide); }), ID_FILTER_MODE_HIDE, true, true},
+        {"hide mode", lock([&] { view.Document().SetFilterMode(CViewDocument::eHide); }), ID_FILTER_MODE_HIDE, true, true},
         {"file positions shown", lock([&] {
              TDisplayOptions options = view.DisplayOptions();
              options.showFilePositions = true;
@@ -581,7 +581,7 @@ TEST_F(Frame, ActionStatesFollowTheViewsChangesWithinOneTurnOfTheEventLoop)
         if (std::string(row.change) == "a file opened") {
             ASSERT_TRUE(WaitFor([&] {
                 CFrameworkLockGuard guard;
-                return view.Lines().GetCount() == 6 && !view.IsReadingBackward() && view.KnownFileSize() > 0;
+                return view.Document().Lines().GetCount() == 6 && !view.Document().IsReadingBackward() && view.Document().KnownFileSize() > 0;
             }));
         }
         oneTurn();

@@ -65,7 +65,7 @@ TEST_F(FileProblemTest, TheMessageBarSaysWhyAPathShowsNothing)
         if (asNobody) {
             ASSERT_EQ(::seteuid(65534), 0);
         }
-        view->OpenFile(Wide(c.path));
+        view->Document().OpenFile(Wide(c.path));
         if (asNobody) {
             ASSERT_EQ(::seteuid(0), 0);
         }
@@ -75,10 +75,10 @@ TEST_F(FileProblemTest, TheMessageBarSaysWhyAPathShowsNothing)
         EXPECT_TRUE(Shown()) << c.path;
         EXPECT_TRUE(bar.closeBox) << c.path;
         EXPECT_FALSE(bar.button) << c.path;
-        EXPECT_TRUE(view->Lines().IsEmpty()) << c.path;
+        EXPECT_TRUE(view->Document().Lines().IsEmpty()) << c.path;
 
         // A file that can be shown takes the message away.
-        view->OpenFile(Wide(good));
+        view->Document().OpenFile(Wide(good));
         EXPECT_FALSE(Shown()) << c.path;
         ASSERT_TRUE(WaitForText(-1, L_(3)));
     }
@@ -87,7 +87,7 @@ TEST_F(FileProblemTest, TheMessageBarSaysWhyAPathShowsNothing)
 TEST_F(FileProblemTest, AMissingFileIsWaitedForAndFollowedOnceItAppears)
 {
     const auto path = dir / "later.log";
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     EXPECT_EQ(bar.Text(), L"Waiting for " + Wide(path) + L" to appear");
     EXPECT_EQ(bar.image, CViewFileProblem::kWaitingBitmap);
     EXPECT_TRUE(Shown());
@@ -100,13 +100,13 @@ TEST_F(FileProblemTest, AMissingFileIsWaitedForAndFollowedOnceItAppears)
 
     TestSupport::AppendFile(path, "third\n");
     EXPECT_TRUE(WaitForText(-1, L"third"));
-    EXPECT_TRUE(view->IsFollowing());
+    EXPECT_TRUE(view->Document().IsFollowing());
 }
 
 TEST_F(FileProblemTest, AFollowedFileThatIsDeletedIsSaidToBeWaitedForAndFollowedWhenItReturns)
 {
     const auto path = MakeLineFile("gone.log", 50);
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitForText(-1, L_(50)));
     ASSERT_TRUE(WaitSettled());
     ASSERT_FALSE(Shown());
@@ -115,7 +115,7 @@ TEST_F(FileProblemTest, AFollowedFileThatIsDeletedIsSaidToBeWaitedForAndFollowed
     ASSERT_TRUE(window.WaitUntil([&] { return bar.shown; }));
     EXPECT_EQ(bar.Text(), Wide(path) + L" was deleted; waiting for it to appear");
     EXPECT_EQ(bar.image, CViewFileProblem::kWaitingBitmap);
-    EXPECT_TRUE(window.WaitUntil([&] { return view->Lines().IsEmpty(); }));
+    EXPECT_TRUE(window.WaitUntil([&] { return view->Document().Lines().IsEmpty(); }));
 
     WriteFile(path, "back\nagain\n");
     EXPECT_TRUE(WaitForText(-1, L"again"));
@@ -129,13 +129,13 @@ TEST_F(FileProblemTest, AFollowedFileThatIsDeletedIsSaidToBeWaitedForAndFollowed
 TEST_F(FileProblemTest, AFileTheUserDeletedKeepsTheDeleteCommandsMessage)
 {
     const auto path = MakeLineFile("deleted.log", 50);
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitForText(-1, L_(50)));
-    ASSERT_TRUE(CViewFileCommands::Delete(*view));
+    ASSERT_TRUE(CViewFileCommands::Delete(view->Document()));
     {
         CFrameworkLockGuard lock;
         view->ShowMessage(TMessage::Told(TMessage::kGoodImage, L"Deleted " + Wide(path)));
-        CViewFollow::OnFileChanged(*view);
+        view->FileChanged();
     }
     EXPECT_EQ(bar.Text(), L"Deleted " + Wide(path));
 
@@ -145,7 +145,7 @@ TEST_F(FileProblemTest, AFileTheUserDeletedKeepsTheDeleteCommandsMessage)
     std::filesystem::remove(path);
     {
         CFrameworkLockGuard lock;
-        CViewFollow::OnFileChanged(*view);
+        view->FileChanged();
     }
     EXPECT_EQ(bar.Text(), Wide(path) + L" was deleted; waiting for it to appear");
 }

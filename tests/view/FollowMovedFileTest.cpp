@@ -54,7 +54,7 @@ protected:
             bytes += "line " + std::to_string(i) + "\n";
         WriteFile(live, bytes);
         view->SetMessageBar(&bar);
-        view->OpenFile(Wide(live));
+        view->Document().OpenFile(Wide(live));
         ASSERT_TRUE(WaitForText(-1, L_(100)));
         ASSERT_TRUE(WaitSettled());
     }
@@ -81,7 +81,7 @@ TEST_F(FollowRotation, WithFollowFileTheMovedFileIsFollowedAndTheBarSaysSo)
     Rotate("");
     // The title is set by a call queued from the monitor's worker: wait for it too.
     ASSERT_TRUE(window.WaitUntil([&] {
-        return view->FileName() == Wide(moved) && window.title.find(Wide(moved)) != std::wstring::npos;
+        return view->Document().FileName() == Wide(moved) && window.title.find(Wide(moved)) != std::wstring::npos;
     }));
     EXPECT_EQ(Texts(), before);  // same lines at the same positions
     std::lock_guard l(bar.m);
@@ -105,11 +105,11 @@ TEST_F(FollowRotation, LinesWrittenJustBeforeTheMoveAreReadFromTheMovedFile)
         CFrameworkLockGuard lock;
         TestSupport::AppendFile(live, "2\nline 103\n");
         Rotate("");
-        CViewFollow::OnFileChanged(*view);  // as the monitor reports it
+        view->FileChanged();  // as the monitor reports it
     }
     ASSERT_TRUE(WaitForText(-1, L_(103)));
     ASSERT_TRUE(WaitSettled());
-    EXPECT_EQ(view->FileName(), Wide(moved));
+    EXPECT_EQ(view->Document().FileName(), Wide(moved));
     EXPECT_TRUE(ScreenIsFullAndContiguous());
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), size_t(kRows));
@@ -119,12 +119,12 @@ TEST_F(FollowRotation, LinesWrittenJustBeforeTheMoveAreReadFromTheMovedFile)
 
 TEST_F(FollowRotation, WithoutFollowFileTheScreenEmptiesAndFillsWithTheNewFile)
 {
-    CViewFollow::OnFollowFileCommand(*view);
-    EXPECT_FALSE(CViewFollow::IsFollowingFile(*view));
+    CViewFollow::OnFollowFileCommand(view->Document());
+    EXPECT_FALSE(CViewFollow::IsFollowingFile(view->Document()));
     Rotate("fresh 1\nfresh 2\n");
     ASSERT_TRUE(WaitForText(-1, L"fresh 2"));
-    EXPECT_EQ(view->FileName(), Wide(live));
-    EXPECT_TRUE(view->IsFollowing());
+    EXPECT_EQ(view->Document().FileName(), Wide(live));
+    EXPECT_TRUE(view->Document().IsFollowing());
     TestSupport::AppendFile(live, "fresh 3\n");
     ASSERT_TRUE(WaitForText(-1, L"fresh 3"));
     std::lock_guard l(bar.m);
@@ -143,7 +143,7 @@ TEST_F(FollowRotation, LookAlikeBackupWhoseTopLineDiffersIsNotTaken)
     fs::remove(live);
     WriteFile(live, "new 1\n");
     ASSERT_TRUE(WaitForText(-1, L"new 1"));
-    EXPECT_EQ(view->FileName(), Wide(live));
+    EXPECT_EQ(view->Document().FileName(), Wide(live));
 }
 
 // A search of the file that went away is stopped whichever way the view goes on: it is never
@@ -154,38 +154,38 @@ TEST_F(FollowRotation, ARunningSearchIsStoppedWhenTheFileGoesAway)
     box.text = L"absent";
     view->SetFindBox(&box);
     for (const bool followFile : {false, true}) {
-        if (CViewFollow::IsFollowingFile(*view) != followFile)
-            CViewFollow::OnFollowFileCommand(*view);
+        if (CViewFollow::IsFollowingFile(view->Document()) != followFile)
+            CViewFollow::OnFollowFileCommand(view->Document());
         {
             CFrameworkLockGuard lock;
             view->OnCommand(CViewSearch::kCommandFindNext);
             if (followFile)
                 Rotate("");
-            CViewFollow::OnFileChanged(*view);  // as the monitor reports it
+            view->FileChanged();  // as the monitor reports it
         }
         EXPECT_TRUE(window.WaitUntil([&] {
             CWorkerThreadPool& pool = CWorkerThreadPool::Instance();
-            return pool.ThreadCount() - pool.IdleCount() <= 1 && !view->IsReadingBackward();  // the monitor
+            return pool.ThreadCount() - pool.IdleCount() <= 1 && !view->Document().IsReadingBackward();  // the monitor
         }));
         std::lock_guard l(bar.m);
         for (const std::wstring& text : bar.texts)
             EXPECT_EQ(text.find(L"was not found"), std::wstring::npos) << "follow file " << followFile;
     }
-    EXPECT_EQ(view->FileName(), Wide(moved));
+    EXPECT_EQ(view->Document().FileName(), Wide(moved));
     view->SetFindBox(nullptr);
 }
 
 TEST_F(FollowRotation, FollowCommandTogglesOnlyWhileLinesAreHeld)
 {
-    EXPECT_TRUE(CViewFollow::IsFollowing(*view));
-    CViewFollow::OnFollowCommand(*view);
-    EXPECT_FALSE(CViewFollow::IsFollowing(*view));
-    CViewFollow::OnFollowCommand(*view);
-    EXPECT_TRUE(CViewFollow::IsFollowing(*view));
+    EXPECT_TRUE(CViewFollow::IsFollowing(view->Document()));
+    CViewFollow::OnFollowCommand(view->Document());
+    EXPECT_FALSE(CViewFollow::IsFollowing(view->Document()));
+    CViewFollow::OnFollowCommand(view->Document());
+    EXPECT_TRUE(CViewFollow::IsFollowing(view->Document()));
     // Opening a file switches Follow File back on.
-    CViewFollow::OnFollowFileCommand(*view);
-    view->OpenFile(Wide(live));
-    EXPECT_TRUE(CViewFollow::IsFollowingFile(*view));
+    CViewFollow::OnFollowFileCommand(view->Document());
+    view->Document().OpenFile(Wide(live));
+    EXPECT_TRUE(CViewFollow::IsFollowingFile(view->Document()));
 }
 
 }  // namespace

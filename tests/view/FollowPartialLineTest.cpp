@@ -50,22 +50,22 @@ TEST_F(FollowPartialLine, TheRestOfTheLastLineJoinsItInPlace)
         SCOPED_TRACE(c.name);
         const auto path = dir / ("t" + std::to_string(++fileNumber) + ".log");
         WriteFile(path, c.initial);
-        view->OpenFile(Wide(path));
-        ASSERT_TRUE(window.WaitUntil([&] { return !view->Lines().IsEmpty() && view->KnownFileSize() > 0; }));
+        view->Document().OpenFile(Wide(path));
+        ASSERT_TRUE(window.WaitUntil([&] { return !view->Document().Lines().IsEmpty() && view->Document().KnownFileSize() > 0; }));
         ASSERT_TRUE(WaitSettled());
         for (const char* piece : c.pieces) {
             AppendFile(path, piece);
             const auto size = File::TPosition(std::filesystem::file_size(path));
             // The view has caught up when its last line ends at the end of the file.
-            EXPECT_TRUE(window.WaitUntil([&] { return view->Lines().LastLineEnd() == size; }))
+            EXPECT_TRUE(window.WaitUntil([&] { return view->Document().Lines().LastLineEnd() == size; }))
                 << "after appending " << ::testing::PrintToString(std::string(piece));
             ASSERT_TRUE(WaitSettled());
         }
         std::vector<THeld> held;
         {
             CFrameworkLockGuard lock;
-            for (int i = 0; i < view->Lines().GetCount(); ++i)
-                held.push_back({view->Lines()[i]->text, view->Lines()[i]->start, view->Lines()[i]->end});
+            for (int i = 0; i < view->Document().Lines().GetCount(); ++i)
+                held.push_back({view->Document().Lines()[i]->text, view->Document().Lines()[i]->start, view->Document().Lines()[i]->end});
         }
         EXPECT_EQ(held, c.expected);
     }
@@ -75,7 +75,7 @@ TEST_F(FollowPartialLine, TheRestOfTheLastLineJoinsItInPlace)
 TEST_F(FollowPartialLine, AWriterFlushingEveryFewBytesIsFollowedLineForLine)
 {
     const auto path = MakeLineFile("trickle.log", 50);
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitForText(-1, L_(50)));
     ASSERT_TRUE(WaitSettled());
     std::string more;

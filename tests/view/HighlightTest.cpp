@@ -34,7 +34,7 @@ protected:
     {
         const auto path = dir / "marks.log";
         WriteFile(path, bytes);
-        view->OpenFile(Wide(path));
+        view->Document().OpenFile(Wide(path));
         ASSERT_TRUE(WaitSettled());
     }
 
@@ -77,7 +77,7 @@ protected:
 TEST_F(HighlightTest, SelectedWordMarksEveryCaseOfItOnTheScreenUnderTheText)
 {
     Open("Error at start\nan ERROR here\nno match\nerror error\n");
-    view->Select(0, 5, false);
+    view->Document().Select(0, 5, false);
     ASSERT_TRUE(view->Highlights().CanHighlightText());
     view->OnCommand(kHighlight);
     ASSERT_EQ(view->Highlights().Texts(), std::vector<std::wstring>{L"error"});
@@ -170,14 +170,14 @@ TEST_F(HighlightTest, EnableRulesAndClearingAll)
     // A text in the box alone does not enable it while the focus is elsewhere.
     box.text = L"two";
     EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
-    view->Select(4, 7, false);
+    view->Document().Select(4, 7, false);
     EXPECT_TRUE(view->Highlights().IsCommandEnabled(kHighlight));
     // Focus in an empty box: disabled, whatever is selected.
     box.text.clear();
     box.focus = true;
     EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
     box.focus = false;
-    view->Select(0, 8, true);
+    view->Document().Select(0, 8, true);
     EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
 
     HighlightTyped(L"three");
@@ -197,7 +197,7 @@ TEST_F(HighlightTest, HighlightsStayWhenAnotherFileIsOpened)
     HighlightTyped(L"word");
     const auto other = dir / "other.log";
     WriteFile(other, "a word again\n");
-    view->OpenFile(Wide(other));
+    view->Document().OpenFile(Wide(other));
     ASSERT_TRUE(WaitSettled());
     ASSERT_EQ(view->Highlights().Texts(), std::vector<std::wstring>{L"word"});
     const auto marks = Marks(Paint());

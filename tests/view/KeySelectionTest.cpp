@@ -20,7 +20,7 @@ protected:
     {
         ViewFixture::SetUp();
         path = MakeLineFile("keys.log", 1000);
-        view->OpenFile(Wide(path));
+        view->Document().OpenFile(Wide(path));
         EXPECT_TRUE(WaitForText(-1, L_(1000)));
         EXPECT_TRUE(WaitSettled());
     }
@@ -52,7 +52,7 @@ protected:
     std::pair<int, int> SelectedLines()
     {
         CFrameworkLockGuard lock;
-        const TSelection& selection = view->Selection();
+        const TSelection& selection = view->Document().Selection();
         if (!selection.Exists() || !selection.wholeLines)
             return {0, 0};
         int first = 0, last = 0;
@@ -69,9 +69,9 @@ protected:
     bool MovedEndShown()
     {
         CFrameworkLockGuard lock;
-        const TSelection& selection = view->Selection();
+        const TSelection& selection = view->Document().Selection();
         const File::TPosition end = selection.backwards ? selection.from : selection.to - 1;
-        const int index = view->FindLineIndex(end);
+        const int index = view->Document().FindLineIndex(end);
         return index >= 0 && view->GetLineRect(index).top >= 0 &&
                view->GetLineRect(index).bottom <= window.GetClientSize().cy;
     }
@@ -83,7 +83,7 @@ TEST_F(KeySelection, ShiftArrowsGrowAndShrinkTheSelectionFromItsAnchor)
 {
     Shift(EKey::ePageUp);  // no selection: from the bottom line shown a screen up
     EXPECT_EQ(SelectedLines(), std::make_pair(1000 - kRows + 1, 1000));
-    view->Select(-1, -1, false);
+    view->Document().Select(-1, -1, false);
 
     Shift(EKey::eDown);  // no selection: the top line shown
     const int top = SelectedLines().first;
@@ -95,8 +95,8 @@ TEST_F(KeySelection, ShiftArrowsGrowAndShrinkTheSelectionFromItsAnchor)
     EXPECT_EQ(SelectedLines(), std::make_pair(top - 2, top));
     {
         CFrameworkLockGuard lock;
-        EXPECT_TRUE(view->Selection().backwards);
-        EXPECT_FALSE(view->IsFollowing());
+        EXPECT_TRUE(view->Document().Selection().backwards);
+        EXPECT_FALSE(view->Document().IsFollowing());
     }
     EXPECT_TRUE(MovedEndShown());
     EXPECT_TRUE(ScreenIsFullAndContiguous());
@@ -106,16 +106,16 @@ TEST_F(KeySelection, TheMovedEndIsScrolledIntoViewAlsoWhenKeysComeFasterThanTheR
 {
     {
         CFrameworkLockGuard lock;
-        view->SetFollowing(false);
-        view->ShowPosition(StartOf(500));
+        view->Document().SetFollowing(false);
+        view->Document().ShowPosition(StartOf(500));
     }
     ASSERT_TRUE(WaitSettled());
     int bottom;
     {
         CFrameworkLockGuard lock;
-        const File::CLine& line = *view->Lines()[view->Lines().GetCount() - 1];
+        const File::CLine& line = *view->Document().Lines()[view->Document().Lines().GetCount() - 1];
         bottom = std::stoi(line.text.substr(5));
-        view->Select(line.start, line.end, true);
+        view->Document().Select(line.start, line.end, true);
     }
     Shift(EKey::eUp, false, 1);
     {
@@ -137,15 +137,15 @@ TEST_F(KeySelection, TheMovedEndIsScrolledIntoViewAlsoWhenKeysComeFasterThanTheR
 TEST_F(KeySelection, ShiftHomeAndEndReachTheFilesEndsAndCtrlASelectsItAll)
 {
     const File::TPosition size = File::TPosition(std::filesystem::file_size(path));
-    view->Select(StartOf(500), StartOf(501), true);
-    view->ShowPosition(StartOf(500));
+    view->Document().Select(StartOf(500), StartOf(501), true);
+    view->Document().ShowPosition(StartOf(500));
     ASSERT_TRUE(WaitSettled());
 
     Shift(EKey::eEnd, true);
     EXPECT_EQ(SelectedLines(), std::make_pair(500, 1000));
     EXPECT_TRUE(MovedEndShown());
     EXPECT_EQ(Texts().back(), L_(1000));
-    EXPECT_FALSE(view->IsFollowing());
+    EXPECT_FALSE(view->Document().IsFollowing());
 
     Shift(EKey::eHome, true);
     EXPECT_EQ(SelectedLines(), std::make_pair(1, 500));
@@ -154,9 +154,9 @@ TEST_F(KeySelection, ShiftHomeAndEndReachTheFilesEndsAndCtrlASelectsItAll)
 
     view->Input().SelectAll();
     CFrameworkLockGuard lock;
-    EXPECT_EQ(view->Selection().from, 0);
-    EXPECT_EQ(view->Selection().to, size);
-    EXPECT_TRUE(view->Selection().wholeLines);
+    EXPECT_EQ(view->Document().Selection().from, 0);
+    EXPECT_EQ(view->Document().Selection().to, size);
+    EXPECT_TRUE(view->Document().Selection().wholeLines);
 }
 
 TEST_F(KeySelection, HiddenLinesArePassedOverOnAndOffTheScreen)
@@ -164,17 +164,17 @@ TEST_F(KeySelection, HiddenLinesArePassedOverOnAndOffTheScreen)
     {
         CFrameworkLockGuard lock;
         CFilters::Instance().Add(L"line 1", CFilters::eAnd);  // 1, 10..19, 100..199, 1000
-        view->ApplyFilters(true);
+        view->Document().ApplyFilters(true);
     }
     ASSERT_TRUE(WaitSettled());
-    view->GoToTop();
+    view->Document().GoToTop();
     ASSERT_TRUE(WaitSettled());
     Shift(EKey::eDown);
     EXPECT_EQ(SelectedLines(), std::make_pair(1, 1));
     Shift(EKey::eDown);  // on the screen: the next line shown
     EXPECT_EQ(SelectedLines(), std::make_pair(1, 10));
     // Off the screen the lines come from the file: up from line 1000 over 200..999.
-    view->Select(StartOf(1000), File::TPosition(std::filesystem::file_size(path)), true);
+    view->Document().Select(StartOf(1000), File::TPosition(std::filesystem::file_size(path)), true);
     Shift(EKey::eUp);
     EXPECT_EQ(SelectedLines(), std::make_pair(199, 1000));
     EXPECT_TRUE(MovedEndShown());

@@ -71,7 +71,7 @@ std::filesystem::path WriteLines(const TestSupport::TempDir& dir, const char* na
         }
         for (int i = 0; i < repeat; ++i) {
             view.Input().OnKeyDown(key, ctrl, held);
-            if (!window.WaitUntil([&] { return !view.IsReadingBackward() && !view.IsReadingForward(); }))
+            if (!window.WaitUntil([&] { return !view.Document().IsReadingBackward() && !view.Document().IsReadingForward(); }))
                 return ::testing::AssertionFailure() << "the readers did not settle after " << token;
         }
     }
@@ -95,7 +95,7 @@ protected:
         const auto path = WriteLines(dir, "many.log", 1000, lineEnd.bytes);
         for (const char* keys : sequences) {
             SCOPED_TRACE(std::string(lineEnd.name) + " line ends, keys: " + keys);
-            view->OpenFile(Wide(path));
+            view->Document().OpenFile(Wide(path));
             ASSERT_TRUE(WaitForText(-1, L_(1000)));
             ASSERT_TRUE(WaitSettled());
             ASSERT_TRUE(PlayKeys(*view, window, keys));
@@ -108,17 +108,17 @@ protected:
         SCOPED_TRACE(std::string(lineEnd.name) + " line ends");
         std::vector<File::TPosition> starts;
         const auto path = WriteLines(dir, "hits.log", 1000, lineEnd.bytes, &starts);
-        view->OpenFile(Wide(path));
+        view->Document().OpenFile(Wide(path));
         ASSERT_TRUE(WaitSettled());
-        view->GoToTop();
+        view->Document().GoToTop();
         ASSERT_TRUE(WaitSettled());
 
         const auto showHit = [&](File::TPosition position, const char* where) {
-            view->ShowPosition(position);
-            ASSERT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(position) >= 0; })) << where;
+            view->Document().ShowPosition(position);
+            ASSERT_TRUE(window.WaitUntil([&] { return view->Document().FindLineIndex(position) >= 0; })) << where;
             ASSERT_TRUE(WaitSettled());
             EXPECT_TRUE(ScreenIsFullAndContiguous()) << where;
-            EXPECT_GE(view->FindLineIndex(position), 0) << where;
+            EXPECT_GE(view->Document().FindLineIndex(position), 0) << where;
         };
         // Below the screen, placed near the top: the forward read meets the end of the file
         // with rows still empty below it.
@@ -151,15 +151,15 @@ TEST_F(ScreenFill, EveryWheelStepMovesEvenBeforeTheReadersDelivered)
 {
     const auto path = WriteLines(dir, "wheel.log", 1000, "\n");
     window.wheelScrollLines = 3;
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitForText(-1, L_(1000)));
     ASSERT_TRUE(WaitSettled());
     ASSERT_TRUE(PlayKeys(*view, window, "Home PgDn"));
     const auto topLine = [&] {
         CFrameworkLockGuard lock;
-        for (int i = 0; i < view->Lines().GetCount(); ++i)
+        for (int i = 0; i < view->Document().Lines().GetCount(); ++i)
             if (view->GetLineRect(i).top >= 0)
-                return std::stoi(view->Lines()[i]->text.substr(5));
+                return std::stoi(view->Document().Lines()[i]->text.substr(5));
         return 0;
     };
     int expected = topLine();
@@ -177,7 +177,7 @@ TEST_F(ScreenFill, EveryWheelStepMovesEvenBeforeTheReadersDelivered)
     {
         CFrameworkLockGuard lock;
         for (int i = 0; i < 10; ++i)
-            view->LineDown();
+            view->Document().LineDown();
     }
     ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(ScreenIsFullAndContiguous());
@@ -187,7 +187,7 @@ TEST_F(ScreenFill, EveryWheelStepMovesEvenBeforeTheReadersDelivered)
     {
         CFrameworkLockGuard lock;
         for (int i = 0; i < 10; ++i)
-            view->LineDown();
+            view->Document().LineDown();
     }
     ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(ScreenIsFullAndContiguous());
@@ -214,14 +214,14 @@ TEST_F(ScreenFill, ANewEndIsReadIntoTheBottomRowWhateverRowsWereWaiting)
 {
     const auto first = MakeLineFile("first.log", 100);
     const auto second = MakeLineFile("second.log", 200);
-    view->OpenFile(Wide(first));
+    view->Document().OpenFile(Wide(first));
     ASSERT_TRUE(WaitForText(-1, L_(100)));
     ASSERT_TRUE(WaitSettled());
     ASSERT_TRUE(PlayKeys(*view, window, "Up*5"));
     {
         CFrameworkLockGuard lock;  // the page's forward read cannot deliver before the open
-        view->PageDown();
-        view->OpenFile(Wide(second));
+        view->Document().PageDown();
+        view->Document().OpenFile(Wide(second));
     }
     ASSERT_TRUE(WaitForText(-1, L_(200)));
     ASSERT_TRUE(WaitSettled());
@@ -231,9 +231,9 @@ TEST_F(ScreenFill, ANewEndIsReadIntoTheBottomRowWhateverRowsWereWaiting)
     ASSERT_TRUE(PlayKeys(*view, window, "Up*5"));
     {
         CFrameworkLockGuard lock;
-        view->PageDown();
+        view->Document().PageDown();
         WriteLines(dir, "second.log", 150, "\n");
-        CViewFollow::OnFileChanged(*view);  // as the monitor reports it
+        view->FileChanged();  // as the monitor reports it
     }
     ASSERT_TRUE(WaitForText(-1, L_(150)));
     ASSERT_TRUE(WaitSettled());
@@ -244,7 +244,7 @@ TEST_F(ScreenFill, ANewEndIsReadIntoTheBottomRowWhateverRowsWereWaiting)
 // and the rows below are read.
 TEST_F(ScreenFill, ATallerWindowAtTheStartOfTheFileFillsFromBelow)
 {
-    view->OpenFile(Wide(MakeLineFile("hundred.log", 100)));
+    view->Document().OpenFile(Wide(MakeLineFile("hundred.log", 100)));
     ASSERT_TRUE(WaitSettled());
     ASSERT_TRUE(PlayKeys(*view, window, "PgUp*3"));
     ASSERT_TRUE(ScreenIsFullAndContiguous());

@@ -74,7 +74,7 @@ protected:
 
     void Open(const fs::path& file)
     {
-        view->OpenFile(Wide(file));
+        view->Document().OpenFile(Wide(file));
         ASSERT_TRUE(WaitSettled());
     }
 
@@ -97,7 +97,7 @@ protected:
     std::pair<TPosition, TPosition> Selection()
     {
         CFrameworkLockGuard lock;
-        return {view->Selection().from, view->Selection().to};
+        return {view->Document().Selection().from, view->Document().Selection().to};
     }
 
     fs::path path;
@@ -129,7 +129,7 @@ TEST_F(SearchTest, F3WalksFromHitToHitAndWrapsShiftF3WalksBack)
     EXPECT_EQ(bar.image, CViewSearch::kFoundBitmap);
     EXPECT_TRUE(bar.closeBox);
     EXPECT_FALSE(bar.button);
-    EXPECT_FALSE(view->IsFollowing());
+    EXPECT_FALSE(view->Document().IsFollowing());
 
     // Backward from the first hit's start wraps around to the last one, then walks back.
     for (int index : {2, 1}) {
@@ -140,7 +140,7 @@ TEST_F(SearchTest, F3WalksFromHitToHitAndWrapsShiftF3WalksBack)
                                          : L"'Needle' was found.");
     }
     // The hit is on the screen, its line held.
-    EXPECT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(hits[1]) >= 0; }));
+    EXPECT_TRUE(window.WaitUntil([&] { return view->Document().FindLineIndex(hits[1]) >= 0; }));
 }
 
 TEST_F(SearchTest, OpeningAnotherFileTakesAwayWhatTheBarSaidOfThePreviousOne)
@@ -162,7 +162,7 @@ TEST_F(SearchTest, WithoutSelectionFindNextStartsAtTheTopAndFindPreviousAtTheEnd
     ASSERT_TRUE(WaitOutcomes(1));
     EXPECT_EQ(Selection().first, hits[2]);
 
-    view->SetSelection(-1, -1, false);
+    view->Document().SetSelection(-1, -1, false);
     box.text = L"NEEDLE";
     view->OnCommand(kFindNext);
     ASSERT_TRUE(WaitOutcomes(2));
@@ -172,7 +172,7 @@ TEST_F(SearchTest, WithoutSelectionFindNextStartsAtTheTopAndFindPreviousAtTheEnd
 TEST_F(SearchTest, NotFoundClearsTheSelectionAndSaysSoInRed)
 {
     OpenNeedleFile();
-    view->SetSelection(0, 7, true);  // a whole line: the box's text is searched
+    view->Document().SetSelection(0, 7, true);  // a whole line: the box's text is searched
     box.text = L"absent";
     view->OnCommand(kFindNext);
     ASSERT_TRUE(WaitOutcomes(1));
@@ -207,10 +207,10 @@ TEST_F(SearchTest, EmptySearchTextAsksForOneAndStartsNothing)
 TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)
 {
     const std::vector<TPosition> hits = OpenNeedleFile();
-    ASSERT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(hits[2]) >= 0; }));
+    ASSERT_TRUE(window.WaitUntil([&] { return view->Document().FindLineIndex(hits[2]) >= 0; }));
     // The screen holds lines 21 to 60: the first hit and the file's start lie above it.
-    ASSERT_LT(view->FindLineIndex(hits[0]), 0);
-    ASSERT_LT(view->FindLineIndex(0), 0);
+    ASSERT_LT(view->Document().FindLineIndex(hits[0]), 0);
+    ASSERT_LT(view->Document().FindLineIndex(0), 0);
     box.text = L"typed";
     struct TCase {
         const char* name;
@@ -235,7 +235,7 @@ TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)
         box.text = L"typed";
         box.history.clear();
         box.focus = c.focusInBox;
-        view->Select(c.start, c.end, c.wholeLines);
+        view->Document().Select(c.start, c.end, c.wholeLines);
         EXPECT_EQ(view->Search().GetSearchText(), c.expected) << c.name;
         ASSERT_FALSE(box.history.empty()) << c.name;
         EXPECT_EQ(box.history.front(), c.expected) << c.name;
@@ -255,7 +255,7 @@ TEST_F(SearchTest, ATextFromAHugeOneLineSelectionIsCutAndSaidSo)
     WriteFile(path, bytes);
     Open(path);
     const std::size_t cap = IFindBox::kMaxHistoryText;
-    view->Select(length, 0, false);
+    view->Document().Select(length, 0, false);
     EXPECT_EQ(view->Search().GetSearchText(), std::wstring(cap, L'a'));
     EXPECT_EQ(bar.Text(), CViewSearch::SelectionCutText());
     EXPECT_TRUE(bar.shown);
@@ -273,7 +273,7 @@ TEST_F(SearchTest, ATextFromAHugeOneLineSelectionIsCutAndSaidSo)
     EXPECT_EQ(bar.Text(), CViewSearch::SelectionCutText());
 
     // Find Next from the long line finds the cut text at once, and says it was cut.
-    view->Select(0, length, false);
+    view->Document().Select(0, length, false);
     view->OnCommand(kFindNext);
     ASSERT_TRUE(WaitOutcomes(1));
     EXPECT_EQ(bar.Count(314), 0);
@@ -385,7 +385,7 @@ TEST_F(SearchTest, BadSearchTextsEndTheSearch)
     };
     int outcomes = 1;
     for (const TCase& c : cases) {
-        view->SetSelection(-1, -1, false);
+        view->Document().SetSelection(-1, -1, false);
         box.text = c.text;
         view->OnCommand(c.command);
         ASSERT_TRUE(WaitOutcomes(++outcomes));
@@ -412,21 +412,21 @@ TEST_F(SearchTest, AcrossFilesTheHitInAnotherFileOfTheSeriesOpensIt)
     view->OnCommand(CViewSearch::kCommandFindNextAcrossFiles);
     ASSERT_TRUE(WaitOutcomes(1));
     ASSERT_EQ(bar.Count(313), 1) << "last text: " << std::string(bar.Text().begin(), bar.Text().end());
-    EXPECT_EQ(view->FileName(), Wide(files[2]));
+    EXPECT_EQ(view->Document().FileName(), Wide(files[2]));
     EXPECT_EQ(Selection(), std::make_pair(target, target + 6));
-    EXPECT_FALSE(view->IsFollowing());
-    EXPECT_TRUE(window.WaitUntil([&] { return view->FindLineIndex(target) >= 0; }));
+    EXPECT_FALSE(view->Document().IsFollowing());
+    EXPECT_TRUE(window.WaitUntil([&] { return view->Document().FindLineIndex(target) >= 0; }));
     const std::wstring namingTheOther = L"Searching " + Wide(files[1]) + L" for target... ";
     const std::vector<std::wstring> texts = bar.Texts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [&](const std::wstring& t) { return t.rfind(namingTheOther, 0) == 0; }));
 
     // Backward from the last file into the first.
-    view->SetSelection(-1, -1, false);
+    view->Document().SetSelection(-1, -1, false);
     box.text = L"startmarker";
     view->OnCommand(CViewSearch::kCommandFindPreviousAcrossFiles);
     ASSERT_TRUE(WaitOutcomes(2));
-    EXPECT_EQ(view->FileName(), Wide(files[0]));
+    EXPECT_EQ(view->Document().FileName(), Wide(files[0]));
     EXPECT_EQ(Selection().first, TPosition(11));
 
     // Forward past the last file of the series: its missing successor ends the search.
@@ -435,7 +435,7 @@ TEST_F(SearchTest, AcrossFilesTheHitInAnotherFileOfTheSeriesOpensIt)
     view->OnCommand(CViewSearch::kCommandFindNextAcrossFiles);
     ASSERT_TRUE(WaitOutcomes(3));
     EXPECT_EQ(bar.Text(), L"nowhere was not found");
-    EXPECT_EQ(view->FileName(), Wide(files[2]));
+    EXPECT_EQ(view->Document().FileName(), Wide(files[2]));
 }
 
 TEST_F(SearchTest, StartupSearchOfTimer7PutsTheTextIntoTheBoxAndFindsNext)
@@ -460,8 +460,8 @@ TEST_F(SearchTest, OpeningAnotherFileStopsTheSearch)
     // the search: its "Searching for" and Cancel button go with it.
     OpenBigFileWithoutNeedle();
     const std::function<void()> stops[] = {
-        [&] { view->OpenFile(Wide(path)); },
-        [&] { CViewFollow::OnFileChanged(*view); },
+        [&] { view->Document().OpenFile(Wide(path)); },
+        [&] { view->FileChanged(); },
     };
     for (const auto& stop : stops) {
         {
@@ -470,7 +470,7 @@ TEST_F(SearchTest, OpeningAnotherFileStopsTheSearch)
             ASSERT_TRUE(bar.button);
             stop();
         }
-        EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor && !view->IsReadingBackward(); }));
+        EXPECT_TRUE(window.WaitUntil([&] { return BusyWorkers() <= kOnlyTheMonitor && !view->Document().IsReadingBackward(); }));
         EXPECT_EQ(bar.Count(313) + bar.Count(314), 0);
         EXPECT_FALSE(bar.button);
         EXPECT_TRUE(bar.closeBox);

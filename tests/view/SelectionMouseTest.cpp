@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
-        selection = std::make_unique<CViewSelection>(*view, window);
+        selection = std::make_unique<CViewSelection>(view->Document(), *view, view->Input(), window);
     }
     void TearDown() override
     {
@@ -39,7 +39,7 @@ protected:
             bytes += line + "\n";
         path = dir / "sel.log";
         WriteFile(path, bytes);
-        view->OpenFile(Wide(path));
+        view->Document().OpenFile(Wide(path));
         ASSERT_TRUE(WaitForText(-1, std::wstring(lines.back().begin(), lines.back().end())));
         ASSERT_TRUE(WaitSettled());
     }
@@ -54,17 +54,17 @@ protected:
     File::TPosition StartOf(int index)
     {
         CFrameworkLockGuard lock;
-        return view->Lines()[index]->start;
+        return view->Document().Lines()[index]->start;
     }
     std::pair<File::TPosition, File::TPosition> Selected()
     {
         CFrameworkLockGuard lock;
-        return {view->Selection().Start(), view->Selection().End()};
+        return {view->Document().Selection().Start(), view->Document().Selection().End()};
     }
     bool WholeLines()
     {
         CFrameworkLockGuard lock;
-        return view->Selection().wholeLines;
+        return view->Document().Selection().wholeLines;
     }
     void Click(TPoint p, bool shift = false)
     {
@@ -79,9 +79,9 @@ protected:
 TEST_F(SelectionMouse, DragSelectsCharactersEitherWayAndEndsFollowMode)
 {
     Open({"0123456789abcdefghij", "second line"});
-    const int row = view->Lines().GetCount() - 2;
+    const int row = view->Document().Lines().GetCount() - 2;
     const File::TPosition s = StartOf(row);
-    ASSERT_TRUE(view->IsFollowing());
+    ASSERT_TRUE(view->Document().IsFollowing());
 
     // Press on character 5, release with the pointer on the left half of character 12.
     selection->OnLButtonDown(At(row, 5), false);
@@ -90,7 +90,7 @@ TEST_F(SelectionMouse, DragSelectsCharactersEitherWayAndEndsFollowMode)
     selection->OnLButtonUp(end, false);
     EXPECT_EQ(Selected(), std::make_pair(s + 5, s + 12));
     EXPECT_FALSE(WholeLines());
-    EXPECT_FALSE(view->IsFollowing());
+    EXPECT_FALSE(view->Document().IsFollowing());
     EXPECT_EQ(selection->GetSelectedText(), L"56789ab");
 
     // Backwards: same characters, ends stored the other way round.
@@ -99,19 +99,19 @@ TEST_F(SelectionMouse, DragSelectsCharactersEitherWayAndEndsFollowMode)
     selection->OnLButtonUp(TPoint{kTextLeft + 5 * kChar - 2, end.y}, false);
     EXPECT_EQ(Selected(), std::make_pair(s + 12, s + 5));
     EXPECT_EQ(selection->GetSelectedText(), L"56789ab");
-    EXPECT_TRUE(CViewFileCommands::CanCopy(*view));
+    EXPECT_TRUE(CViewFileCommands::CanCopy(view->Document()));
 }
 
 TEST_F(SelectionMouse, ClickSelectsTheLineShiftClickExtendsWholeLinesBothWays)
 {
     Open({"alpha", "bravo", "charlie", "delta", "echo"});
-    const int n = view->Lines().GetCount();
+    const int n = view->Document().Lines().GetCount();
     const int b = n - 4, c = n - 3, e = n - 1;
     File::TPosition ends[5];
     {
         CFrameworkLockGuard lock;
         for (int i = 0; i < 5; ++i)
-            ends[i] = view->Lines()[n - 5 + i]->end;
+            ends[i] = view->Document().Lines()[n - 5 + i]->end;
     }
     // A small wobble under 10 pixels is still a click.
     selection->OnLButtonDown(At(c, 2), false);
@@ -129,13 +129,13 @@ TEST_F(SelectionMouse, ClickSelectsTheLineShiftClickExtendsWholeLinesBothWays)
     // A click on an empty row (above a short file) clears the selection.
     Click(TPoint{100, 2});
     EXPECT_EQ(Selected(), std::make_pair(File::TPosition(-1), File::TPosition(-1)));
-    EXPECT_FALSE(CViewFileCommands::CanCopy(*view));
+    EXPECT_FALSE(CViewFileCommands::CanCopy(view->Document()));
 }
 
 TEST_F(SelectionMouse, DoubleClickSelectsAWordAndKeepsDoubleColonsInIt)
 {
     Open({"call Queue::Push(item) now"});
-    const int row = view->Lines().GetCount() - 1;
+    const int row = view->Document().Lines().GetCount() - 1;
     const File::TPosition s = StartOf(row);
     const struct {
         int column;
@@ -160,7 +160,7 @@ TEST_F(SelectionMouse, DoubleClickSelectsAWordAndKeepsDoubleColonsInIt)
 TEST_F(SelectionMouse, DragAboveTheWindowExtendsToLineZeroAndStartsTheUpTimer)
 {
     Open({"one", "two", "three"});
-    const int n = view->Lines().GetCount();
+    const int n = view->Document().Lines().GetCount();
     selection->OnLButtonDown(At(n - 1, 2), false);
     // 30 pixels above the client area: 2 rows of 13 per tick.
     EXPECT_TRUE(selection->OnMouseMove(TPoint{kTextLeft + 1, -30}));
@@ -179,17 +179,17 @@ TEST_F(SelectionMouse, DragAboveTheWindowExtendsToLineZeroAndStartsTheUpTimer)
 TEST_F(SelectionMouse, DeleteRemovesAnOpenFileAndReportsAFailureAfterTenAttempts)
 {
     Open({"to be deleted"});
-    ASSERT_TRUE(window.WaitUntil([&] { return CViewFileCommands::CanDelete(*view); }));
+    ASSERT_TRUE(window.WaitUntil([&] { return CViewFileCommands::CanDelete(view->Document()); }));
     // Another process holding the file open does not keep it on Linux.
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    EXPECT_TRUE(CViewFileCommands::Delete(*view));
+    EXPECT_TRUE(CViewFileCommands::Delete(view->Document()));
     ::close(fd);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(Texts().empty());
 
     // Nothing left to delete: every attempt fails and the view keeps what it shows.
-    EXPECT_FALSE(CViewFileCommands::Delete(*view));
+    EXPECT_FALSE(CViewFileCommands::Delete(view->Document()));
 }
 
 TEST_F(SelectionMouse, DeleteInAFolderWithoutWritePermissionFailsAndKeepsTheLines)
@@ -204,7 +204,7 @@ TEST_F(SelectionMouse, DeleteInAFolderWithoutWritePermissionFailsAndKeepsTheLine
     if (asRoot) {
         ASSERT_EQ(::seteuid(65534), 0);
     }
-    const bool deleted = CViewFileCommands::Delete(*view);
+    const bool deleted = CViewFileCommands::Delete(view->Document());
     if (asRoot) {
         ASSERT_EQ(::seteuid(0), 0);
     }

@@ -55,8 +55,8 @@ protected:
     std::wstring SelectedLine()
     {
         CFrameworkLockGuard lock;
-        const int index = view->FindLineIndex(view->Selection().from);
-        return index < 0 ? std::wstring() : view->Lines()[index]->text;
+        const int index = view->Document().FindLineIndex(view->Document().Selection().from);
+        return index < 0 ? std::wstring() : view->Document().Lines()[index]->text;
     }
 
     CFakeMessageBar bar;
@@ -65,14 +65,14 @@ protected:
 TEST_F(TimeJump, TheLineFoundIsSelectedWholeWithFollowingOff)
 {
     const auto path = MakeStampFile("jump.trc", 0, 5000, "line");
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitSettled());
-    ASSERT_TRUE(view->IsFollowing());
+    ASSERT_TRUE(view->Document().IsFollowing());
     ASSERT_TRUE(Jump(L"2026-12-12 00:33:20"));
     ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == L"2026-12-12 00:33:20.000 line 2000"; }));
     CFrameworkLockGuard lock;
-    EXPECT_TRUE(view->Selection().wholeLines);
-    EXPECT_FALSE(view->IsFollowing());
+    EXPECT_TRUE(view->Document().Selection().wholeLines);
+    EXPECT_FALSE(view->Document().IsFollowing());
     EXPECT_EQ(bar.Text(), L"Went to 2026-12-12 00:33:20.000");
 }
 
@@ -80,19 +80,19 @@ TEST_F(TimeJump, ATimeBeforeTheFileGoesOnInTheEarlierFileOfTheSeries)
 {
     MakeStampFile("server[1].7.trc", 0, 1000, "seven");
     const auto later = MakeStampFile("server[1].8.trc", 1000, 1000, "eight");
-    view->OpenFile(Wide(later));
+    view->Document().OpenFile(Wide(later));
     ASSERT_TRUE(WaitSettled());
     ASSERT_TRUE(Jump(L"00:05:00"));
     ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == L"2026-12-12 00:05:00.000 seven 300"; }));
     CFrameworkLockGuard lock;
-    EXPECT_EQ(view->FileName(), Wide(dir / "server[1].7.trc"));
+    EXPECT_EQ(view->Document().FileName(), Wide(dir / "server[1].7.trc"));
     EXPECT_EQ(bar.Text(), L"Went to 2026-12-12 00:05:00.000");
 }
 
 TEST_F(TimeJump, ATimeAfterTheLastFileOfTheSeriesEndsOnItsLastLine)
 {
     const auto path = MakeStampFile("server[1].8.trc", 1000, 100, "eight");
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitSettled());
     ASSERT_TRUE(Jump(L"2026-12-12 05:00"));
     ASSERT_TRUE(window.WaitUntil([&] { return bar.Text().find(L"The file ends before") == 0; }));
@@ -117,7 +117,7 @@ TEST_F(TimeJump, AJumpShowsAFullScreenNearTheFilesStartAndInANeighbour)
     for (const auto& jump : jumps) {
         const std::string time(jump.time, jump.time + std::wcslen(jump.time));
         SCOPED_TRACE(time);
-        view->OpenFile(Wide(later));
+        view->Document().OpenFile(Wide(later));
         ASSERT_TRUE(WaitSettled());
         ASSERT_TRUE(Jump(jump.time));
         ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == jump.selected; })) << "selected: "
@@ -130,7 +130,7 @@ TEST_F(TimeJump, AJumpShowsAFullScreenNearTheFilesStartAndInANeighbour)
 TEST_F(TimeJump, TheMessageBarsCancelStopsIt)
 {
     const auto path = MakeStampFile("cancel.trc", 0, 100, "line");
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitSettled());
     {
         CFrameworkLockGuard lock;

@@ -2,6 +2,7 @@
 // from other threads, and the wheel's line setting.
 
 #include "ViewFixture.h"
+#include "ViewShell.h"
 
 #include <thread>
 
@@ -11,13 +12,24 @@ namespace {
 
 using ViewCreation = ViewFixture;
 
+// Plays the frame: counts the live update checks and the trace ports asked for.
+struct TRecordingShell : IViewShell {
+    void CheckForLiveUpdate() override { ++liveUpdateChecks; }
+    void StartNetworkTrace(int port) override { ports.push_back(port); }
+    std::wstring TitleSuffix() override { return titleSuffix; }
+
+    int liveUpdateChecks = 0;
+    std::vector<int> ports;
+    std::wstring titleSuffix;
+};
+
 TEST_F(ViewCreation, CreationStartsItsTimersAndActsOnTheCommandLine)
 {
     view->SetApplicationInfo(L"Ulka", L"1.02 build 003");
-    int liveUpdateChecks = 0;
-    std::vector<int> ports;
-    view->SetLiveUpdateCheck([&] { ++liveUpdateChecks; });
-    view->SetNetworkTraceStarter([&](int port) { ports.push_back(port); });
+    TRecordingShell shell;
+    view->SetShell(&shell);
+    const int& liveUpdateChecks = shell.liveUpdateChecks;
+    const std::vector<int>& ports = shell.ports;
 
     const auto path = MakeLineFile("start.log", 3);
     TCommandLine commandLine;
@@ -36,9 +48,10 @@ TEST_F(ViewCreation, CreationStartsItsTimersAndActsOnTheCommandLine)
     view->OnTimer(CUlkaView::eTimerStartupSearch);
     EXPECT_EQ(liveUpdateChecks, 1);
     EXPECT_EQ(window.timers, (std::map<int, int>{{2, 1000}}));
-    view->SetTitleSuffix([] { return std::wstring(L" - NetworkTrace waiting for connection"); });
+    shell.titleSuffix = L" - NetworkTrace waiting for connection";
     view->OnTimer(CUlkaView::eTimerTitle);
     EXPECT_EQ(window.title, Wide(path) + L" - Ulka 1.02 build 003 - NetworkTrace waiting for connection");
+    view->SetShell(nullptr);
 }
 
 TEST_F(ViewCreation, TitleWithoutAFileHasNameAndVersionOnly)
@@ -102,7 +115,7 @@ TEST_F(ViewCreation, WorkFromAnotherThreadWaitsForTheGuiThread)
 // from fine wheels and touchpads add up across events, until the wheel turns the other way.
 TEST_F(ViewCreation, WheelScrollsByTheDesktopsLinesPerNotch)
 {
-    view->OpenFile(Wide(MakeLineFile("hundred.log", 100)));
+    view->Document().OpenFile(Wide(MakeLineFile("hundred.log", 100)));
     ASSERT_TRUE(WaitForText(0, L_(61)));
     ASSERT_TRUE(WaitSettled());
     // Every case leaves no part of a notch behind for the next one.

@@ -48,7 +48,7 @@ protected:
     {
         CFrameworkLockGuard lock;
         CFilters::Instance().Add(text, type);
-        view->ApplyFilters(true);
+        view->Document().ApplyFilters(true);
     }
 
     // Every held line holds text, and the screen is full.
@@ -58,8 +58,8 @@ protected:
             if (line.find(text) == std::wstring::npos)
                 return ::testing::AssertionFailure() << "held: " << std::string(line.begin(), line.end());
         CFrameworkLockGuard lock;
-        if (view->Lines().GetCount() < kRows - 1)
-            return ::testing::AssertionFailure() << view->Lines().GetCount() << " lines held";
+        if (view->Document().Lines().GetCount() < kRows - 1)
+            return ::testing::AssertionFailure() << view->Document().Lines().GetCount() << " lines held";
         return ::testing::AssertionSuccess();
     }
 
@@ -72,7 +72,7 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
 {
     const auto path = MakeKeepFile(3000);
     const File::TPosition size = File::TPosition(std::filesystem::file_size(path));
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitForText(-1, L"line 3000 keep"));
     ASSERT_TRUE(WaitSettled());
 
@@ -81,7 +81,7 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
     ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(OnlyLinesWith(L"keep"));
     EXPECT_EQ(Texts().back(), L"line 3000 keep");
-    EXPECT_TRUE(view->IsFollowing());
+    EXPECT_TRUE(view->Document().IsFollowing());
 
     // At the thumb: the middle of the file, without following.
     {
@@ -89,10 +89,10 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
         view->Filters().OnCommand(ID_FILTERS_ENABLED);  // off: the whole file again
     }
     ASSERT_TRUE(WaitSettled());
-    view->GoToFraction(0.5);
+    view->Document().GoToFraction(0.5);
     ASSERT_TRUE(WaitSettled());
     view->UpdateScrollBars();
-    ASSERT_FALSE(view->IsFollowing());
+    ASSERT_FALSE(view->Document().IsFollowing());
     {
         CFrameworkLockGuard lock;
         view->Filters().OnCommand(ID_FILTERS_ENABLED);  // on again
@@ -101,7 +101,7 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
     EXPECT_TRUE(OnlyLinesWith(L"keep"));
     {
         CFrameworkLockGuard lock;
-        const File::TPosition middle = view->Lines()[view->Lines().GetCount() / 2]->start;
+        const File::TPosition middle = view->Document().Lines()[view->Document().Lines().GetCount() / 2]->start;
         EXPECT_GT(middle, size * 3 / 10);
         EXPECT_LT(middle, size * 7 / 10);
     }
@@ -120,13 +120,13 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
         {
             CFrameworkLockGuard lock;
             int index = 12;
-            while ((view->Lines()[index]->text.find(L"keep") != std::wstring::npos) != selectKept)
+            while ((view->Document().Lines()[index]->text.find(L"keep") != std::wstring::npos) != selectKept)
                 ++index;
-            const File::CLine& line = *view->Lines()[index];
+            const File::CLine& line = *view->Document().Lines()[index];
             selected = line.text;
             selectedEnd = line.end;
             rowBefore = view->GetLineRect(index);
-            view->Select(line.start, line.end, true);
+            view->Document().Select(line.start, line.end, true);
         }
         {
             CFrameworkLockGuard lock;
@@ -135,17 +135,17 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
         ASSERT_TRUE(WaitSettled());
         EXPECT_TRUE(OnlyLinesWith(L"keep")) << (selectKept ? "kept" : "dropped") << " selection";
         CFrameworkLockGuard lock;
-        const int index = view->FindLineIndex(view->Selection().from);
+        const int index = view->Document().FindLineIndex(view->Document().Selection().from);
         if (selectKept) {
             ASSERT_GE(index, 0);
-            EXPECT_EQ(view->Lines()[index]->text, selected);
+            EXPECT_EQ(view->Document().Lines()[index]->text, selected);
             EXPECT_EQ(view->GetLineRect(index), rowBefore);
         } else {
             EXPECT_EQ(index, -1);
             int next = 0;
-            while (next < view->Lines().GetCount() && view->Lines()[next]->start < selectedEnd)
+            while (next < view->Document().Lines().GetCount() && view->Document().Lines()[next]->start < selectedEnd)
                 ++next;
-            ASSERT_LT(next, view->Lines().GetCount());
+            ASSERT_LT(next, view->Document().Lines().GetCount());
             EXPECT_EQ(view->GetLineRect(next), rowBefore);
         }
     }
@@ -156,7 +156,7 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
 TEST_F(ViewFilters, BlurSwitchingRepaintsWithoutReadingAndANewFilterReadsAgain)
 {
     MakeKeepFile(500);
-    view->OpenFile(Wide(dir / "keep.log"));
+    view->Document().OpenFile(Wide(dir / "keep.log"));
     ASSERT_TRUE(WaitForText(-1, L"line 500 keep"));
     ASSERT_TRUE(WaitSettled());
     const auto before = Texts();
@@ -165,9 +165,9 @@ TEST_F(ViewFilters, BlurSwitchingRepaintsWithoutReadingAndANewFilterReadsAgain)
         view->Filters().OnCommand(ID_FILTER_MODE_BLUR);
         CFilters::Instance().Add(L"keep", CFilters::eAnd);
         const int paints = window.invalidateAllCount;
-        view->ApplyFilters(true);  // the switch goes on: a repaint, no read
-        EXPECT_FALSE(view->IsReadingBackward());
-        EXPECT_FALSE(view->IsReadingForward());
+        view->Document().ApplyFilters(true);  // the switch goes on: a repaint, no read
+        EXPECT_FALSE(view->Document().IsReadingBackward());
+        EXPECT_FALSE(view->Document().IsReadingForward());
         window.Pump();
         EXPECT_GT(window.invalidateAllCount, paints);
     }
@@ -182,7 +182,7 @@ TEST_F(ViewFilters, BlurSwitchingRepaintsWithoutReadingAndANewFilterReadsAgain)
 TEST_F(ViewFilters, FollowingAGrowingFileHoldsOnlyTheLinesThatPass)
 {
     const auto path = MakeKeepFile(100);
-    view->OpenFile(Wide(path));
+    view->Document().OpenFile(Wide(path));
     ASSERT_TRUE(WaitForText(-1, L"line 100 keep"));
     AddFilter(L"keep", CFilters::eAnd);
     ASSERT_TRUE(WaitSettled());
@@ -202,7 +202,7 @@ TEST_F(ViewFilters, FollowingAGrowingFileHoldsOnlyTheLinesThatPass)
 TEST_F(ViewFilters, CommandsEnableAndMarkByTheSetAndTheMode)
 {
     MakeKeepFile(200);
-    view->OpenFile(Wide(dir / "keep.log"));
+    view->Document().OpenFile(Wide(dir / "keep.log"));
     ASSERT_TRUE(WaitSettled());
     TCommandState state;
     ASSERT_TRUE(Query(ID_FILTERS_ENABLED, state));
@@ -218,8 +218,8 @@ TEST_F(ViewFilters, CommandsEnableAndMarkByTheSetAndTheMode)
     // A piece of one line selected: the commands add it, and filtering goes on.
     {
         CFrameworkLockGuard lock;
-        const File::CLine& line = *view->Lines()[view->Lines().GetCount() - 1];
-        view->Select(line.start + 9, line.start + 13, false);  // "keep" of "line 200 keep"
+        const File::CLine& line = *view->Document().Lines()[view->Document().Lines().GetCount() - 1];
+        view->Document().Select(line.start + 9, line.start + 13, false);  // "keep" of "line 200 keep"
     }
     ASSERT_TRUE(Query(ID_FILTER_ADD_NOT, state));
     EXPECT_TRUE(state.enabled);
@@ -243,7 +243,7 @@ TEST_F(ViewFilters, CommandsEnableAndMarkByTheSetAndTheMode)
     EXPECT_TRUE(state.checked);
     const auto held = Texts();
     view->OnCommand(ID_FILTER_WITHOUT_TRACING);
-    EXPECT_FALSE(view->IsReadingBackward() || view->IsReadingForward());
+    EXPECT_FALSE(view->Document().IsReadingBackward() || view->Document().IsReadingForward());
     EXPECT_EQ(Texts(), held);
 
     // Clearing all while filtering is on switches it off and brings every line back.

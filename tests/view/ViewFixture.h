@@ -47,13 +47,13 @@ protected:
     // The readers are done: nothing held, and the monitor has looked at the file once.
     bool WaitSettled()
     {
-        return window.WaitUntil([this] { return !view->IsReadingBackward() && !view->IsReadingForward(); });
+        return window.WaitUntil([this] { return !view->Document().IsReadingBackward() && !view->Document().IsReadingForward(); });
     }
 
     bool WaitForText(int index, const std::wstring& text)
     {
         return window.WaitUntil([&] {
-            const auto& lines = view->Lines();
+            const auto& lines = view->Document().Lines();
             const int i = index < 0 ? lines.GetCount() + index : index;
             return i >= 0 && i < lines.GetCount() && lines[i]->text == text;
         });
@@ -63,8 +63,8 @@ protected:
     {
         CFrameworkLockGuard lock;
         std::vector<std::wstring> texts;
-        for (int i = 0; i < view->Lines().GetCount(); ++i)
-            texts.push_back(view->Lines()[i]->text);
+        for (int i = 0; i < view->Document().Lines().GetCount(); ++i)
+            texts.push_back(view->Document().Lines()[i]->text);
         return texts;
     }
 
@@ -76,7 +76,7 @@ protected:
     ::testing::AssertionResult ScreenIsFullAndContiguous()
     {
         CFrameworkLockGuard lock;
-        const auto& lines = view->Lines();
+        const auto& lines = view->Document().Lines();
         if (lines.IsEmpty())
             return ::testing::AssertionFailure() << "no line is held";
         const int count = lines.GetCount();
@@ -84,8 +84,8 @@ protected:
             if (lines[i]->start != lines[i - 1]->end)
                 return ::testing::AssertionFailure() << "line " << i << " starts at " << lines[i]->start
                                                      << " but the line above it ends at " << lines[i - 1]->end;
-        if (view->RowsToFill() != 0 || view->GetLineRect(count - 1).bottom != window.GetClientSize().cy)
-            return ::testing::AssertionFailure() << view->RowsToFill() << " rows below the last line are empty";
+        if (view->Document().RowsToFill() != 0 || view->GetLineRect(count - 1).bottom != window.GetClientSize().cy)
+            return ::testing::AssertionFailure() << view->Document().RowsToFill() << " rows below the last line are empty";
         const int top = view->GetLineRect(0).top;
         // Home's layout: the file's first line in the first row below the top one.
         const bool homeLayout = lines.FirstLineStart() == 0 && top > 0 && top <= view->GetLineHeight();
@@ -93,7 +93,7 @@ protected:
             return ::testing::AssertionFailure() << "the rows above line 0 are empty: its top is at " << top
                                                  << ", its start at " << lines.FirstLineStart();
         // Only the last screen of a followed file may leave its first line cut off at the top.
-        if (lines.FirstLineStart() == 0 && top < 0 && !view->IsFollowing())
+        if (lines.FirstLineStart() == 0 && top < 0 && !view->Document().IsFollowing())
             return ::testing::AssertionFailure() << "the file's first line is cut off at the top";
         if (count > 1 && view->GetLineRect(1).bottom <= 0)
             return ::testing::AssertionFailure() << "more than one line lies above the client top";
@@ -104,7 +104,7 @@ protected:
     void Deliver(const std::wstring& text, File::TPosition start, File::TPosition end)
     {
         CFrameworkLockGuard lock;
-        static_cast<File::ReadForward::IReadForward&>(*view).OnLine(text, start, end);
+        static_cast<File::ReadForward::IReadForward&>(view->Document()).OnLine(text, start, end);
     }
 
     TestSupport::TempDir dir;

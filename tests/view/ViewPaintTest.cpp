@@ -15,7 +15,7 @@ protected:
     // An empty screen that fills downward from row 0, like GoToTop without a file.
     void FillFromTop(const std::vector<std::tuple<std::wstring, File::TPosition, File::TPosition>>& lines)
     {
-        view->GoToTop();
+        view->Document().GoToTop();
         for (const auto& [text, start, end] : lines)
             Deliver(text, start, end);
     }
@@ -122,7 +122,7 @@ TEST_F(ViewPaint, CharacterSelectionPaintsTheSameInEitherDirection)
     FillFromTop({{L"0123456789ABCDEF", 0, 17}});
     const int x0 = CUlkaView::kDefaultMarginWidth + 4;
     for (auto [from, to] : {std::pair{10, 4}, std::pair{4, 10}}) {
-        view->SetSelection(from, to, false);
+        view->Document().SetSelection(from, to, false);
         const Drawing drawing = Paint();
         const auto texts = drawing.Texts();
         ASSERT_EQ(texts.size(), 3u);
@@ -144,7 +144,7 @@ TEST_F(ViewPaint, CharacterSelectionPaintsTheSameInEitherDirection)
 TEST_F(ViewPaint, SelectionsAcrossLinesAndWholeLines)
 {
     FillFromTop({{L"first", 0, 6}, {L"second", 6, 13}, {L"third", 13, 19}});
-    view->SetSelection(3, 16, false);  // from inside "first" to inside "third"
+    view->Document().SetSelection(3, 16, false);  // from inside "first" to inside "third"
     auto texts = Paint().Texts();     // drawn from the last line up
     std::vector<std::pair<std::wstring, TColor>> seen;
     for (const auto& op : texts)
@@ -154,7 +154,7 @@ TEST_F(ViewPaint, SelectionsAcrossLinesAndWholeLines)
                         {L"second", Drawing::kHighlightText},
                         {L"fir", Drawing::kWindowText}, {L"st", Drawing::kHighlightText}}));
 
-    view->SetSelection(6, 13, true);  // the middle line as a whole row
+    view->Document().SetSelection(6, 13, true);  // the middle line as a whole row
     const Drawing drawing = Paint();
     int rows = 0;
     for (const auto& op : drawing.ops)
@@ -192,15 +192,15 @@ TEST_F(ViewPaint, ALineOfMegabytesIsHeldAsItsHeadAndPaintedWithoutMeasuringIt)
     FillFromTop({{text, 0, File::TPosition(text.size()) + 1}});
     {
         CFrameworkLockGuard lock;
-        const std::wstring& held = view->Lines()[0]->text;
+        const std::wstring& held = view->Document().Lines()[0]->text;
         EXPECT_EQ(held.size(), File::kLineHeadChars + 1);
         EXPECT_EQ(held.back(), File::kLineGoesOnMark);
         EXPECT_EQ(held.compare(0, File::kLineHeadChars, text, 0, File::kLineHeadChars), 0);
-        EXPECT_EQ(view->Lines()[0]->end, File::TPosition(text.size()) + 1);
-        EXPECT_EQ(CUlkaView::HeldText(held), held);  // a head cut by the reader stays as it is
+        EXPECT_EQ(view->Document().Lines()[0]->end, File::TPosition(text.size()) + 1);
+        EXPECT_EQ(CViewDocument::HeldText(held), held);  // a head cut by the reader stays as it is
     }
     view->Highlights().Add(L"word");
-    view->SetSelection(column, column + 4, false);
+    view->Document().SetSelection(column, column + 4, false);
     Paint();  // sets the horizontal range
     const int scrolled = (column - 10) * kChar;
     window.SetScrollPos(EScrollBar::eHorizontal, scrolled);
@@ -238,7 +238,7 @@ TEST_F(ViewPaint, ColumnsPastTheIntRangeOfPixelsLieRightOfTheWindowNeverWrapped)
     const int scrolled = int(CUlkaView::kDefaultMarginWidth + 4 + column * kWide - (int64_t(1) << 32) - 100);
     std::wstring text(50000, L'a');
     text[column] = L'b';
-    view->GoToTop();
+    view->Document().GoToTop();
     Deliver(text, 0, File::TPosition(text.size()) + 1);
     view->Highlights().Add(L"b");
     {
@@ -257,7 +257,7 @@ TEST_F(ViewPaint, ColumnsPastTheIntRangeOfPixelsLieRightOfTheWindowNeverWrapped)
         {0, column + 1, textLeft},
     };
     for (const auto& c : cases) {
-        view->SetSelection(c.from, c.to, false);
+        view->Document().SetSelection(c.from, c.to, false);
         CBoundedDrawing drawing{int(kWide)};
         view->OnPaint(drawing);
         const auto fills = drawing.Of(Drawing::EOp::eFill, Drawing::kHighlight);
