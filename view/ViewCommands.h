@@ -1,28 +1,24 @@
 #pragma once
-// The one router of the view's commands (the numbers of resources/CommandIds.h): searching,
-// highlighting, following, the display options, and the enable rules of the file commands whose
-// work needs the window (Open, Delete and Copy show dialogs, so the widget carries them out).
-// Menus, toolbar, keys and the find box all reach a command through here, once. Each call takes
-// the framework lock itself.
+// The one command router, owned by the view, with the view's own commands in it: opening,
+// deleting and copying the file, searching, highlighting, filtering, following, going to a time
+// and the display options, each row its enable rule, check rule and action. The frame and the
+// application add their commands to the same router. The view's rules and actions run under the
+// framework lock; the four that ask the user first go to the window's dialogs without it, and
+// do nothing until the window has given them (SetDialogs).
 
-struct TCommandState {
-    bool enabled = true;
-    bool checked = false;
-};
+#include "CommandRouter.h"
 
 class CUlkaView;
+class IViewDialogs;
 
-class CViewCommands {
+class CViewCommands : public CCommandRouter {
 public:
     explicit CViewCommands(CUlkaView& view);
 
-    // True when the view knows id; then state holds whether it is enabled and checked.
-    bool Query(unsigned id, TCommandState& state);
-    // True when the view carried id out (an enabled command the view does itself).
-    bool Execute(unsigned id);
+    // The window's dialogs (may be null); set on the GUI thread.
+    void SetDialogs(IViewDialogs* dialogs) { m_pDialogs = dialogs; }
 
 private:
-    bool Carry(unsigned id);
-
     CUlkaView& m_View;
+    IViewDialogs* m_pDialogs = nullptr;
 };

@@ -3,85 +3,38 @@
 #include "Filters.h"
 #include "FrameworkLock.h"
 #include "UlkaView.h"
-#include "ViewFindBox.h"
 #include "ViewSearch.h"
-
-using namespace Ulka::Commands;
 
 CViewFilters::CViewFilters(CUlkaView& view) : m_View(view) {}
 
-bool CViewFilters::HandlesCommand(unsigned id)
-{
-    switch (id) {
-    case ID_FILTER_ADD_AND:
-    case ID_FILTER_ADD_OR:
-    case ID_FILTER_ADD_NOT:
-    case ID_FILTER_WITHOUT_TRACING:
-    case ID_FILTERS_ENABLED:
-    case ID_FILTERS_CLEAR_ALL:
-    case ID_FILTER_MODE_HIDE:
-    case ID_FILTER_MODE_BLUR:
-    case ID_FILTER_MODE_BLOCK:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CViewFilters::Query(unsigned id, TCommandState& state) const
+bool CViewFilters::HasAny() const
 {
     CFrameworkLockGuard lock;
     const CFilters& filters = CFilters::Instance();
-    const bool anything = !filters.IsEmpty() || filters.FilterOutLinesWithoutTracing();
-    switch (id) {
-    case ID_FILTER_ADD_AND:
-    case ID_FILTER_ADD_OR:
-    case ID_FILTER_ADD_NOT: {
-        // As for a search or a highlight: a text in the find box, or a piece of one line selected.
-        IFindBox* box = m_View.FindBox();
-        state.enabled = (box && !box->GetText().empty()) || m_View.Selection().IsTextOnOneLine();
-        break;
-    }
-    case ID_FILTER_WITHOUT_TRACING:
-        state.checked = filters.FilterOutLinesWithoutTracing();
-        break;
-    case ID_FILTERS_ENABLED:
-        state.enabled = anything;
-        state.checked = filters.Enabled();
-        break;
-    case ID_FILTERS_CLEAR_ALL:
-        state.enabled = anything;
-        break;
-    case ID_FILTER_MODE_HIDE:
-    case ID_FILTER_MODE_BLUR:
-    case ID_FILTER_MODE_BLOCK:
-        state.enabled = id != ID_FILTER_MODE_BLOCK;
-        state.checked = m_View.FilterMode() == int(id - ID_FILTER_MODE_HIDE);
-        break;
-    default:
-        break;
-    }
+    return !filters.IsEmpty() || filters.FilterOutLinesWithoutTracing();
 }
 
-bool CViewFilters::OnCommand(unsigned id)
+bool CViewFilters::AreEnabled() const
 {
     CFrameworkLockGuard lock;
-    switch (id) {
-    case ID_FILTER_ADD_AND: AddFilter(CFilters::eAnd); return true;
-    case ID_FILTER_ADD_OR: AddFilter(CFilters::eOr); return true;
-    case ID_FILTER_ADD_NOT: AddFilter(CFilters::eNot); return true;
-    case ID_FILTER_WITHOUT_TRACING: ToggleWithoutTracing(); return true;
-    case ID_FILTERS_ENABLED: m_View.ApplyFilters(!CFilters::Instance().Enabled()); return true;
-    case ID_FILTERS_CLEAR_ALL: ClearAll(); return true;
-    case ID_FILTER_MODE_HIDE:
-    case ID_FILTER_MODE_BLUR:
-    case ID_FILTER_MODE_BLOCK: SetMode(int(id - ID_FILTER_MODE_HIDE)); return true;
-    default: return false;
-    }
+    return CFilters::Instance().Enabled();
+}
+
+bool CViewFilters::FiltersOutLinesWithoutTracing() const
+{
+    CFrameworkLockGuard lock;
+    return CFilters::Instance().FilterOutLinesWithoutTracing();
+}
+
+void CViewFilters::SwitchOnOrOff()
+{
+    CFrameworkLockGuard lock;
+    m_View.ApplyFilters(!CFilters::Instance().Enabled());
 }
 
 void CViewFilters::AddFilter(int type)
 {
+    CFrameworkLockGuard lock;
     // Taken as a search takes it: a cut selection says so in the message bar.
     CFilters::Instance().Add(m_View.Search().GetSearchText(), type);
     RefreshOverview();
@@ -90,6 +43,7 @@ void CViewFilters::AddFilter(int type)
 
 void CViewFilters::ToggleWithoutTracing()
 {
+    CFrameworkLockGuard lock;
     CFilters& filters = CFilters::Instance();
     if (!filters.FilterOutLinesWithoutTracing()) {
         filters.SetFilterOutLinesWithoutTracing(true);
@@ -105,6 +59,7 @@ void CViewFilters::ToggleWithoutTracing()
 
 void CViewFilters::ClearAll()
 {
+    CFrameworkLockGuard lock;
     CFilters& filters = CFilters::Instance();
     const bool wasEnabled = filters.Enabled();
     filters.RemoveAll();
@@ -115,6 +70,7 @@ void CViewFilters::ClearAll()
 
 void CViewFilters::SetMode(int mode)
 {
+    CFrameworkLockGuard lock;
     m_View.SetFilterMode(CUlkaView::EFilterMode(mode));
     if (CFilters::Instance().Enabled())
         m_View.ApplyFilters(true);

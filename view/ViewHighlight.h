@@ -33,11 +33,6 @@ public:
     // The texts with their colours, as the painter marks them.
     std::vector<TScreenHighlight> Marks() const;
 
-    static bool HandlesCommand(int id) { return id == kCommandClearAll || id == kCommandHighlightText; }
-    bool IsCommandEnabled(int id) const;
-    // False for any other id.
-    bool OnCommand(int id);
-
 private:
     CUlkaView& m_View;
     std::vector<std::wstring> m_Texts;
