@@ -76,7 +76,8 @@ bool CUlkaApp::InitInstance()
 
     // The frame with its view, which reads the display options and opens the
     // command line's file; shown at once.
-    frame_ = std::make_unique<CUlkaFrame>(profile_, recentFiles_, this, commandLine);
+    frame_ = std::make_unique<CUlkaFrame>(
+        profile_, recentFiles_, [this](CCommandRouter& router) { AddCommands(router); }, commandLine);
     connect(frame_.get(), &CUlkaFrame::FileDropped, this, &CUlkaApp::OpenDocumentFile);
     frame_->show();
     frame_->repaint();
@@ -102,15 +103,13 @@ void CUlkaApp::OpenDocumentFile(const std::wstring& path)
         frame_->View()->View().Document().OpenFile(path);  // takes the framework lock
 }
 
-bool CUlkaApp::QueryCommand(unsigned id, TCommandState&)
+void CUlkaApp::AddCommands(CCommandRouter& router)
 {
-    return id == Ulka::Commands::ID_APP_ABOUT;
+    router.Add({Ulka::Commands::ID_APP_ABOUT, {}, {}, [this] { ShowAbout(); }});
 }
 
-bool CUlkaApp::ExecuteCommand(unsigned id)
+void CUlkaApp::ShowAbout()
 {
-    if (id != Ulka::Commands::ID_APP_ABOUT)
-        return false;
     QString version;
     {
         CFrameworkLockGuard lock;
@@ -118,7 +117,6 @@ bool CUlkaApp::ExecuteCommand(unsigned id)
     }
     CAboutDlg about(version, frame_.get());
     about.exec();
-    return true;
 }
 
 }  // namespace Ulka::Shell

@@ -2,12 +2,12 @@
 // The application object: starts the platform, reads settings, the recent-file list (which
 // writes itself at each change) and the command line, and creates the main window (InitInstance);
 // at exit shuts the platform down (ExitInstance). The QApplication is made by the caller beforehand.
-// Handles the About command and opens recent and dropped files. "-associate" associates the
+// Adds the About command to the frame's commands, and opens recent and dropped files. "-associate" associates the
 // file types without a window and tells a failure on standard error.
 
 #include "CProfile.h"
 #include "CRecentFileList.h"
-#include "CommandTarget.h"
+#include "CommandRouter.h"
 
 #include <QObject>
 
@@ -19,7 +19,7 @@ namespace Ulka::Shell {
 
 class CUlkaFrame;
 
-class CUlkaApp : public QObject, public ICommandTarget {
+class CUlkaApp : public QObject {
     Q_OBJECT
 public:
     // arguments: the command line once QApplication has taken its own options out of it
@@ -36,10 +36,12 @@ public:
     CProfile& Profile() { return profile_; }
     CRecentFileList& RecentFiles() { return recentFiles_; }
 
-    bool QueryCommand(unsigned id, TCommandState& state) override;
-    bool ExecuteCommand(unsigned id) override;
+    // The application's commands (About), given to the frame at its creation.
+    void AddCommands(CCommandRouter& router);
 
 private:
+    void ShowAbout();
+
     std::vector<std::string> arguments_;
     CProfile profile_;
     CRecentFileList recentFiles_;

@@ -16,6 +16,7 @@
 #include "ApplicationInfo.h"
 #include "FrameworkLock.h"
 #include "NetworkTrace.h"
+#include "ViewCommands.h"
 #include "ViewFilters.h"
 #include "QtPath.h"
 #include "ScreenPlacement.h"
@@ -74,7 +75,7 @@ QString Unmnemonic(QString text)
 
 }  // namespace
 
-CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommandTarget* application,
+CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, const TAddCommands& addApplicationCommands,
                        const TCommandLine& commandLine, QWidget* parent)
     : QMainWindow(parent), profile_(profile), recentFiles_(recentFiles)
 {
@@ -115,10 +116,10 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommand
     BuildToolBar();
     BuildStatusBar();
 
-    targets_.push_back(view_);
-    targets_.push_back(this);
-    if (application)
-        targets_.push_back(application);
+    // Every command has its one handler before the first state is asked.
+    AddCommands(Commands());
+    if (addApplicationCommands)
+        addApplicationCommands(Commands());
 
     // The find box in the toolbar's place for it; its commands go the way of every command. Its
     // text is read by the rules of Find Next and the filters' and highlights' Add, at once: F3
@@ -396,24 +397,20 @@ void CUlkaFrame::SetFindBox(QWidget* findBox)
 
 // ---------------------------------------------------------------- commands
 
+CCommandRouter& CUlkaFrame::Commands()
+{
+    // The router lives in the view, a child of this window, and goes with it.
+    return view_->View().Commands();
+}
+
 bool CUlkaFrame::RouteCommand(unsigned id)
 {
-    for (ICommandTarget* target : targets_) {
-        TCommandState state;
-        if (target->QueryCommand(id, state))
-            return state.enabled && target->ExecuteCommand(id);
-    }
-    return false;
+    return Commands().Execute(id);
 }
 
 TCommandState CUlkaFrame::QueryCommandState(unsigned id)
 {
-    for (ICommandTarget* target : targets_) {
-        TCommandState state;
-        if (target->QueryCommand(id, state))
-            return state;
-    }
-    return TCommandState{false, false};
+    return Commands().State(id);
 }
 
 void CUlkaFrame::ScheduleCommandStates()
@@ -442,79 +439,43 @@ void CUlkaFrame::UpdateCommandStates()
     }
 }
 
-bool CUlkaFrame::QueryCommand(unsigned id, TCommandState& state)
+void CUlkaFrame::AddCommands(CCommandRouter& router)
 {
-    if (id >= ID_VIEW_APPLOOK_FIRST && id <= ID_VIEW_APPLOOK_LAST) {
-        state.checked = id == look_;
-        return true;
+    router.Add({
+        {ID_APP_EXIT, {}, {}, [this] { close(); }},
+        // The "Recent File" submenu opens only with entries in it; its entries open the files.
+        {ID_FILE_MRU_FILE1, [this] { return !recentFiles_.Entries().empty(); }, {}, [] {}},
+        {ID_NETWORK_TRACE, {}, {}, [this] { OnNetworkTrace(); }},
+        {ID_VIEW_STATUS_BAR, {}, [this] { return statusBar()->isVisible(); },
+         [this] { statusBar()->setVisible(!statusBar()->isVisible()); }},
+        // Its submenu lists the panes; the command itself does nothing.
+        {ID_VIEW_TOOLBARS, {}, {}, [] {}},
+        {ID_TOOLBAR_CUSTOMIZE, {}, {}, [this] { ShowCustomizeDialog(); }},
+        {ID_NEXT_PANE, {}, {}, [this] { FocusPane(true); }},
+        {ID_PREV_PANE, {}, {}, [this] { FocusPane(false); }},
+        {ID_FILTER_OVERVIEW, {}, [this] { return filterOverview_ && filterOverview_->IsShown(); },
+         [this] { ShowOrHideFilterOverview(); }},
+        {ID_CHECK_FOR_UPDATES, {}, {}, [this] { updateCheck_->CheckNow(); }},
+        {ID_TOOLS_ASSOCIATE, {}, {},
+         [this] {
+             // The user asked: the bar says what changed, or why not.
+             const TMessage told = DescribeAssociation(AssociateFileTypes(profile_));
+             CFrameworkLockGuard lock;
+             view_->View().ShowMessage(told);
+         }},
+    });
+    // Every application look of the table; the current one carries the mark.
+    for (const R::TCommand& command : R::Commands()) {
+        const unsigned look = command.id;
+        if (look >= ID_VIEW_APPLOOK_FIRST && look <= ID_VIEW_APPLOOK_LAST)
+            router.Add({look, {}, [this, look] { return look == look_; }, [this, look] { SetApplicationLook(look); }});
     }
-    switch (id) {
-    case ID_VIEW_STATUS_BAR:
-        state.checked = statusBar()->isVisible();
-        return true;
-    case ID_APP_EXIT:
-    case ID_VIEW_TOOLBARS:
-    case ID_TOOLBAR_CUSTOMIZE:
-    case ID_NEXT_PANE:
-    case ID_PREV_PANE:
-    case ID_CHECK_FOR_UPDATES:
-        return true;
-    case ID_FILE_MRU_FILE1:
-        // The "Recent File" submenu opens only with entries in it.
-        state.enabled = !recentFiles_.Entries().empty();
-        return true;
-    case ID_FILTER_OVERVIEW:
-        state.checked = filterOverview_ && filterOverview_->IsShown();
-        return true;
-    case ID_NETWORK_TRACE:
-    case ID_TOOLS_ASSOCIATE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CUlkaFrame::ExecuteCommand(unsigned id)
-{
-    if (id >= ID_VIEW_APPLOOK_FIRST && id <= ID_VIEW_APPLOOK_LAST) {
-        SetApplicationLook(id);
-        return true;
-    }
-    switch (id) {
-    case ID_VIEW_STATUS_BAR:
-        statusBar()->setVisible(!statusBar()->isVisible());
-        return true;
-    case ID_APP_EXIT:
-        close();
-        return true;
-    case ID_TOOLBAR_CUSTOMIZE:
-        ShowCustomizeDialog();
-        return true;
-    case ID_NEXT_PANE:
-    case ID_PREV_PANE:
-        FocusPane(id == ID_NEXT_PANE);
-        return true;
-    case ID_VIEW_TOOLBARS:
-        return true;
-    case ID_FILTER_OVERVIEW:
-        ShowOrHideFilterOverview();
-        return true;
-    case ID_NETWORK_TRACE:
-        OnNetworkTrace();
-        return true;
-    case ID_CHECK_FOR_UPDATES:
-        updateCheck_->CheckNow();
-        return true;
-    case ID_TOOLS_ASSOCIATE: {
-        // The user asked: the bar says what changed, or why not.
-        const TMessage told = DescribeAssociation(AssociateFileTypes(profile_));
-        CFrameworkLockGuard lock;
-        view_->View().ShowMessage(told);
-        return true;
-    }
-    default:
-        return false;
-    }
+    // In menus, keys or toolbar, but with no action yet: shown disabled. The find command's
+    // button stands for the find box's place; the trace path settings and the test command are
+    // taken out of the menu at creation.
+    router.AddWithoutAction({ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP,
+                             ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_FIND, ID_TOOLS_TRACE_PATH_SETTINGS,
+                             ID_TEST_COMMAND});
 }
 
 void CUlkaFrame::ShowOrHideFilterOverview()

@@ -1,13 +1,14 @@
 #pragma once
 // The main window: menu bar, the "Standard" toolbar (with the find box's place), the message
 // bar, the status bar and the text view as its only client, and the process's message box.
-// Builds menus, keys and toolbar from the resource tables, routes every command to the view
-// first and keeps every item's enabled and checked state from its handler's update rule, asked
-// again whenever the view says a state may have changed and when a menu opens.
+// Builds menus, keys and toolbar from the resource tables, adds its own and the application's
+// commands to the view's command router, carries out every command through that router and keeps
+// every item's enabled and checked state from its handler's rules, asked again whenever the view
+// says a state may have changed and when a menu opens.
 // Remembers its placement per open file. Runs Tools ▸ Associate and tells its outcome in the bar.
 
 #include "CommandIds.h"
-#include "CommandTarget.h"
+#include "CommandRouter.h"
 #include "UlkaView.h"
 #include "ViewShell.h"
 
@@ -15,6 +16,7 @@
 #include <QMainWindow>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,19 +38,23 @@ class CRecentFileList;
 class CUlkaViewWnd;
 class CUpdateCheck;
 
-class CUlkaFrame : public QMainWindow, private ICommandTarget, private ICommandStateObserver,
-                   private IViewShell {
+class CUlkaFrame : public QMainWindow, private ICommandStateObserver, private IViewShell {
     Q_OBJECT
 public:
+    // Adds the application's commands to a router (may be empty).
+    using TAddCommands = std::function<void(CCommandRouter&)>;
+
     // Creates the whole window (hidden); the view's creation opens commandLine.fileToOpen.
-    CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, ICommandTarget* application,
+    CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, const TAddCommands& addApplicationCommands,
                const TCommandLine& commandLine, QWidget* parent = nullptr);
     ~CUlkaFrame() override;
 
-    // Offers id to the targets in order; false when none handles it.
+    // Carries out an enabled command; false when it has no handler or is disabled.
     bool RouteCommand(unsigned id);
-    // The command's state by its handler's update rule (disabled when nobody handles it).
+    // The command's state by its handler's rules (disabled when nobody handles it).
     TCommandState QueryCommandState(unsigned id);
+    // The one router of every command: the view's, this window's and the application's.
+    CCommandRouter& Commands();
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandStates();
     // Asks for UpdateCommandStates in the event loop's next turn, once however often it is asked.
@@ -90,13 +96,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    bool QueryCommand(unsigned id, TCommandState& state) override;
-    bool ExecuteCommand(unsigned id) override;
     void CommandStatesMayHaveChanged() override { ScheduleCommandStates(); }
     // IViewShell: the command line's live update and network trace, the trace's state in the title.
     void CheckForLiveUpdate() override;
     void StartNetworkTrace(int port) override;
     std::wstring TitleSuffix() override;
+
+    // This window's commands, and those that do nothing yet.
+    void AddCommands(CCommandRouter& router);
 
     QAction* MakeAction(unsigned id, const QString& text);
     void BuildMenus();
@@ -115,7 +122,6 @@ private:
 
     CProfile& profile_;
     CRecentFileList& recentFiles_;
-    std::vector<ICommandTarget*> targets_;  // view first, then later handlers, frame, application
     QHash<unsigned, QAction*> actions_;
     QMenu* recentMenu_ = nullptr;
     QMenu* paneMenu_ = nullptr;

@@ -3,7 +3,6 @@
 #include "CDlgCopy.h"
 #include "CGoToTimeDlg.h"
 #include "CQtDrawing.h"
-#include "CommandIds.h"
 #include "CommandTable.h"
 #include "FileStatus.h"
 #include "Filters.h"
@@ -30,7 +29,6 @@
 
 namespace Ulka::Shell {
 
-using namespace Ulka::Commands;
 using EScrollAction = CViewInput::EScrollAction;
 
 namespace {
@@ -67,6 +65,7 @@ CUlkaViewWnd::CUlkaViewWnd(IViewSettings& settings, QWidget* parent)
 
     view_ = std::make_unique<CUlkaView>(*this, settings);
     selection_ = std::make_unique<CViewSelection>(view_->Document(), *view_, view_->Input(), *this);
+    view_->Commands().SetDialogs(this);
 }
 
 CUlkaViewWnd::~CUlkaViewWnd()
@@ -168,35 +167,9 @@ int CUlkaViewWnd::WheelScrollLines()
     return QApplication::wheelScrollLines();
 }
 
-// ---------------------------------------------------------------- commands
+// ---------------------------------------------------------------- dialogs of the view's commands
 
-bool CUlkaViewWnd::QueryCommand(unsigned id, TCommandState& state)
-{
-    return view_->Commands().Query(id, state);
-}
-
-bool CUlkaViewWnd::ExecuteCommand(unsigned id)
-{
-    // The commands whose work needs a dialog; the router knows their enable rules.
-    switch (id) {
-    case ID_FILE_OPEN:
-        OnOpen();
-        return true;
-    case ID_FILE_DELETE:
-        OnDelete();
-        return true;
-    case ID_EDIT_COPY:
-        OnCopy();
-        return true;
-    case ID_VIEW_GO_TO_TIME:
-        OnGoToTime();
-        return true;
-    default:
-        return view_->Commands().Execute(id);
-    }
-}
-
-void CUlkaViewWnd::OnOpen()
+void CUlkaViewWnd::ChooseFileToOpen()
 {
     const QString path = QFileDialog::getOpenFileName(
         window(), QString(), QString(), tr("Log/Trace (*.log *.trc *.act);;All Files (*)"));
@@ -205,7 +178,7 @@ void CUlkaViewWnd::OnOpen()
     view_->Document().OpenFile(PathFromQString(path));  // takes the framework lock
 }
 
-void CUlkaViewWnd::OnGoToTime()
+void CUlkaViewWnd::AskForTime()
 {
     CGoToTimeDlg dialog(window());
     if (dialog.exec() != QDialog::Accepted)
@@ -216,7 +189,7 @@ void CUlkaViewWnd::OnGoToTime()
         view_->ShowMessage(TMessage::Told(TMessage::kBadImage, why));
 }
 
-void CUlkaViewWnd::OnDelete()
+void CUlkaViewWnd::ConfirmDelete()
 {
     std::wstring path;
     File::TPosition knownSize = 0;
@@ -259,7 +232,7 @@ void CUlkaViewWnd::OnDelete()
     question->open();
 }
 
-void CUlkaViewWnd::OnCopy()
+void CUlkaViewWnd::CopySelection()
 {
     std::wstring path;
     File::TPosition start = 0, end = 0;

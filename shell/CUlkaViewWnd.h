@@ -2,11 +2,11 @@
 // The text view's window: a scroll area whose viewport the view logic paints through QPainter.
 // It translates Qt's keys, wheel, mouse, scroll bars, resizes and timers into calls of
 // CUlkaView, its CViewInput and CViewSelection (which take the framework lock), and carries out
-// what the view asks through IViewWindow. It offers the frame the view's commands through the
-// view's router and does those that need a dialog itself; Delete asks before it removes a file.
+// what the view asks through IViewWindow. It shows the dialogs of the view's commands that ask
+// the user first (IViewDialogs); Delete asks before it removes a file.
 
-#include "CommandTarget.h"
 #include "UlkaView.h"
+#include "ViewDialogs.h"
 #include "ViewSelection.h"
 #include "ViewWindow.h"
 
@@ -20,7 +20,7 @@
 
 namespace Ulka::Shell {
 
-class CUlkaViewWnd : public QAbstractScrollArea, public IViewWindow, public ICommandTarget {
+class CUlkaViewWnd : public QAbstractScrollArea, public IViewWindow, private IViewDialogs {
     Q_OBJECT
 public:
     CUlkaViewWnd(IViewSettings& settings, QWidget* parent = nullptr);
@@ -54,11 +54,6 @@ public:
     TSize MeasureText(const TFont& font, const std::wstring& text) override;
     int WheelScrollLines() override;
 
-    // ICommandTarget: every command of the view's router; Open, Delete, Copy and Go to Time,
-    // which need dialogs, done here.
-    bool QueryCommand(unsigned id, TCommandState& state) override;
-    bool ExecuteCommand(unsigned id) override;
-
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -76,11 +71,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // IViewDialogs
+    void ChooseFileToOpen() override;
+    void ConfirmDelete() override;
+    void CopySelection() override;
+    void AskForTime() override;
+
     void OnScrollAction(EScrollBar bar, int action);
-    void OnOpen();
-    void OnGoToTime();
-    void OnDelete();
-    void OnCopy();
     void ReportFirstFullPaint();
 
     std::unique_ptr<CUlkaView> view_;

@@ -44,8 +44,8 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_pFilters(std::make_unique<CViewFilters>(m_Document, *this, *m_pSearch)),
       m_pTimeJump(std::make_unique<CViewTimeJump>(m_Document, *this)),
       m_pInput(std::make_unique<CViewInput>(m_Document, *this, window)),
-      m_pCommands(std::make_unique<CViewCommands>(m_Document, *this, *m_pSearch, *m_pHighlights,
-                                                  *m_pFilters, *m_pTimeJump))
+      m_pCommands(std::make_unique<CViewCommands>(
+          TViewCommandParts{m_Document, *this, *m_pSearch, *m_pHighlights, *m_pFilters, *m_pTimeJump}))
 {
     CFrameworkLockGuard lock;
     m_DisplayOptions = TDisplayOptions::Read(m_Settings);

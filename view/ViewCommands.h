@@ -1,36 +1,39 @@
 #pragma once
-// The one router of the view's commands (the numbers of resources/CommandIds.h): searching,
-// highlighting, following, the display options, and the enable rules of the file commands whose
-// work needs the window (Open, Delete and Copy show dialogs, so the widget carries them out).
-// Menus, toolbar, keys and the find box all reach a command through here, once. Each call takes
-// the framework lock itself.
+// The one command router, owned by the view, with the view's own commands in it: opening,
+// deleting and copying the file, searching, highlighting, filtering, following, going to a time
+// and the display options, each row its enable rule, check rule and action. The frame and the
+// application add their commands to the same router. The view's rules and actions run under the
+// framework lock; the four that ask the user first go to the window's dialogs without it, and
+// do nothing until the window has given them (SetDialogs).
 
-#include "CommandState.h"
+#include "CommandRouter.h"
 
 class CViewDocument;
 class CViewFilters;
 class CViewHighlight;
 class CViewSearch;
 class CViewTimeJump;
+class IViewDialogs;
 class IViewScreen;
 
-class CViewCommands {
-public:
-    CViewCommands(CViewDocument& document, IViewScreen& screen, CViewSearch& search,
-                  CViewHighlight& highlights, CViewFilters& filters, CViewTimeJump& timeJump);
+// What the view's commands act on: the document, the screen and the view's parts.
+struct TViewCommandParts {
+    CViewDocument& document;
+    IViewScreen& screen;
+    CViewSearch& search;
+    CViewHighlight& highlights;
+    CViewFilters& filters;
+    CViewTimeJump& timeJump;
+};
 
-    // True when the view knows id; then state holds whether it is enabled and checked.
-    bool Query(unsigned id, TCommandState& state);
-    // True when the view carried id out (an enabled command the view does itself).
-    bool Execute(unsigned id);
+class CViewCommands : public CCommandRouter {
+public:
+    explicit CViewCommands(TViewCommandParts parts);
+
+    // The window's dialogs (may be null); set on the GUI thread.
+    void SetDialogs(IViewDialogs* dialogs) { m_pDialogs = dialogs; }
 
 private:
-    bool Carry(unsigned id);
-
-    CViewDocument& m_Document;
-    IViewScreen& m_Screen;
-    CViewSearch& m_Search;
-    CViewHighlight& m_Highlights;
-    CViewFilters& m_Filters;
-    CViewTimeJump& m_TimeJump;
+    TViewCommandParts m_Parts;
+    IViewDialogs* m_pDialogs = nullptr;
 };

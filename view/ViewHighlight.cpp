@@ -69,23 +69,3 @@ std::vector<TScreenHighlight> CViewHighlight::Marks() const
         marks.push_back(TScreenHighlight{m_Texts[i], kMarkColors[i % std::size(kMarkColors)]});
     return marks;
 }
-
-bool CViewHighlight::IsCommandEnabled(int id) const
-{
-    if (id == kCommandHighlightText)
-        return CanHighlightText();
-    if (id == kCommandClearAll)
-        return CanClearAll();
-    return false;
-}
-
-bool CViewHighlight::OnCommand(int id)
-{
-    if (id == kCommandHighlightText)
-        HighlightText();
-    else if (id == kCommandClearAll)
-        ClearAll();
-    else
-        return false;
-    return true;
-}

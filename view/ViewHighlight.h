@@ -35,11 +35,6 @@ public:
     // The texts with their colours, as the painter marks them.
     std::vector<TScreenHighlight> Marks() const;
 
-    static bool HandlesCommand(int id) { return id == kCommandClearAll || id == kCommandHighlightText; }
-    bool IsCommandEnabled(int id) const;
-    // False for any other id.
-    bool OnCommand(int id);
-
 private:
     CViewDocument& m_Document;
     IViewScreen& m_Screen;

@@ -126,42 +126,11 @@ void CViewSearch::StartupSearch(const std::wstring& text)
     Start(eForward, false);
 }
 
-bool CViewSearch::HandlesCommand(int id)
-{
-    switch (id) {
-    case kCommandFindBox:
-    case kCommandFindNext:
-    case kCommandFindPrevious:
-    case kCommandFindNextAcrossFiles:
-    case kCommandFindPreviousAcrossFiles:
-    case kCommandCancel:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CViewSearch::IsCommandEnabled(int id)
+bool CViewSearch::HasTextToFind() const
 {
     CFrameworkLockGuard lock;
-    if (id != kCommandFindNext && id != kCommandFindPrevious)
-        return HandlesCommand(id);
     const bool boxHasText = m_Screen.FindBox() && !m_Screen.FindBox()->GetText().empty();
     return boxHasText || m_Document.Selection().IsTextOnOneLine();
-}
-
-bool CViewSearch::OnCommand(int id)
-{
-    CFrameworkLockGuard lock;
-    switch (id) {
-    case kCommandFindBox: Start(eFindBoxEnter, false); return true;
-    case kCommandFindNext: Start(eForward, false); return true;
-    case kCommandFindPrevious: Start(eBackward, false); return true;
-    case kCommandFindNextAcrossFiles: Start(eForward, true); return true;
-    case kCommandFindPreviousAcrossFiles: Start(eBackward, true); return true;
-    case kCommandCancel: Cancel(); return true;
-    default: return false;
-    }
 }
 
 void CViewSearch::OnNotFound(const File::TFind* find)

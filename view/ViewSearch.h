@@ -56,10 +56,9 @@ public:
     // Timer 7 with the command line's "search" value: into the find box, then Find Next.
     void StartupSearch(const std::wstring& text);
 
-    // The search commands above; false for any other id.
-    static bool HandlesCommand(int id);
-    bool IsCommandEnabled(int id);
-    bool OnCommand(int id);
+    // The rule of Find Next and Find Previous (and the filters' Add): the find box holds text, or
+    // a piece of one line is selected.
+    bool HasTextToFind() const;
 
     static constexpr const wchar_t* kNothingToSearch =
         L"Nothing to search for, did you forget to type something in the search box?";

@@ -194,6 +194,30 @@ TEST_F(Frame, MenusKeysAndToolbarAreBuiltFromTheCommandTable)
     EXPECT_EQ(buttons, tableButtons);
 }
 
+// One router behind menus, keys and toolbar: the view's, the frame's and the application's
+// commands together give every command of the table its handler (a second one for an id is
+// refused when it is added), and none handles an id that the table does not know.
+TEST_F(Frame, EveryCommandOfTheTableHasAHandlerAndNoHandlerLiesOutsideIt)
+{
+    namespace R = Ulka::Resources;
+    CUlkaApp application({"ulka"});
+    TCommandLine startup;
+    frame = std::make_unique<CUlkaFrame>(
+        profile, recent, [&](CCommandRouter& router) { application.AddCommands(router); }, startup);
+    std::vector<std::string> withoutHandler;
+    for (const R::TCommand& command : R::Commands())
+        if (!frame->Commands().Handles(command.id))
+            withoutHandler.push_back(command.name);
+    EXPECT_EQ(withoutHandler, std::vector<std::string>{});
+    std::vector<unsigned> outsideTheTable;
+    for (unsigned id : frame->Commands().Ids())
+        if (!R::FindCommand(id))
+            outsideTheTable.push_back(id);
+    EXPECT_EQ(outsideTheTable, std::vector<unsigned>{});
+    // The About command's handler holds the application.
+    frame.reset();
+}
+
 TEST_F(Frame, DisabledCommandsLookDisabledInEveryLook)
 {
     Make();

@@ -4,6 +4,7 @@
 // longer than the window costing only its visible marks.
 
 #include "SearchFakes.h"
+#include "ViewCommands.h"
 #include "ViewFixture.h"
 #include "ViewHighlight.h"
 #include "ViewSelection.h"
@@ -38,12 +39,13 @@ protected:
         ASSERT_TRUE(WaitSettled());
     }
 
-    // Highlights the text as if typed into the find box and Ctrl+Alt+H pressed there.
+    // Highlights the text as if typed into the find box and Ctrl+Alt+H pressed there; past the
+    // command's enable rule, so that an empty text reaches the painter too.
     void HighlightTyped(const std::wstring& text)
     {
         box.focus = true;
         box.text = text;
-        view->OnCommand(kHighlight);
+        view->Highlights().HighlightText();
         box.focus = false;
     }
 
@@ -165,30 +167,30 @@ TEST_F(HighlightTest, EnableRulesAndClearingAll)
 {
     Open("one two\nthree\n");
     // Nothing selected, focus elsewhere: nothing to highlight, nothing to clear.
-    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
-    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kClearAll));
+    EXPECT_FALSE(view->Commands().State(kHighlight).enabled);
+    EXPECT_FALSE(view->Commands().State(kClearAll).enabled);
     // A text in the box alone does not enable it while the focus is elsewhere.
     box.text = L"two";
-    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
+    EXPECT_FALSE(view->Commands().State(kHighlight).enabled);
     view->Document().Select(4, 7, false);
-    EXPECT_TRUE(view->Highlights().IsCommandEnabled(kHighlight));
+    EXPECT_TRUE(view->Commands().State(kHighlight).enabled);
     // Focus in an empty box: disabled, whatever is selected.
     box.text.clear();
     box.focus = true;
-    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
+    EXPECT_FALSE(view->Commands().State(kHighlight).enabled);
     box.focus = false;
     view->Document().Select(0, 8, true);
-    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kHighlight));
+    EXPECT_FALSE(view->Commands().State(kHighlight).enabled);
 
     HighlightTyped(L"three");
-    EXPECT_TRUE(view->Highlights().IsCommandEnabled(kClearAll));
+    EXPECT_TRUE(view->Commands().State(kClearAll).enabled);
     EXPECT_FALSE(Marks(Paint()).empty());
     window.ClearRecords();
     view->OnCommand(kClearAll);
     EXPECT_TRUE(view->Highlights().Texts().empty());
     EXPECT_GT(window.invalidateAllCount, 0);
     EXPECT_TRUE(Marks(Paint()).empty());
-    EXPECT_FALSE(view->Highlights().IsCommandEnabled(kClearAll));
+    EXPECT_FALSE(view->Commands().State(kClearAll).enabled);
 }
 
 TEST_F(HighlightTest, HighlightsStayWhenAnotherFileIsOpened)

@@ -3,6 +3,7 @@
 // of a trace series, the start-up search of timer 7, and that a stopped search is never heard.
 
 #include "SearchFakes.h"
+#include "ViewCommands.h"
 #include "ViewFixture.h"
 #include "ViewFindBox.h"
 #include "ViewFollow.h"
@@ -187,10 +188,10 @@ TEST_F(SearchTest, EmptySearchTextAsksForOneAndStartsNothing)
 {
     OpenNeedleFile();
     // Find Next needs a text or a one-line selection; Enter in the box is always enabled.
-    EXPECT_FALSE(view->Search().IsCommandEnabled(kFindNext));
-    EXPECT_FALSE(view->Search().IsCommandEnabled(kFindPrevious));
-    EXPECT_TRUE(view->Search().IsCommandEnabled(CViewSearch::kCommandFindBox));
-    EXPECT_TRUE(view->Search().IsCommandEnabled(CViewSearch::kCommandFindNextAcrossFiles));
+    EXPECT_FALSE(view->Commands().State(kFindNext).enabled);
+    EXPECT_FALSE(view->Commands().State(kFindPrevious).enabled);
+    EXPECT_TRUE(view->Commands().State(CViewSearch::kCommandFindBox).enabled);
+    EXPECT_TRUE(view->Commands().State(CViewSearch::kCommandFindNextAcrossFiles).enabled);
 
     view->OnCommand(CViewSearch::kCommandFindBox);
     EXPECT_EQ(bar.Text(), CViewSearch::kNothingToSearch);
@@ -201,7 +202,7 @@ TEST_F(SearchTest, EmptySearchTextAsksForOneAndStartsNothing)
     EXPECT_TRUE(box.history.empty());
 
     box.text = L"x";
-    EXPECT_TRUE(view->Search().IsCommandEnabled(kFindNext));
+    EXPECT_TRUE(view->Commands().State(kFindNext).enabled);
 }
 
 TEST_F(SearchTest, SearchTextComesFromTheBoxOrFromAOneLineSelection)

@@ -86,7 +86,7 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
     // At the thumb: the middle of the file, without following.
     {
         CFrameworkLockGuard lock;
-        view->Filters().OnCommand(ID_FILTERS_ENABLED);  // off: the whole file again
+        view->Filters().SwitchOnOrOff();  // off: the whole file again
     }
     ASSERT_TRUE(WaitSettled());
     view->Document().GoToFraction(0.5);
@@ -95,7 +95,7 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
     ASSERT_FALSE(view->Document().IsFollowing());
     {
         CFrameworkLockGuard lock;
-        view->Filters().OnCommand(ID_FILTERS_ENABLED);  // on again
+        view->Filters().SwitchOnOrOff();  // on again
     }
     ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(OnlyLinesWith(L"keep"));
@@ -111,7 +111,7 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
     for (const bool selectKept : {true, false}) {
         {
             CFrameworkLockGuard lock;
-            view->Filters().OnCommand(ID_FILTERS_ENABLED);  // off
+            view->Filters().SwitchOnOrOff();  // off
         }
         ASSERT_TRUE(WaitSettled());
         TRect rowBefore;
@@ -130,7 +130,7 @@ TEST_F(ViewFilters, HideComposesAgainFromTheEndAroundTheSelectionOrAtTheThumb)
         }
         {
             CFrameworkLockGuard lock;
-            view->Filters().OnCommand(ID_FILTERS_ENABLED);  // on
+            view->Filters().SwitchOnOrOff();  // on
         }
         ASSERT_TRUE(WaitSettled());
         EXPECT_TRUE(OnlyLinesWith(L"keep")) << (selectKept ? "kept" : "dropped") << " selection";
@@ -162,7 +162,7 @@ TEST_F(ViewFilters, BlurSwitchingRepaintsWithoutReadingAndANewFilterReadsAgain)
     const auto before = Texts();
     {
         CFrameworkLockGuard lock;
-        view->Filters().OnCommand(ID_FILTER_MODE_BLUR);
+        view->Filters().SetMode(CViewDocument::eBlur);
         CFilters::Instance().Add(L"keep", CFilters::eAnd);
         const int paints = window.invalidateAllCount;
         view->Document().ApplyFilters(true);  // the switch goes on: a repaint, no read
