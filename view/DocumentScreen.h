@@ -10,6 +10,7 @@
 #include <string>
 
 class IMessageBar;
+struct TMessage;
 
 class IDocumentScreen {
 public:
@@ -29,8 +30,10 @@ public:
     virtual void EnsureColumnVisible(int column) = 0;
     virtual void UpdateTitle() = 0;
     virtual void CommandStatesMayHaveChanged() = 0;
-    // The main frame's message bar; may be null.
+    // The main frame's message bar; may be null. ShowMessage puts a message of the document's
+    // or a part's on it, in place of the file's notice.
     virtual IMessageBar* MessageBar() const = 0;
+    virtual void ShowMessage(const TMessage& message) = 0;
 
     // Another file is about to be opened: what the screen did for the old one (a search, a
     // time jump, the bar's message) ends.

@@ -8,7 +8,6 @@
 #include "Drawing.h"
 #include "Geometry.h"
 
-struct TMessage;
 class IFindBox;
 
 class IViewScreen : public IDocumentScreen {
@@ -36,7 +35,6 @@ public:
     virtual void GiveFocus() = 0;
     // The toolbar's find box; may be null.
     virtual IFindBox* FindBox() const = 0;
-    virtual void ShowMessage(const TMessage& message) = 0;
     virtual void HideMessage() = 0;
 
 protected:
