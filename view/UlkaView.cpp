@@ -1,6 +1,7 @@
 #include "UlkaView.h"
 
 #include "ApplicationInfo.h"
+#include "EndMessage.h"
 #include "FileStatus.h"
 #include "FilterScreen.h"
 #include "Filters.h"
@@ -653,9 +654,11 @@ void CUlkaView::OnLineBefore(const std::wstring& lineText, TPosition start, TPos
     InvalidateDirtyLines();
 }
 
-void CUlkaView::OnStartReached()
+void CUlkaView::OnStartReached(const File::TEnd& end)
 {
     m_ReadBackward.Reset();
+    if (const auto message = EndMessage(end, m_strFileName))
+        ShowMessage(*message);
     FillRowsAboveFromBelow();
     Repaint();
 }
@@ -704,9 +707,11 @@ void CUlkaView::OnLine(const std::wstring& lineText, TPosition start, TPosition 
     }
 }
 
-void CUlkaView::OnEnd()
+void CUlkaView::OnEnd(const File::TEnd& end)
 {
     m_ReadForward.Reset();
+    if (const auto message = EndMessage(end, m_strFileName))
+        ShowMessage(*message);
     // The file ended before the rows below were filled: its end goes to the bottom row and the
     // rows this opens above are read, unless the file's start is on the screen too.
     if (m_nRowsToFill > 0 && (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)) {

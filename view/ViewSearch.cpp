@@ -1,5 +1,6 @@
 #include "ViewSearch.h"
 
+#include "EndMessage.h"
 #include "FileStatus.h"
 #include "FrameworkLock.h"
 #include "UlkaView.h"
@@ -92,7 +93,8 @@ void CViewSearch::Start(int direction, bool acrossFiles)
         m_Find = File::FindForward(path, text, from, acrossFiles, *this);
         m_iFrom = acrossFiles ? -1 : from;
     }
-    m_View.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
+    if (m_Find)
+        m_View.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
 }
 
 void CViewSearch::Cancel()
@@ -163,15 +165,17 @@ bool CViewSearch::OnCommand(int id)
     }
 }
 
-void CViewSearch::OnNotFound(const File::TFind* find)
+void CViewSearch::OnNotFound(const File::TFind* find, const File::TEnd& end)
 {
     // The engine never reports after a stop; a report of another search is ignored all the same.
-    if (find != m_Find.Get())
+    // (A search that found no thread ends inside its start, before its handle is held.)
+    if (m_Find && find != m_Find.Get())
         return;
     const std::wstring text = find->text;
     m_View.Select(-1, -1, false);
     m_Find.Reset();
-    m_View.ShowMessage(TMessage::Told(kNotFoundBitmap, Noted(text + L" was not found")));
+    const std::optional<TMessage> failure = EndMessage(end, m_View.FileName());
+    m_View.ShowMessage(failure ? *failure : TMessage::Told(kNotFoundBitmap, Noted(text + L" was not found")));
     m_View.GiveFocus();
 }
 

@@ -16,7 +16,8 @@ bool CViewTimeJump::Start(const std::wstring& text, std::wstring& why)
     if (!m_Task.Start(m_View.FileName(), text, top, why))
         return false;
     m_eDirection = EDirection::eEither;
-    m_View.ShowMessage(CViewGoToTime::RunningMessage(text));
+    if (m_Task.Running())
+        m_View.ShowMessage(CViewGoToTime::RunningMessage(text));
     return true;
 }
 
