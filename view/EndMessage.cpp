@@ -1,5 +1,9 @@
 #include "EndMessage.h"
 
+#include "ViewFileProblem.h"
+
+#include <cerrno>
+
 using File::EEndReason;
 
 std::optional<TMessage> EndMessage(const File::TEnd& end, const std::wstring& path)
@@ -7,7 +11,12 @@ std::optional<TMessage> EndMessage(const File::TEnd& end, const std::wstring& pa
     std::wstring text;
     switch (end.reason) {
     case EEndReason::eEndReached: return std::nullopt;
-    case EEndReason::eCannotOpen: text = L"Cannot open " + path + L": " + end.text; break;
+    // Worded as when the view opens such a file.
+    case EEndReason::eCannotOpen: {
+        const bool denied = end.error == EACCES || end.error == EPERM;
+        text = CViewFileProblem::Describe(path, {denied ? File::EUnreadable::eDenied : File::EUnreadable::eError, end.error});
+        break;
+    }
     // The copy's own words for a failed read, with the file and the system's reason.
     case EEndReason::eCannotRead: text = L"Unable to read from file " + path + L": " + end.text; break;
     case EEndReason::eOutOfMemory: text = L"Out of memory while reading " + path; break;
