@@ -251,14 +251,14 @@ CCopier::TResult CCopier::Copy()
             if (!file_.ReadLinePiece(line_, room, ended))
                 return ReadFailed();  // the file ended before the range did
             if (!Checkpoint(file_.Tell()))
-                return {true, {}};
+                return {true, {}, {}};
         }
         // A line that reaches the range's end is its last, read raw up to that end.
         const bool last = !ended || file_.Tell() >= end;
         // The first line may start inside a line; it is judged by that whole line.
         const EJudgement judgement = Judge(first ? file_.LineStartAtOrBefore(lineStart) : lineStart);
         if (judgement == EJudgement::eStopped)
-            return {true, {}};
+            return {true, {}, {}};
         if (!last) {
             if (judgement == EJudgement::eCopied) {
                 AppendLineText(line_);
