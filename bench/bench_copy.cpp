@@ -42,7 +42,7 @@ public:
         ok = true;
         done.Set();
     }
-    void OnCopyFailed(std::wstring) override { done.Set(); }
+    void OnCopyFailed(std::wstring, const File::TEnd&) override { done.Set(); }
     void OnCopyProgress(int) override {}
 
     CEvent done{CEvent::Reset::Auto};

@@ -74,12 +74,12 @@ public:
 
     void OnLineBefore(const std::wstring& text, File::TPosition, File::TPosition) override { Judge(text); }
     void OnLine(const std::wstring& text, File::TPosition, File::TPosition) override { Judge(text); }
-    void OnStartReached() override
+    void OnStartReached(const File::TEnd&) override
     {
         backward_.Reset();
         End();
     }
-    void OnEnd() override
+    void OnEnd(const File::TEnd&) override
     {
         forward_.Reset();
         End();

@@ -70,7 +70,7 @@ public:
     Clock::time_point DoneAt() const { return doneAt_; }
     File::TPosition MatchStart() const { return matchStart_; }
 
-    void OnNotFound(const File::TFind*) override { End(); }
+    void OnNotFound(const File::TFind*, const File::TEnd&) override { End(); }
     void OnFound(const File::TFind*, const std::wstring&, File::TPosition start, File::TPosition) override
     {
         found_ = true;

@@ -115,7 +115,7 @@ public:
         if (Count(start, end))
             handle_.Reset();
     }
-    void OnStartReached() override
+    void OnStartReached(const File::TEnd&) override
     {
         handle_.Reset();
         Finish();
@@ -141,7 +141,7 @@ public:
         if (Count(start, end))
             handle_.Reset();
     }
-    void OnEnd() override
+    void OnEnd(const File::TEnd&) override
     {
         handle_.Reset();
         Finish();

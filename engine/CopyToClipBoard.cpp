@@ -187,7 +187,14 @@ public:
     struct TResult {
         bool stopped = false;
         std::wstring failure;
+        TEnd end;  // why, when failure is set
     };
+    // The read failure: the file ended early or was replaced (it changed), or a read failed.
+    TResult ReadFailed() const
+    {
+        const int error = file_.Failure().error;
+        return {false, kCopyReadFailed, error != 0 ? TEnd::CannotRead(error) : TEnd::Of(EEndReason::eFileChanged)};
+    }
     TResult Run();
     CCopyText& Text() { return text_; }
 
@@ -219,13 +226,15 @@ CCopier::TResult CCopier::Run()
         return {};
     const std::wstring tooLarge = CopyTooLargeMessage(copy_.end - copy_.start, AvailableMemory());
     if (!tooLarge.empty())
-        return {false, tooLarge};
-    if (!file_.Open(copy_.path) || file_.Size() < copy_.end || file_.Seek(copy_.start, ESeek::eBegin) != copy_.start)
-        return {false, kCopyReadFailed};
+        return {false, tooLarge, TEnd::Of(EEndReason::eOutOfMemory)};
+    if (!file_.Open(copy_.path))
+        return {false, kCopyReadFailed, TEnd::CannotOpen(file_.Failure())};
+    if (file_.Size() < copy_.end || file_.Seek(copy_.start, ESeek::eBegin) != copy_.start)
+        return ReadFailed();
     TResult result = Copy();
     // The text is only good when it came from the file that the path still names.
     if (!result.stopped && result.failure.empty() && (!file_.IsStillAt(copy_.path) || file_.Size() < copy_.end))
-        result.failure = kCopyReadFailed;
+        result = ReadFailed();
     return result;
 }
 
@@ -240,16 +249,16 @@ CCopier::TResult CCopier::Copy()
         while (!ended && file_.Tell() < end) {
             const auto room = static_cast<std::size_t>(std::min<TPosition>(end - file_.Tell(), 1 << 30));
             if (!file_.ReadLinePiece(line_, room, ended))
-                return {false, kCopyReadFailed};  // the file ended before the range did
+                return ReadFailed();  // the file ended before the range did
             if (!Checkpoint(file_.Tell()))
-                return {true, {}};
+                return {true, {}, {}};
         }
         // A line that reaches the range's end is its last, read raw up to that end.
         const bool last = !ended || file_.Tell() >= end;
         // The first line may start inside a line; it is judged by that whole line.
         const EJudgement judgement = Judge(first ? file_.LineStartAtOrBefore(lineStart) : lineStart);
         if (judgement == EJudgement::eStopped)
-            return {true, {}};
+            return {true, {}, {}};
         if (!last) {
             if (judgement == EJudgement::eCopied) {
                 AppendLineText(line_);
@@ -262,7 +271,7 @@ CCopier::TResult CCopier::Copy()
                 if (contentEnd < end) {
                     const std::wstring lineEndBytes = file_.ReadRange(contentEnd, end);
                     if (lineEndBytes.size() != static_cast<std::size_t>(end - contentEnd))
-                        return {false, kCopyReadFailed};
+                        return ReadFailed();
                     for (wchar_t c : lineEndBytes)
                         line_.push_back(static_cast<char>(c));
                 }
@@ -371,7 +380,10 @@ void CopyTask(void* argument)
         // The memory ran out after all (other processes took it meanwhile): a result, not an end
         // of the process. What was built is given back before the client hears of it.
         copier.reset();
-        result = {false, TooLargeText(copy.end - copy.start, AvailableMemory())};
+        result = {false, TooLargeText(copy.end - copy.start, AvailableMemory()), TEnd::Of(EEndReason::eOutOfMemory)};
+    } catch (const std::exception& failure) {
+        copier.reset();
+        result = {false, kCopyReadFailed, TEnd::Failed(failure.what())};
     }
     {
         CFrameworkLockGuard lock;
@@ -379,7 +391,7 @@ void CopyTask(void* argument)
             if (result.failure.empty())
                 copy.client->OnCopyDone(std::move(copier->Text()));
             else
-                copy.client->OnCopyFailed(result.failure);
+                copy.client->OnCopyFailed(result.failure, result.end);
         }
     }
     // A text nobody took, the file and the task's hold of the record go here, outside the lock.
@@ -400,7 +412,12 @@ bool StartCopyToClipBoard(const std::wstring& path, TPosition start, TPosition e
     copy.end = std::max(start, end);
     copy.lastPerMille = 0;
     copy.accept = std::move(accept);
-    CWorkerThreadPool::Instance().StartThread(&CopyTask, new std::shared_ptr<TCopy>(copyRecord), L"CopyToClipBoard");
+    auto* box = new std::shared_ptr<TCopy>(copyRecord);
+    if (!CWorkerThreadPool::Instance().StartThread(&CopyTask, box, L"CopyToClipBoard")) {
+        delete box;
+        client->OnCopyFailed(kCopyReadFailed, TEnd::Of(EEndReason::eNoThread));
+        return false;
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 // and the task have let go of it, so neither ever touches a freed record.
 
 #include "LineFile.h"
+#include "TaskEnd.h"
 
 #include <cstddef>
 #include <functional>
@@ -49,8 +50,9 @@ class ICopyToClipBoard {
 public:
     // The text is complete; the client puts it on the clipboard and reports the outcome itself.
     virtual void OnCopyDone(CCopyText text) = 0;
-    // The copy failed: kCopyReadFailed, or the message of a range too large to copy.
-    virtual void OnCopyFailed(std::wstring message) = 0;
+    // The copy failed: kCopyReadFailed, or the message of a range too large to copy; end says
+    // why (eOutOfMemory for a range too large, the file's change or read error, no thread...).
+    virtual void OnCopyFailed(std::wstring message, const TEnd& end) = 0;
     // Progress in thousandths of the range, each value once.
     virtual void OnCopyProgress(int perMille) = 0;
 
@@ -76,7 +78,8 @@ struct TCopy {
     TLineAccept accept;
 };
 
-// Fills the record and starts the task; true. A range is refused before any reading, through
+// Fills the record and starts the task; true. False when no worker thread can be had: then
+// OnCopyFailed has come inside the call, with eNoThread. A range is refused before any reading, through
 // OnCopyFailed with a message naming its size, when its text would not fit in the memory this
 // process may still use. An empty range gives an empty text. A file that cannot be opened, ends
 // before the range's end, or is removed or replaced before the text is complete gives

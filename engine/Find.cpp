@@ -48,7 +48,7 @@ private:
         CFrameworkLockGuard lock;
         return Stopped();
     }
-    void ReportNotFound();
+    void ReportNotFound(const TEnd& end = {});
     void ReportFound(TPosition matchStart);
     // bytesRead: the file's bytes searched so far, each counted once. Reported only when the
     // percentage rises.
@@ -76,11 +76,11 @@ private:
     int lastPercent_ = 0;  // of the current file
 };
 
-void CFindTask::ReportNotFound()
+void CFindTask::ReportNotFound(const TEnd& end)
 {
     CFrameworkLockGuard lock;
     if (!Stopped())
-        find_->client->OnNotFound(find_);
+        find_->client->OnNotFound(find_, end);
 }
 
 void CFindTask::ReportFound(TPosition matchStart)
@@ -108,8 +108,12 @@ void CFindTask::ReportProgress(TPosition bytesRead, TPosition fileSize)
 bool CFindTask::OpenFirst()
 {
     currentPath_ = find_->path;
-    if (!reader_.Open(currentPath_) || (lastSize_ = reader_.Size()) < 0) {
-        ReportNotFound();
+    if (!reader_.Open(currentPath_)) {
+        ReportNotFound(TEnd::CannotOpen(reader_.OpenFailure()));
+        return false;
+    }
+    if ((lastSize_ = reader_.Size()) < 0) {
+        ReportNotFound(TEnd::Of(EEndReason::eFileChanged));
         return false;
     }
     return true;
@@ -117,9 +121,18 @@ bool CFindTask::OpenFirst()
 
 bool CFindTask::OpenNeighbour(const std::optional<std::wstring>& lowerCasedPath)
 {
+    // A neighbour that is not there ends the series: all there was has been searched.
     const std::optional<std::wstring> onDisk = FindPathIgnoringCase(*lowerCasedPath);
-    if (!onDisk || !reader_.Open(*onDisk) || (lastSize_ = reader_.Size()) < 0) {
+    if (!onDisk) {
         ReportNotFound();
+        return false;
+    }
+    if (!reader_.Open(*onDisk)) {
+        ReportNotFound(TEnd::CannotOpen(reader_.OpenFailure()));
+        return false;
+    }
+    if ((lastSize_ = reader_.Size()) < 0) {
+        ReportNotFound(TEnd::Of(EEndReason::eFileChanged));
         return false;
     }
     currentPath_ = *onDisk;
@@ -131,7 +144,7 @@ bool CFindTask::RefreshSize(TPosition& sizeNow)
 {
     sizeNow = reader_.Size();
     if (sizeNow < 0 || sizeNow < lastSize_) {
-        ReportNotFound();
+        ReportNotFound(TEnd::Of(EEndReason::eFileChanged));
         return false;
     }
     lastSize_ = sizeNow;
@@ -141,8 +154,10 @@ bool CFindTask::RefreshSize(TPosition& sizeNow)
 const unsigned char* CFindTask::ReadBlock(TPosition filePos, std::size_t count)
 {
     const unsigned char* block = reader_.Read(filePos, count);
-    if (!block)
-        ReportNotFound();
+    if (!block) {
+        const int error = reader_.LastReadError();
+        ReportNotFound(error != 0 ? TEnd::CannotRead(error) : TEnd::Of(EEndReason::eFileChanged));
+    }
     return block;
 }
 
@@ -152,7 +167,7 @@ void CFindTask::RunForward()
         return;
     TPosition stopPos = std::max<TPosition>(find_->position, 0);
     if (stopPos > lastSize_) {
-        ReportNotFound();  // the file is no longer what the client saw
+        ReportNotFound(TEnd::Of(EEndReason::eFileChanged));  // no longer what the client saw
         return;
     }
     TPosition fileSize = lastSize_;
@@ -235,7 +250,7 @@ void CFindTask::RunBackward()
     TPosition fileSize = lastSize_;
     TPosition stopPos = std::max<TPosition>(find_->position, 0);
     if (stopPos > fileSize) {
-        ReportNotFound();  // the file is no longer what the client saw
+        ReportNotFound(TEnd::Of(EEndReason::eFileChanged));  // no longer what the client saw
         return;
     }
     TPosition pos = stopPos;
@@ -315,12 +330,31 @@ template <CFindPattern::EDirection Direction>
 void FindTask(void* argument)
 {
     const std::shared_ptr<TFind> find = UnboxInTask<TFind>(argument);
-    CFindTask task(find.get(), Direction,
-                   Direction == CFindPattern::EDirection::eForward ? L"WorkerThreadForward" : L"WorkerThreadBackward");
-    if constexpr (Direction == CFindPattern::EDirection::eForward)
-        task.RunForward();
-    else
-        task.RunBackward();
+    // The task reports its own ends; what it throws ends the search here.
+    const std::optional<TEnd> failure = RunToEnd([&]() -> std::optional<TEnd> {
+        CFindTask task(find.get(), Direction,
+                       Direction == CFindPattern::EDirection::eForward ? L"WorkerThreadForward" : L"WorkerThreadBackward");
+        if constexpr (Direction == CFindPattern::EDirection::eForward)
+            task.RunForward();
+        else
+            task.RunBackward();
+        return std::nullopt;
+    });
+    if (!failure)
+        return;
+    CFrameworkLockGuard lock;
+    if (!find->stop.load())
+        find->client->OnNotFound(find.get(), *failure);
+}
+
+template <CFindPattern::EDirection Direction>
+CFindHandle StartFind(std::shared_ptr<TFind> find, const wchar_t* name)
+{
+    if (!StartTask(FindTask<Direction>, find, name)) {
+        find->client->OnNotFound(find.get(), TEnd::Of(EEndReason::eNoThread));
+        return {};
+    }
+    return CFindHandle(std::move(find));
 }
 
 std::shared_ptr<TFind> NewFind(const std::wstring& path, const std::wstring& text, TPosition position,
@@ -340,19 +374,15 @@ std::shared_ptr<TFind> NewFind(const std::wstring& path, const std::wstring& tex
 CFindHandle FindForward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
                         IFind& client)
 {
-    std::shared_ptr<TFind> find = NewFind(path, text, position, acrossFiles, client);
-    CWorkerThreadPool::Instance().StartThread(FindTask<CFindPattern::EDirection::eForward>, BoxForTask(find),
-                                              L"WorkerThreadForward");
-    return CFindHandle(std::move(find));
+    return StartFind<CFindPattern::EDirection::eForward>(NewFind(path, text, position, acrossFiles, client),
+                                                         L"WorkerThreadForward");
 }
 
 CFindHandle FindBackward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
                          IFind& client)
 {
-    std::shared_ptr<TFind> find = NewFind(path, text, position, acrossFiles, client);
-    CWorkerThreadPool::Instance().StartThread(FindTask<CFindPattern::EDirection::eBackward>, BoxForTask(find),
-                                              L"WorkerThreadBackward");
-    return CFindHandle(std::move(find));
+    return StartFind<CFindPattern::EDirection::eBackward>(NewFind(path, text, position, acrossFiles, client),
+                                                          L"WorkerThreadBackward");
 }
 
 }  // namespace File

@@ -8,6 +8,7 @@
 
 #include "Event.h"
 #include "LineFile.h"
+#include "TaskEnd.h"
 #include "TaskHandle.h"
 
 #include <atomic>
@@ -40,7 +41,10 @@ using CFindHandle = CTaskHandle<TFind>;
 
 class IFind {
 public:
-    virtual void OnNotFound(const TFind* find) = 0;
+    // The search ended without a match: eEndReached when it searched all it was to search;
+    // otherwise why it stopped short (the file could not be opened or read, it shrank, vanished
+    // or was replaced under the search, memory ran out, no thread, a failure).
+    virtual void OnNotFound(const TFind* find, const TEnd& end) = 0;
     // path: the file the match lies in (the first one or a file of its series).
     virtual void OnFound(const TFind* find, const std::wstring& path, TPosition matchStart, TPosition matchEnd) = 0;
     // Only when the integer percentage of `path` searched so far rises; 0 to 100, the overlaps of
@@ -51,7 +55,8 @@ protected:
     ~IFind() = default;
 };
 
-// No checks: a search always starts, and resetting its handle stops it.
+// No checks: a search always starts, and resetting its handle stops it. When no worker thread
+// can be had, OnNotFound comes at once, inside the call, with eNoThread, and the handle is empty.
 [[nodiscard]] CFindHandle FindForward(const std::wstring& path, const std::wstring& text, TPosition position,
                                       bool acrossFiles, IFind& client);
 [[nodiscard]] CFindHandle FindBackward(const std::wstring& path, const std::wstring& text, TPosition position,

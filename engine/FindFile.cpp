@@ -1,37 +1,27 @@
 #include "FindFile.h"
 
-#include "FileStatus.h"
-#include "ReadOnlyFile.h"
-
-#include <unistd.h>
-
 namespace File {
 
 bool CFindFile::Open(const std::wstring& path)
 {
-    Close();
-    fd_ = OpenRegularFileForReading(path);
-    return fd_ >= 0;
-}
-
-void CFindFile::Close()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    TOpenedSource opened = OpenByteSource(path);
+    source_ = std::move(opened.source);
+    failure_ = std::move(opened.failure);
+    return source_ != nullptr;
 }
 
 TPosition CFindFile::Size() const
 {
-    if (fd_ < 0)
+    if (!source_ || source_->Identity().removed)
         return -1;
-    const TFileStatus status = StatusOfOpenFile(fd_);
-    return status.Exists() && !status.unlinked ? status.size : -1;
+    return source_->Size();
 }
 
-long long CFindFile::ReadAt(TPosition filePos, unsigned char* buffer, std::size_t count) const
+TReadResult CFindFile::ReadAt(TPosition filePos, unsigned char* buffer, std::size_t count) const
 {
-    return ReadFullyAt(fd_, filePos, buffer, count);
+    if (!source_)
+        return {0, EBADF};
+    return source_->ReadAt(filePos, buffer, count);
 }
 
 }  // namespace File

@@ -1,6 +1,7 @@
 #include "FindReadAhead.h"
 
 #include "FindFile.h"
+#include "TestHooks.h"
 #include "WorkerThreadPool.h"
 
 #include <condition_variable>
@@ -17,7 +18,7 @@ struct CFindReadAhead::TShared {
     struct TSlot {
         ESlot state = ESlot::eEmpty;
         TPosition pos = 0;
-        long long result = -1;  // ReadAt's answer, once full
+        TReadResult result;  // ReadAt's answer, once full
         std::vector<unsigned char> buffer;
     };
     static constexpr int kSlots = 4;
@@ -65,7 +66,7 @@ void FillNext(std::unique_lock<std::mutex>& lock, TShared& shared)
     shared.fillIndex = NextIndex(shared.fillIndex);
     lock.unlock();
     slot.buffer.resize(shared.bufferSize);
-    const long long result = file->ReadAt(slot.pos, slot.buffer.data(), count);
+    const TReadResult result = file->ReadAt(slot.pos, slot.buffer.data(), count);
     lock.lock();
     slot.result = result;
     slot.state = ESlot::eFull;
@@ -127,8 +128,10 @@ CFindReadAhead::~CFindReadAhead()
 bool CFindReadAhead::Open(const std::wstring& path)
 {
     auto file = std::make_shared<CFindFile>();
-    if (!file->Open(path))
+    if (!file->Open(path)) {
+        openFailure_ = file->Failure();
         return false;
+    }
     file_ = std::move(file);
     return true;
 }
@@ -167,10 +170,12 @@ const unsigned char* CFindReadAhead::Read(TPosition filePos, std::size_t count)
         slot->state = ESlot::eHeld;
         shared.readIndex = shared.fillIndex = NextIndex(shared.held);
         lock.unlock();
+        TestHooks::BeforeBufferAllocation();
         slot->buffer.resize(shared.bufferSize);
         slot->result = file_->ReadAt(filePos, slot->buffer.data(), count);
     }
-    return slot->result == static_cast<long long>(count) ? slot->buffer.data() : nullptr;
+    lastReadError_ = slot->result.error;
+    return slot->result.Ok() && slot->result.bytes == count ? slot->buffer.data() : nullptr;
 }
 
 void CFindReadAhead::Plan(TPosition firstPos, TPosition step, std::size_t count, std::size_t blocks)
@@ -193,7 +198,10 @@ void CFindReadAhead::Plan(TPosition firstPos, TPosition step, std::size_t count,
     }
     if (!helperStarted_) {
         helperStarted_ = true;
-        CWorkerThreadPool::Instance().StartThread(HelperTask, new std::shared_ptr<TShared>(shared_), taskName_);
+        auto* box = new std::shared_ptr<TShared>(shared_);
+        // Without a helper the task fills every planned slot itself, only slower.
+        if (!CWorkerThreadPool::Instance().StartThread(HelperTask, box, taskName_))
+            delete box;
     }
 }
 

@@ -26,13 +26,17 @@ public:
     CFindReadAhead& operator=(const CFindReadAhead&) = delete;
 
     // Switches to another file; the previous one stays open only while a read on it is under way.
+    // False with OpenFailure() saying why.
     bool Open(const std::wstring& path);
+    const TSourceError& OpenFailure() const { return openFailure_; }
     // See CFindFile::Size.
     TPosition Size() const;
 
     // The bytes [filePos, filePos + count), count at most blockSize; valid until the next Read.
-    // nullptr when the file could not give them all (it shrank, or a read failed).
+    // nullptr when the file could not give them all: it shrank, or a read failed (then
+    // LastReadError() holds its errno; 0 for a file that just has fewer bytes now).
     const unsigned char* Read(TPosition filePos, std::size_t count);
+    int LastReadError() const { return lastReadError_; }
     // The blocks expected after the one just read: [firstPos + j * step, + count) for j < blocks
     // (step is negative backward). Nothing changes when that is already the plan.
     void Plan(TPosition firstPos, TPosition step, std::size_t count, std::size_t blocks);
@@ -44,6 +48,8 @@ private:
     std::shared_ptr<CFindFile> file_;
     const wchar_t* taskName_;
     bool helperStarted_ = false;
+    TSourceError openFailure_;  // of the last failed Open
+    int lastReadError_ = 0;     // of the last Read
 };
 
 }  // namespace File

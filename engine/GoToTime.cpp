@@ -2,7 +2,7 @@
 
 #include "EndOfLineScan.h"
 #include "FrameworkLock.h"
-#include "ReadOnlyFile.h"
+#include "TestHooks.h"
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
@@ -10,8 +10,6 @@
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace File {
@@ -34,10 +32,13 @@ struct TLineStamp {
 // Bytes at and after `size` are never read, so a file that grows is looked at as it was.
 class CFileWindow {
 public:
-    CFileWindow(int fd, TPosition size, const std::atomic<bool>* stop) : fd_(fd), size_(size), stop_(stop) {}
+    CFileWindow(IByteSource& source, TPosition size, const std::atomic<bool>* stop)
+        : source_(source), size_(size), stop_(stop) {}
 
     TPosition Size() const { return size_; }
     bool Failed() const { return failed_; }
+    // Why a read failed: its errno, or 0 when the file had fewer bytes than it had (or a stop).
+    int ReadError() const { return readError_; }
     TPosition BytesRead() const { return bytesRead_; }
 
     // The bytes from filePos on that the window holds after making at least min(want, the rest of
@@ -101,19 +102,23 @@ private:
             failed_ = true;
             return false;
         }
-        buffer_.resize(std::max(buffer_.size(), static_cast<std::size_t>(count)));
-        const long long got = ReadFullyAt(fd_, from, buffer_.data(), static_cast<std::size_t>(count));
-        if (got != count) {
+        if (buffer_.size() < static_cast<std::size_t>(count)) {
+            TestHooks::BeforeBufferAllocation();
+            buffer_.resize(static_cast<std::size_t>(count));
+        }
+        const TReadResult got = source_.ReadAt(from, buffer_.data(), static_cast<std::size_t>(count));
+        if (!got.Ok() || static_cast<TPosition>(got.bytes) != count) {
             failed_ = true;  // the file shrank under us, or a read error
+            readError_ = got.error;
             return false;
         }
-        bytesRead_ += got;
+        bytesRead_ += count;
         bufPos_ = from;
         bufLen_ = static_cast<std::size_t>(count);
         return true;
     }
 
-    const int fd_;
+    IByteSource& source_;
     const TPosition size_;
     const std::atomic<bool>* stop_;
     std::vector<char> buffer_;
@@ -122,14 +127,20 @@ private:
     std::size_t readSize_ = kFirstRead;
     TPosition bytesRead_ = 0;
     bool failed_ = false;
+    int readError_ = 0;
 };
 
 class CTimeSearch {
 public:
     // lastChange: the file's last modification, the end of the time line of stamps without year.
-    CTimeSearch(int fd, TPosition size, time_t lastChange, const std::atomic<bool>* stop);
+    CTimeSearch(IByteSource& source, TPosition size, time_t lastChange, const std::atomic<bool>* stop);
 
     TGoToTimeResult Run(const TTimeQuery& query, TPosition reference);
+    // Why an eUnreadable answer came: a read error, or a file that shrank under the search.
+    TEnd WhyUnreadable() const
+    {
+        return window_.ReadError() != 0 ? TEnd::CannotRead(window_.ReadError()) : TEnd::Of(EEndReason::eFileChanged);
+    }
 
 private:
     // The first line start in [from, upTo), or -1; the line rule of every reader.
@@ -175,8 +186,8 @@ private:
     TPosition emptyTo_ = 0;
 };
 
-CTimeSearch::CTimeSearch(int fd, TPosition size, time_t lastChange, const std::atomic<bool>* stop)
-    : window_(fd, size, stop), lastChange_(lastChange)
+CTimeSearch::CTimeSearch(IByteSource& source, TPosition size, time_t lastChange, const std::atomic<bool>* stop)
+    : window_(source, size, stop), lastChange_(lastChange)
 {
 }
 
@@ -474,17 +485,30 @@ TGoToTimeResult CTimeSearch::EndsBefore(const TLineStamp& last)
     return result;
 }
 
+TGoToTimeResult FindTime(const TGoToTime& request)
+{
+    TGoToTimeResult result;
+    const TOpenedSource opened = OpenByteSource(request.path);
+    if (!opened.source) {
+        result.end = TEnd::CannotOpen(opened.failure);
+        return result;
+    }
+    const TPosition size = opened.source->Size();
+    if (size < 0) {
+        result.end = TEnd::Of(EEndReason::eFileChanged);
+        return result;
+    }
+    return FindTimeInFile(*opened.source, size, request.query, request.reference, &request.stop);
+}
+
 void GoToTimeTask(void* argument)
 {
     const std::shared_ptr<TGoToTime> request = UnboxInTask<TGoToTime>(argument);
     TGoToTimeResult result;
-    const int fd = OpenRegularFileForReading(request->path);
-    if (fd >= 0) {
-        struct stat status {};
-        if (::fstat(fd, &status) == 0)
-            result = FindTimeInFile(fd, status.st_size, request->query, request->reference, &request->stop);
-        ::close(fd);
-    }
+    result.end = RunToEnd([&] {
+        result = FindTime(*request);
+        return result.end;
+    });
     CFrameworkLockGuard lock;
     if (!request->stop.load())
         request->client->OnGoToTimeEnd(request.get(), result);
@@ -492,13 +516,16 @@ void GoToTimeTask(void* argument)
 
 }  // namespace
 
-TGoToTimeResult FindTimeInFile(int fd, TPosition size, const TTimeQuery& query, TPosition reference,
+TGoToTimeResult FindTimeInFile(IByteSource& source, TPosition size, const TTimeQuery& query, TPosition reference,
                                const std::atomic<bool>* stop)
 {
-    struct stat status {};
-    const time_t lastChange = ::fstat(fd, &status) == 0 ? status.st_mtime : ::time(nullptr);
-    CTimeSearch search(fd, std::max<TPosition>(size, 0), lastChange, stop);
-    return search.Run(query, reference);
+    const time_t changed = source.LastChange();
+    const time_t lastChange = changed != 0 ? changed : ::time(nullptr);
+    CTimeSearch search(source, std::max<TPosition>(size, 0), lastChange, stop);
+    TGoToTimeResult result = search.Run(query, reference);
+    if (result.outcome == EGoToTime::eUnreadable)
+        result.end = search.WhyUnreadable();
+    return result;
 }
 
 CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference, IGoToTime& client)
@@ -508,7 +535,12 @@ CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPos
     request->query = query;
     request->reference = reference;
     request->client = &client;
-    CWorkerThreadPool::Instance().StartThread(GoToTimeTask, BoxForTask(request), L"File::GoToTime");
+    if (!StartTask(GoToTimeTask, request, L"File::GoToTime")) {
+        TGoToTimeResult result;
+        result.end = TEnd::Of(EEndReason::eNoThread);
+        client.OnGoToTimeEnd(request.get(), result);
+        return {};
+    }
     return CGoToTimeHandle(std::move(request));
 }
 

@@ -26,6 +26,7 @@
 // is reset nothing comes.
 
 #include "LineFile.h"
+#include "TaskEnd.h"
 #include "TaskHandle.h"
 #include "TimeQuery.h"
 #include "TimeStamp.h"
@@ -58,6 +59,9 @@ struct TGoToTimeResult {
     TStampTime target;
     TPosition bytesRead = 0;
     std::wstring why;      // eBeforeYearOne: the sentence for the user
+    // eUnreadable: why (the file could not be opened or read, it shrank, memory ran out, no
+    // thread, a failure); eEndReached for every other outcome, and for a stopped search.
+    TEnd end;
 };
 
 // How far one step of a probe looks for a stamped line, and how far a line's ends are looked for.
@@ -89,14 +93,16 @@ protected:
     ~IGoToTime() = default;
 };
 
-// No checks; a file that cannot be opened answers eUnreadable.
+// No checks; a file that cannot be opened answers eUnreadable. When no worker thread can be had,
+// OnGoToTimeEnd comes at once, inside the call, with eUnreadable and eNoThread, and the handle is
+// empty.
 [[nodiscard]] CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference,
                                        IGoToTime& client);
 
-// The search itself, on the caller's thread: the bytes [0, size) of the open file fd, whose last
-// modification dates the stamps without year. stop, when given, is looked at between reads; a
+// The search itself, on the caller's thread: the bytes [0, size) of the source, whose last
+// change dates the stamps without year. stop, when given, is looked at between reads; a
 // stopped search answers eUnreadable.
-TGoToTimeResult FindTimeInFile(int fd, TPosition size, const TTimeQuery& query, TPosition reference,
+TGoToTimeResult FindTimeInFile(IByteSource& source, TPosition size, const TTimeQuery& query, TPosition reference,
                                const std::atomic<bool>* stop = nullptr);
 
 }  // namespace File

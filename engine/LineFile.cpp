@@ -2,18 +2,12 @@
 
 #include "AnsiCodePage.h"
 #include "EndOfLineScan.h"
-#include "FileStatus.h"
-#include "PathString.h"
-#include "ReadOnlyFile.h"
+#include "TestHooks.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <cwctype>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,13 +51,6 @@ void AppendDecoded(std::wstring& text, const unsigned char* p, std::size_t n)
         const unsigned char c = p[i];
         out[i] = (c >= 0x20 && c <= 0x7E) ? static_cast<wchar_t>(c) : kMiddleDot;
     }
-}
-
-// Reads up to size bytes at pos; a read error ends the count.
-std::size_t ReadAt(int fd, TPosition pos, char* buffer, std::size_t size)
-{
-    const long long n = ReadFullyAt(fd, pos, buffer, size);
-    return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
 }  // namespace
@@ -119,9 +106,21 @@ CLineFile::~CLineFile()
 
 bool CLineFile::Open(const std::wstring& path)
 {
+    TOpenedSource opened = OpenByteSource(path);
+    if (!opened.source) {
+        Close();
+        failure_ = std::move(opened.failure);
+        return false;
+    }
+    return Open(std::move(opened.source));
+}
+
+bool CLineFile::Open(std::unique_ptr<IByteSource> source)
+{
     Close();
-    fd_ = OpenRegularFileForReading(path);
-    if (fd_ < 0)
+    failure_ = {};
+    source_ = std::move(source);
+    if (!source_)
         return false;
     filePos_ = 0;
     windowStart_ = 0;
@@ -132,18 +131,29 @@ bool CLineFile::Open(const std::wstring& path)
 
 void CLineFile::Close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    source_.reset();
     windowLength_ = 0;
+}
+
+void CLineFile::AllocateWindow()
+{
+    if (window_.size() < windowCapacity_ + kPeekPadding) {
+        TestHooks::BeforeBufferAllocation();
+        window_.resize(windowCapacity_ + kPeekPadding);
+    }
+}
+
+std::size_t CLineFile::ReadAt(TPosition pos, char* buffer, std::size_t size)
+{
+    const TReadResult read = source_->ReadAt(pos, buffer, size);
+    if (!read.Ok() && failure_.error == 0)
+        failure_ = {read.error, ErrorText(read.error)};
+    return read.bytes;
 }
 
 TPosition CLineFile::Size() const
 {
-    if (fd_ < 0)
-        return -1;
-    const TFileStatus status = StatusOfOpenFile(fd_);
-    return status.Exists() ? status.size : -1;
+    return source_ ? source_->Size() : -1;
 }
 
 ESeek SeekOrigin(int origin)
@@ -170,14 +180,13 @@ TPosition CLineFile::Seek(TPosition distance, ESeek origin)
 
 bool CLineFile::FillWindowAt(TPosition pos)
 {
-    if (fd_ < 0)
+    if (!source_)
         return false;
     const TPosition windowEnd = windowStart_ + static_cast<TPosition>(windowLength_);
     if (windowLength_ > 0 && pos >= windowStart_ && pos < windowEnd)
         return true;
 
-    if (window_.size() < windowCapacity_ + kPeekPadding)
-        window_.resize(windowCapacity_ + kPeekPadding);
+    AllocateWindow();
 
     TPosition readStart = pos;
     std::size_t readSize;
@@ -203,7 +212,7 @@ bool CLineFile::FillWindowAt(TPosition pos)
     }
 
     windowStart_ = readStart;
-    windowLength_ = ReadAt(fd_, readStart, window_.data(), readSize);
+    windowLength_ = ReadAt(readStart, window_.data(), readSize);
     return windowLength_ > 0 && pos < windowStart_ + static_cast<TPosition>(windowLength_);
 }
 
@@ -313,7 +322,7 @@ bool CLineFile::IsLineStart(TPosition pos)
 
 TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
 {
-    if (pos <= 0 || fd_ < 0)
+    if (pos <= 0 || !source_)
         return 0;
     if (IsLineStart(pos))
         return pos;
@@ -335,7 +344,7 @@ TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
         }
         const TPosition blockStart = std::max<TPosition>(0, blockEnd - blockSize);
         const auto wanted = static_cast<std::size_t>(blockEnd - blockStart);
-        if (ReadAt(fd_, blockStart, reinterpret_cast<char*>(block.data()), wanted) < wanted)
+        if (ReadAt(blockStart, reinterpret_cast<char*>(block.data()), wanted) < wanted)
             return 0;  // a read error (or the file shrank): take the file's start as the line's start
         for (std::size_t n = wanted; n > 0;) {
             const std::size_t i = FindLastEndOfLineByte(block.data(), n);
@@ -353,12 +362,7 @@ TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
 
 TPosition CLineFile::SkipHole(TPosition pos) const
 {
-    const off_t data = ::lseek(fd_, static_cast<off_t>(pos), SEEK_DATA);
-    if (data > pos)
-        return data;
-    if (data < 0 && errno == ENXIO)
-        return std::max(pos, Size());  // only a hole from pos to the end of the file
-    return pos;  // data at pos, or a file system that cannot tell
+    return source_ ? source_->DataAtOrAfter(pos) : pos;
 }
 
 bool CLineFile::IsHole(TPosition from, TPosition to) const
@@ -384,10 +388,10 @@ std::wstring CLineFile::WholeLineAround(TPosition lineStart, const std::wstring&
 std::wstring CLineFile::ReadRange(TPosition start, TPosition end)
 {
     const TPosition count = end - start;
-    if (fd_ < 0 || start < 0 || count <= 0 || count > 0x7FFFFFFF)
+    if (!source_ || start < 0 || count <= 0 || count > 0x7FFFFFFF)
         return {};
     std::string bytes(static_cast<std::size_t>(count), '\0');
-    const std::size_t n = ReadAt(fd_, start, bytes.data(), bytes.size());
+    const std::size_t n = ReadAt(start, bytes.data(), bytes.size());
     filePos_ = start + static_cast<TPosition>(n);
     if (n < bytes.size())
         return {};
@@ -404,17 +408,16 @@ std::wstring CLineFile::ReadRange(TPosition start, TPosition end)
 std::string_view CLineFile::PeekBytes(TPosition pos, std::size_t wanted)
 {
     wanted = std::min(wanted, windowCapacity_);
-    if (fd_ < 0 || pos < 0)
+    if (!source_ || pos < 0)
         return {};
     const TPosition windowEnd = windowStart_ + static_cast<TPosition>(windowLength_);
     const bool held = windowLength_ > 0 && pos >= windowStart_ && pos + static_cast<TPosition>(wanted) <= windowEnd;
     if (!held) {
         // A window that falls short may have been read for going backwards, or before the file
         // grew: one read from pos is all a peek costs, and it ends short only where the file does.
-        if (window_.size() < windowCapacity_ + kPeekPadding)
-            window_.resize(windowCapacity_ + kPeekPadding);
+        AllocateWindow();
         windowStart_ = pos;
-        windowLength_ = ReadAt(fd_, pos, window_.data(), windowCapacity_);
+        windowLength_ = ReadAt(pos, window_.data(), windowCapacity_);
         if (windowLength_ == 0)
             return {};
     }
@@ -427,25 +430,18 @@ void CLineFile::FillWindowBefore(TPosition end, std::size_t wanted)
     wanted = std::min(wanted, windowCapacity_);
     const TPosition from = std::max<TPosition>(0, end - static_cast<TPosition>(wanted));
     const TPosition windowEnd = windowStart_ + static_cast<TPosition>(windowLength_);
-    if (fd_ < 0 || from >= end || (windowLength_ > 0 && from >= windowStart_ && end <= windowEnd))
+    if (!source_ || from >= end || (windowLength_ > 0 && from >= windowStart_ && end <= windowEnd))
         return;
-    if (window_.size() < windowCapacity_ + kPeekPadding)
-        window_.resize(windowCapacity_ + kPeekPadding);
+    AllocateWindow();
     // A few bytes past end too: the end of line of the line before end is read there.
     const TPosition readEnd = end + std::min<TPosition>(16, static_cast<TPosition>(windowCapacity_ - wanted));
     windowStart_ = std::max<TPosition>(0, readEnd - static_cast<TPosition>(windowCapacity_));
-    windowLength_ = ReadAt(fd_, windowStart_, window_.data(), static_cast<std::size_t>(readEnd - windowStart_));
+    windowLength_ = ReadAt(windowStart_, window_.data(), static_cast<std::size_t>(readEnd - windowStart_));
 }
 
 bool CLineFile::IsStillAt(const std::wstring& path) const
 {
-    struct stat open {};
-    struct stat named {};
-    if (fd_ < 0 || ::fstat(fd_, &open) != 0 || open.st_nlink == 0)
-        return false;
-    if (::stat(Qel::Ng::PathToBytes(path).c_str(), &named) != 0)
-        return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return source_ && SourceIsAt(*source_, path);
 }
 
 std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position, std::size_t maxChars)

@@ -10,15 +10,16 @@
 // One thread at a time. Reads go through a read-ahead window, which changes nothing of what
 // Tell, Seek and ReadLine report.
 
+#include "ByteSource.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace File {
-
-using TPosition = int64_t;  // a byte offset from the first byte of a file
 
 // Where a seek's distance counts from.
 enum class ESeek { eBegin, eCurrent, eEnd };
@@ -42,11 +43,16 @@ public:
     CLineFile(const CLineFile&) = delete;
     CLineFile& operator=(const CLineFile&) = delete;
 
-    // Opens an existing regular file for reading; fails for anything else (directories, FIFOs,
-    // sockets, devices), without ever blocking.
+    // Opens an existing regular file for reading through OpenByteSource; fails for anything
+    // else (directories, FIFOs, sockets, devices), without ever blocking. Failure() says why.
     bool Open(const std::wstring& path);
+    // Reads the given source instead; false for a null one.
+    bool Open(std::unique_ptr<IByteSource> source);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return source_ != nullptr; }
+    // Why the last Open failed, or the first read that failed since it (a failed read counts as
+    // the end of the file for every call below); error 0 when nothing failed.
+    const TSourceError& Failure() const { return failure_; }
 
     TPosition Tell() const { return filePos_; }
     // Returns the new position. An origin outside ESeek throws std::invalid_argument("Ellende").
@@ -126,7 +132,13 @@ private:
     int EndOfLineLength(TPosition pos);
     std::wstring WholeLineAround(TPosition lineStart, const std::wstring& text, std::size_t maxChars);
 
-    int fd_ = -1;
+    // The window's buffer at its full capacity (std::bad_alloc when it cannot be had).
+    void AllocateWindow();
+    // Reads up to size bytes at pos; a read error ends the count and is kept in failure_.
+    std::size_t ReadAt(TPosition pos, char* buffer, std::size_t size);
+
+    std::unique_ptr<IByteSource> source_;
+    TSourceError failure_;
     TPosition filePos_ = 0;              // the logical position: Tell() and the next ReadLine
     std::vector<char> window_;           // bytes [windowStart_, windowStart_ + windowLength_),
                                          // then kPeekPadding bytes of no meaning

@@ -67,7 +67,9 @@ CMonitorHandle StartMonitor(const std::wstring& path, IMonitor& client)
     TPosition size = 0;
     monitor->exists = QuerySize(path, size);
     monitor->size = monitor->exists ? size : 0;
-    CWorkerThreadPool::Instance().StartThread(&MonitorTask, BoxForTask(monitor), L"CMonitor");
+    // Without a thread nothing watches: the handle comes back empty, and the record is not lost.
+    if (!StartTask(&MonitorTask, monitor, L"CMonitor"))
+        return {};
     return CMonitorHandle(std::move(monitor));
 }
 

@@ -45,7 +45,8 @@ protected:
     ~IMonitor() = default;
 };
 
-// Starts watching; no check of the path (a missing file is waited for).
+// Starts watching; no check of the path (a missing file is waited for). An empty handle when no
+// worker thread can be had.
 [[nodiscard]] CMonitorHandle StartMonitor(const std::wstring& path, IMonitor& client);
 
 }  // namespace File

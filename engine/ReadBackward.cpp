@@ -1,10 +1,11 @@
 #include "ReadBackward.h"
 
 #include "FrameworkLock.h"
+#include "TestHooks.h"
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
-#include <new>
+#include <optional>
 #include <vector>
 
 namespace File::ReadBackward::_Private {
@@ -51,11 +52,12 @@ public:
 private:
     explicit CReadBackward(std::shared_ptr<TRequest> request)
         : request_(std::move(request)), screen_(request_->screen.get()) {}
-    enum THandOut { kEnded, kCancelled };
-
     void Run();
-    // Hands out every line back to the start of the file; kCancelled when the client cancelled.
-    THandOut HandOutLines();
+    // Hands out every line back to the start of the file, and says how the reading ended;
+    // nothing when the client cancelled.
+    std::optional<TEnd> HandOutLines();
+    // How a reading that handed out its last block ended.
+    TEnd EndOfReading() const;
     bool ReadPreviousBlock();
     // Reads the lines of [firstLineStart, blockEnd) that the screen lets through; false when
     // the file shrank before any line was read.
@@ -71,6 +73,7 @@ private:
     // Set before the task started: read without the lock; dropped once stale.
     const ILineScreen* screen_;
     CLineFile file_;
+    TPosition startPos_ = 0;  // where the reading began
     CLineArray lines_;
     std::vector<std::size_t> mayPass_;  // the screen's answer for the block being read
 };
@@ -83,29 +86,39 @@ void CReadBackward::Task(void* argument)
 
 void CReadBackward::Run()
 {
-    try {
-        if (HandOutLines() == kCancelled)
-            return;
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the reading ends as at the start of the file, and the process lives on.
-    }
+    const std::optional<TEnd> end = RunToEnd([this] { return HandOutLines(); });
+    if (!end)
+        return;
     CFrameworkLockGuard lock;
     if (!request_->cancelled)
-        request_->client->OnStartReached();
+        request_->client->OnStartReached(*end);
 }
 
-CReadBackward::THandOut CReadBackward::HandOutLines()
+TEnd CReadBackward::EndOfReading() const
+{
+    if (file_.Failure().error != 0)
+        return TEnd::CannotRead(file_.Failure().error);
+    // Short of the start, or a file now shorter than where the reading began: lines were
+    // taken away under the reader.
+    const TPosition size = file_.Size();
+    if (file_.Tell() > 0 || size < 0 || size < startPos_)
+        return TEnd::Of(EEndReason::eFileChanged);
+    return {};
+}
+
+std::optional<TEnd> CReadBackward::HandOutLines()
 {
     TRequest* request = request_.get();
     if (!file_.Open(request->path))
-        return kEnded;
-    file_.Seek(request->position, request->origin);
+        return TEnd::CannotOpen(file_.Failure());
+    TestHooks::BeforeBufferAllocation();
+    startPos_ = file_.Seek(request->position, request->origin);
     while (ReadPreviousBlock()) {
         if (screen_) {
             CFrameworkLockGuard lock;
             // Also a block whose lines were all ruled out looks at the flag.
             if (request->cancelled)
-                return kCancelled;
+                return std::nullopt;
             if (!screen_->IsCurrent())
                 screen_ = nullptr;
         }
@@ -116,14 +129,14 @@ CReadBackward::THandOut CReadBackward::HandOutLines()
             for (std::size_t held = 0; held < kLinesPerLockHold && i > 0; ++held) {
                 const TLine& line = lines_[--i];
                 if (request->cancelled)
-                    return kCancelled;
+                    return std::nullopt;
                 request->client->OnLineBefore(line.text, line.start, line.end);
                 if (request->cancelled)
-                    return kCancelled;
+                    return std::nullopt;
             }
         }
     }
-    return kEnded;
+    return EndOfReading();
 }
 
 // Fills lines_ with the lines of the block that ends at the current position E, and leaves the
@@ -240,8 +253,10 @@ CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition pos
             return {};
     }
     auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen)});
-    CWorkerThreadPool::Instance().StartThread(&_Private::CReadBackward::Task, BoxForTask(request),
-                                              L"File::ReadBackward");
+    if (!StartTask(&_Private::CReadBackward::Task, request, L"File::ReadBackward")) {
+        client.OnStartReached(TEnd::Of(EEndReason::eNoThread));
+        return {};
+    }
     return CReadHandle(std::move(request));
 }
 

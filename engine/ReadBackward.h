@@ -3,13 +3,14 @@
 // blocks of 8000 bytes from the position backwards, each split with the forward line rules, so a
 // line has the same text and extent either way. A block in which no line starts lies in one long
 // line, whose start a backward scan of the bytes finds however far it is; as forwards, only the
-// head of such a line is decoded, so memory stays bounded whatever the file holds. A task that
-// runs out of memory ends its reading as at the start of the file.
+// head of such a line is decoded, so memory stays bounded whatever the file holds. The end says
+// why the reading stopped, as for the forward reader (ReadForward.h), eNoThread included.
 // Same protocol as the forward reader: the caller of Start holds the framework lock and stores the
 // handle under that hold; callbacks come under the lock; resetting the handle cancels.
 
 #include "LineFile.h"
 #include "LineScreen.h"
+#include "TaskEnd.h"
 #include "TaskHandle.h"
 
 #include <memory>
@@ -22,9 +23,9 @@ public:
     // One line, in decreasing file order; end equals the previous call's start (without a
     // screen). The first line is the one that contains the position or ends at it.
     virtual void OnLineBefore(const std::wstring& text, TPosition start, TPosition end) = 0;
-    // The start of the file was reached (or the task could not open it). The client resets its
-    // handle here.
-    virtual void OnStartReached() = 0;
+    // The reading ended: at the start of the file (eEndReached), or early for the reason given.
+    // The client resets its handle here.
+    virtual void OnStartReached(const TEnd& end) = 0;
 
 protected:
     ~IReadBackward() = default;

@@ -1,10 +1,11 @@
 #include "ReadForward.h"
 
 #include "FrameworkLock.h"
+#include "TestHooks.h"
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
-#include <new>
+#include <optional>
 #include <vector>
 
 namespace File::ReadForward {
@@ -106,13 +107,25 @@ private:
     TPosition blockStart_ = 0;
 };
 
-// Hands out every line from the request's position to the end of the file; false when the
-// client cancelled.
-bool HandOutLines(TRequest* request)
+// How a reading that ran to its last line ended: at the end of the file, or short of it because
+// a read failed or the file shrank below the position reached.
+TEnd EndOfReading(const CLineFile& file)
+{
+    if (file.Failure().error != 0)
+        return TEnd::CannotRead(file.Failure().error);
+    const TPosition size = file.Size();
+    if (size < 0 || size < file.Tell())
+        return TEnd::Of(EEndReason::eFileChanged);
+    return {};
+}
+
+// Hands out every line from the request's position to the end of the file, and says how the
+// reading ended; nothing when the client cancelled.
+std::optional<TEnd> HandOutLines(TRequest* request)
 {
     CLineFile file;
     if (!file.Open(request->path))
-        return true;
+        return TEnd::CannotOpen(file.Failure());
     const TPosition position = file.Seek(request->position, request->origin);
     // A position inside a line (or inside its end of line) continues at the next line.
     if (!file.IsLineStart(position))
@@ -122,6 +135,7 @@ bool HandOutLines(TRequest* request)
     // Lines are read without the lock and handed over a few at a time under one hold of it,
     // still checking the cancel flag before and after every line. The first batches are small
     // so that a client that wants one screen is served at once.
+    TestHooks::BeforeBufferAllocation();
     std::vector<TBatchLine> batch(kLargestBatch);
     std::size_t batchSize = kFirstBatch;
     for (bool atEnd = false; !atEnd;) {
@@ -146,11 +160,11 @@ bool HandOutLines(TRequest* request)
                 if (!request->cancelled)
                     request->client->OnLine(batch[i].text, batch[i].start, batch[i].end);
                 if (request->cancelled)
-                    return false;
+                    return std::nullopt;
             }
             // A batch of lines that were all ruled out still looks at the flag.
             if (request->cancelled)
-                return false;
+                return std::nullopt;
             screenStale = source.Screen() && !source.Screen()->IsCurrent();
         }
         if (screenStale)
@@ -159,21 +173,18 @@ bool HandOutLines(TRequest* request)
         batchSize = std::min(batchSize * 2, kLargestBatch);
         ReleaseLargeTexts(batch);
     }
-    return true;
+    return EndOfReading(file);
 }
 
 void ReadTask(void* argument)
 {
     const std::shared_ptr<TRequest> request = UnboxInTask<TRequest>(argument);
-    try {
-        if (!HandOutLines(request.get()))
-            return;
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the reading ends as at the end of the file, and the process lives on.
-    }
+    const std::optional<TEnd> end = RunToEnd([&] { return HandOutLines(request.get()); });
+    if (!end)
+        return;
     CFrameworkLockGuard lock;
     if (!request->cancelled)
-        request->client->OnEnd();
+        request->client->OnEnd(*end);
 }
 
 }  // namespace
@@ -194,7 +205,10 @@ CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition posi
             return {};
     }
     auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen)});
-    CWorkerThreadPool::Instance().StartThread(&ReadTask, BoxForTask(request), L"File::ReadForward");
+    if (!StartTask(&ReadTask, request, L"File::ReadForward")) {
+        client.OnEnd(TEnd::Of(EEndReason::eNoThread));
+        return {};
+    }
     return CReadHandle(std::move(request));
 }
 

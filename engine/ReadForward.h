@@ -7,6 +7,7 @@
 
 #include "LineFile.h"
 #include "LineScreen.h"
+#include "TaskEnd.h"
 #include "TaskHandle.h"
 
 #include <memory>
@@ -18,9 +19,10 @@ class IReadForward {
 public:
     // One line, in file order; start equals the previous line's end (without a screen).
     virtual void OnLine(const std::wstring& text, TPosition start, TPosition end) = 0;
-    // The end of the file was reached (or the task could not open it). The client resets its
-    // handle here.
-    virtual void OnEnd() = 0;
+    // The reading ended: at the end of the file (eEndReached), or early for the reason given
+    // (the file could not be opened or read, shrank below the reading, memory ran out, no thread,
+    // a failure). The client resets its handle here.
+    virtual void OnEnd(const TEnd& end) = 0;
 
 protected:
     ~IReadForward() = default;
@@ -44,7 +46,8 @@ using CReadHandle = CTaskHandle<TRequest>;
 // caller holds the framework lock. A position inside a line, or inside its end of line, starts at the next line; a
 // line starts wherever an end of line ends (see CLineFile::IsLineStart). Lines longer than
 // kLineHeadChars come as their head and the mark, with exact extents. A task that runs out of
-// memory ends its reading as at the end of the file (OnEnd). With a screen, only the lines it
+// memory ends with eOutOfMemory, one that throws with eFailed. When no worker thread can be had,
+// OnEnd comes at once, inside Start, with eNoThread, and the handle is empty. With a screen, only the lines it
 // lets through are handed out (one line's end is then not always the next one's start), for as
 // long as it stays current; the bytes passed over still count toward each look at the cancel flag.
 [[nodiscard]] CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition position,

@@ -5,6 +5,7 @@
 // to tell a running task from an ended one. Reset takes the framework lock (it is recursive).
 
 #include "FrameworkLock.h"
+#include "WorkerThreadPool.h"
 
 #include <memory>
 #include <utility>
@@ -59,6 +60,19 @@ std::shared_ptr<TRecord> UnboxInTask(void* argument)
 {
     std::unique_ptr<std::shared_ptr<TRecord>> box(static_cast<std::shared_ptr<TRecord>*>(argument));
     return std::move(*box);
+}
+
+// Starts function on the pool with its share of the record; false when no thread could be had,
+// and then the share given to the task is taken back (the client is still to be told).
+template <class TRecord>
+bool StartTask(CWorkerThreadPool::TaskFunction function, const std::shared_ptr<TRecord>& record,
+               const wchar_t* name)
+{
+    void* box = BoxForTask(record);
+    if (CWorkerThreadPool::Instance().StartThread(function, box, L"%ls", name))
+        return true;
+    UnboxInTask<TRecord>(box);
+    return false;
 }
 
 }  // namespace File

@@ -25,8 +25,10 @@ CWorkerThreadPool::~CWorkerThreadPool()
     Shutdown();
 }
 
-void CWorkerThreadPool::StartThread(TaskFunction function, void* argument, const wchar_t* nameFormat, ...)
+bool CWorkerThreadPool::StartThread(TaskFunction function, void* argument, const wchar_t* nameFormat, ...)
 {
+    if (refusedStarts_.load(std::memory_order_relaxed) > 0 && refusedStarts_.fetch_sub(1) > 0)
+        return false;
     va_list args;
     va_start(args, nameFormat);
     std::wstring name;
@@ -43,7 +45,7 @@ void CWorkerThreadPool::StartThread(TaskFunction function, void* argument, const
         worker->name = std::move(name);
         worker->wakeSignalled = true;
         worker->wakeOrStop.notify_one();
-        return;
+        return true;
     }
 
     auto* worker = new TWorker;
@@ -56,9 +58,10 @@ void CWorkerThreadPool::StartThread(TaskFunction function, void* argument, const
         worker->thread = std::thread(&CWorkerThreadPool::WorkerLoop, worker);
     } catch (const std::system_error&) {
         delete worker;
-        return;
+        return false;
     }
     allWorkers_.push_back(worker);
+    return true;
 }
 
 void CWorkerThreadPool::WorkerLoop(TWorker* worker)

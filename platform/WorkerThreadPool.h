@@ -4,9 +4,11 @@
 // parks as idle and the oldest idle worker takes the next task, so a new thread is made only when
 // every worker is busy. Shutdown ends them all, waiting for running tasks with the framework
 // lock given up, so a task that needs the lock to finish can finish. Tasks end their own
-// failures; an exception that still escapes one is traced and the worker lives on.
+// failures (an engine task ends its request with the reason); an exception that still escapes
+// one is traced and the worker lives on.
 // Lock order: framework lock before the pool's own lock; a worker never holds both.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <list>
@@ -26,9 +28,14 @@ public:
     CWorkerThreadPool(const CWorkerThreadPool&) = delete;
     CWorkerThreadPool& operator=(const CWorkerThreadPool&) = delete;
 
-    // Runs function(argument) on a worker; the name is formatted printf-style (wide). If no thread
-    // can be made, the task is dropped silently.
-    void StartThread(TaskFunction function, void* argument, const wchar_t* nameFormat, ...);
+    // Runs function(argument) on a worker; the name is formatted printf-style (wide). False when
+    // no thread can be had: the task does not run and the argument stays the caller's, to free
+    // and to end its request with that reason.
+    bool StartThread(TaskFunction function, void* argument, const wchar_t* nameFormat, ...);
+
+    // For tests: the next `count` starts find no thread, as when none can be made (an idle
+    // worker is not taken either). Costs one atomic load per start when not set.
+    static void RefuseThreadsForTest(int count) { refusedStarts_.store(count); }
 
     void Activate();
     // Ends every worker; waits for running tasks. Does nothing unless active.
@@ -51,6 +58,8 @@ private:
     };
 
     static void WorkerLoop(TWorker* worker);
+
+    static inline std::atomic<int> refusedStarts_{0};
 
     mutable std::mutex poolLock_;
     std::list<TWorker*> allWorkers_;   // insertion order; owns the records

@@ -141,7 +141,7 @@ void CDlgCopy::OnCopyDone(File::CCopyText text)
     RunOnGuiThread(this, [this, handed] { PutOnClipboard(*handed); });
 }
 
-void CDlgCopy::OnCopyFailed(std::wstring message)
+void CDlgCopy::OnCopyFailed(std::wstring message, const File::TEnd&)
 {
     m_pCopy.reset();
     const QString text = QString::fromStdWString(message);

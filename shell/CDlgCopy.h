@@ -48,7 +48,7 @@ public:
 
     // File::ICopyToClipBoard
     void OnCopyDone(File::CCopyText text) override;
-    void OnCopyFailed(std::wstring message) override;
+    void OnCopyFailed(std::wstring message, const File::TEnd& end) override;
     void OnCopyProgress(int perMille) override;
 
 public slots:

@@ -1,6 +1,7 @@
 #include "ViewDocument.h"
 
 #include "DisplayOptions.h"
+#include "EndMessage.h"
 #include "FileStatus.h"
 #include "FilterScreen.h"
 #include "Filters.h"
@@ -537,9 +538,11 @@ void CViewDocument::OnLineBefore(const std::wstring& lineText, TPosition start, 
     m_Screen.InvalidateDirtyLines();
 }
 
-void CViewDocument::OnStartReached()
+void CViewDocument::OnStartReached(const File::TEnd& end)
 {
     m_ReadBackward.Reset();
+    if (const auto message = EndMessage(end, m_strFileName))
+        m_Screen.ShowMessage(*message);
     FillRowsAboveFromBelow();
     m_Screen.Repaint();
 }
@@ -588,9 +591,11 @@ void CViewDocument::OnLine(const std::wstring& lineText, TPosition start, TPosit
     }
 }
 
-void CViewDocument::OnEnd()
+void CViewDocument::OnEnd(const File::TEnd& end)
 {
     m_ReadForward.Reset();
+    if (const auto message = EndMessage(end, m_strFileName))
+        m_Screen.ShowMessage(*message);
     // The file ended before the rows below were filled: its end goes to the bottom row and the
     // rows this opens above are read, unless the file's start is on the screen too.
     if (m_nRowsToFill > 0 && (m_Lines.IsEmpty() || m_Lines.FirstLineStart() != 0)) {

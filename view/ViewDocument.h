@@ -121,10 +121,10 @@ public:
 private:
     // IReadBackward
     void OnLineBefore(const std::wstring& text, File::TPosition start, File::TPosition end) override;
-    void OnStartReached() override;
+    void OnStartReached(const File::TEnd& end) override;
     // IReadForward
     void OnLine(const std::wstring& text, File::TPosition start, File::TPosition end) override;
-    void OnEnd() override;
+    void OnEnd(const File::TEnd& end) override;
     // IMonitor
     void OnFileGrown(const File::TMonitor* monitor, File::TPosition oldSize, File::TPosition newSize) override;
     void OnFileChanged(const File::TMonitor* monitor) override;

@@ -1,5 +1,6 @@
 #include "ViewGoToTime.h"
 
+#include "EndMessage.h"
 #include "FrameworkLock.h"
 #include "TimeQuery.h"
 
@@ -68,8 +69,13 @@ CViewGoToTime::TOutcome CViewGoToTime::OutcomeOf(const File::TGoToTimeResult& re
 
 void CViewGoToTime::OnGoToTimeEnd(const File::TGoToTime* request, const File::TGoToTimeResult& result)
 {
-    if (request != request_.Get())
-        return;  // a task stopped before: never heard, but never mistaken for the running one
+    // A task stopped before: never heard, but never mistaken for the running one. (A task that
+    // found no thread ends inside its start, before its handle is held.)
+    if (request_ && request != request_.Get())
+        return;
     request_.Reset();
-    client_.OnGoToTime(OutcomeOf(result));
+    TOutcome outcome = OutcomeOf(result);
+    if (const auto failure = EndMessage(result.end, request->path))
+        outcome.message = *failure;
+    client_.OnGoToTime(outcome);
 }

@@ -1,5 +1,6 @@
 #include "ViewSearch.h"
 
+#include "EndMessage.h"
 #include "FileStatus.h"
 #include "FrameworkLock.h"
 #include "ViewDocument.h"
@@ -93,7 +94,8 @@ void CViewSearch::Start(int direction, bool acrossFiles)
         m_Find = File::FindForward(path, text, from, acrossFiles, *this);
         m_iFrom = acrossFiles ? -1 : from;
     }
-    m_Screen.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
+    if (m_Find)
+        m_Screen.ShowMessage(TMessage::Running(Noted(L"Searching for " + text + L"...")));
 }
 
 void CViewSearch::Cancel()
@@ -133,15 +135,17 @@ bool CViewSearch::HasTextToFind() const
     return boxHasText || m_Document.Selection().IsTextOnOneLine();
 }
 
-void CViewSearch::OnNotFound(const File::TFind* find)
+void CViewSearch::OnNotFound(const File::TFind* find, const File::TEnd& end)
 {
     // The engine never reports after a stop; a report of another search is ignored all the same.
-    if (find != m_Find.Get())
+    // (A search that found no thread ends inside its start, before its handle is held.)
+    if (m_Find && find != m_Find.Get())
         return;
     const std::wstring text = find->text;
     m_Document.Select(-1, -1, false);
     m_Find.Reset();
-    m_Screen.ShowMessage(TMessage::Told(kNotFoundBitmap, Noted(text + L" was not found")));
+    const std::optional<TMessage> failure = EndMessage(end, m_Document.FileName());
+    m_Screen.ShowMessage(failure ? *failure : TMessage::Told(kNotFoundBitmap, Noted(text + L" was not found")));
     m_Screen.GiveFocus();
 }
 

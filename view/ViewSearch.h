@@ -67,7 +67,7 @@ public:
 
 private:
     // IFind: the running search's reports (the engine's worker, framework lock held).
-    void OnNotFound(const File::TFind* find) override;
+    void OnNotFound(const File::TFind* find, const File::TEnd& end) override;
     void OnFound(const File::TFind* find, const std::wstring& path, File::TPosition matchStart,
                  File::TPosition matchEnd) override;
     void OnProgress(const File::TFind* find, const std::wstring& path, int percent) override;

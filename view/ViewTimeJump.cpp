@@ -17,7 +17,8 @@ bool CViewTimeJump::Start(const std::wstring& text, std::wstring& why)
     if (!m_Task.Start(m_Document.FileName(), text, top, why))
         return false;
     m_eDirection = EDirection::eEither;
-    m_Screen.ShowMessage(CViewGoToTime::RunningMessage(text));
+    if (m_Task.Running())
+        m_Screen.ShowMessage(CViewGoToTime::RunningMessage(text));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "CopyToClipBoard.h"
 #include "FrameworkLock.h"
 #include "TestFiles.h"
+#include "TestHooks.h"
 #include "WorkerThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +49,11 @@ public:
         this->text = text.ToString();
         End();
     }
-    void OnCopyFailed(std::wstring message) override
+    void OnCopyFailed(std::wstring message, const File::TEnd& end) override
     {
         Note();
         failure = std::move(message);
+        endReason = end.reason;
         End();
     }
     void OnCopyProgress(int perMille) override
@@ -78,6 +80,7 @@ public:
     bool stopped = false;
     int callbacksAfterStop = 0;
     int ends = 0;
+    File::EEndReason endReason = File::EEndReason::eEndReached;  // of OnCopyFailed
     std::vector<int> progress;
     std::optional<std::string> text;
     std::optional<std::wstring> failure;
@@ -196,6 +199,45 @@ TEST_F(Copy, AFileThatChangesWhileCopiedGivesAReadFailureAndNoText)
         EXPECT_EQ(client.failure, std::wstring(File::kCopyReadFailed)) << changeIndex;
         ++changeIndex;
     }
+}
+
+// Beside its message, a failed copy says why: a path it cannot open, a file truncated under it,
+// memory refused to it, no thread to run it.
+TEST_F(Copy, AFailedCopySaysWhy)
+{
+    const auto path = dir / "copied";
+    std::string lines;
+    for (int i = 0; lines.size() < (1u << 20); ++i)
+        lines += "line " + std::to_string(i) + " of the copied file\n";
+    enum class EFault { eFolder, eTruncated, eAllocationRefused, eNoThread };
+    const std::pair<EFault, File::EEndReason> cases[] = {
+        {EFault::eFolder, File::EEndReason::eCannotOpen},
+        {EFault::eTruncated, File::EEndReason::eFileChanged},
+        {EFault::eAllocationRefused, File::EEndReason::eOutOfMemory},
+        {EFault::eNoThread, File::EEndReason::eNoThread},
+    };
+    for (const auto& [fault, reason] : cases) {
+        SCOPED_TRACE(int(fault));
+        WriteFile(path, lines);
+        int judged = 0;
+        const File::TLineAccept truncateOnce = [&](const std::wstring&) {
+            if (++judged == 10)
+                std::filesystem::resize_file(path, lines.size() / 2);
+            return true;
+        };
+        if (fault == EFault::eAllocationRefused)
+            File::TestHooks::RefuseNextAllocation();
+        if (fault == EFault::eNoThread)
+            CWorkerThreadPool::RefuseThreadsForTest(1);
+        CopyClient client;
+        client.Start(fault == EFault::eFolder ? dir.Path() : path, 0, static_cast<TPosition>(lines.size()),
+                     fault == EFault::eTruncated ? truncateOnce : File::TLineAccept());
+        ASSERT_TRUE(client.WaitForTaskEnd());
+        EXPECT_FALSE(client.text.has_value());
+        EXPECT_EQ(client.ends, 1);
+        EXPECT_EQ(client.endReason, reason);
+    }
+    File::TestHooks::AllowAllocations();
 }
 
 // A task that cannot even start reading says so: the client never waits on a silent task.

@@ -36,7 +36,11 @@ struct TProgress {
 // thread with the framework lock held, as a view's handler would.
 class CRecordingClient : public File::IFind {
 public:
-    void OnNotFound(const File::TFind* find) override { End(find, false, L"", -1, -1); }
+    void OnNotFound(const File::TFind* find, const File::TEnd& why) override
+    {
+        endReason = why.reason;
+        End(find, false, L"", -1, -1);
+    }
     void OnFound(const File::TFind* find, const std::wstring& path, TPosition start, TPosition end) override
     {
         End(find, true, path, start, end);
@@ -87,6 +91,7 @@ public:
     std::wstring foundPath;
     TPosition start = -1, end = -1;
     std::vector<TProgress> progress;
+    File::EEndReason endReason = File::EEndReason::eEndReached;  // of the last OnNotFound
     bool afterEnd = false;  // a callback came after the end or for a stranger
 
 private:
@@ -591,7 +596,7 @@ private:
     class CSearch : public File::IFind {
     public:
         CSearch(CStressClient& owner, std::intptr_t id) : owner_(owner), id_(id) {}
-        void OnNotFound(const File::TFind* find) override { owner_.End(id_, find); }
+        void OnNotFound(const File::TFind* find, const File::TEnd&) override { owner_.End(id_, find); }
         void OnFound(const File::TFind* find, const std::wstring&, TPosition, TPosition) override
         {
             owner_.End(id_, find);

@@ -120,11 +120,11 @@ protected:
         TestSupport::WriteFile(path, bytes);
         if (writeTime)
             TestSupport::SetWriteTime(path, *writeTime);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        EXPECT_GE(fd, 0);
-        TGoToTimeResult result = File::FindTimeInFile(fd, static_cast<TPosition>(bytes.size()), query, reference);
-        ::close(fd);
-        return result;
+        const File::TOpenedSource opened = File::OpenByteSource(Wide(path));
+        EXPECT_TRUE(opened.source);
+        if (!opened.source)
+            return {};
+        return File::FindTimeInFile(*opened.source, static_cast<TPosition>(bytes.size()), query, reference);
     }
 
     // Checks the answer for a time against the plain reading: found where the contract allows,
@@ -374,23 +374,22 @@ TEST_F(GoToTime, GrowingFileIsSearchedAsItWasWhenTheSearchStarted)
     const auto path = dir_ / "growing.log";
     const std::string bytes = TraceWithContinuations(1 << 20, kBase, 10, 7);
     TestSupport::WriteFile(path, bytes);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    const File::TOpenedSource opened = File::OpenByteSource(Wide(path));
+    ASSERT_TRUE(opened.source);
     const auto size = static_cast<TPosition>(bytes.size());
     const int64_t later = StampedLines(bytes).back().millis + 60000;
     TestSupport::AppendFile(path, TraceWithContinuations(1 << 20, later, 10, 8));
 
-    TGoToTimeResult result = File::FindTimeInFile(fd, size, Absolute(later), 0);
+    TGoToTimeResult result = File::FindTimeInFile(*opened.source, size, Absolute(later), 0);
     EXPECT_EQ(result.outcome, EGoToTime::eEndsBefore);
     EXPECT_LT(result.lineStart, size);
     EXPECT_LE(result.lineEnd, size);
 
     // Truncated (a rotation that empties it): ends as for a vanished file, not with a wrong line.
     ASSERT_EQ(::truncate(path.c_str(), size / 3), 0);
-    result = File::FindTimeInFile(fd, size, Absolute(kBase + 10 * 30000), 0);
+    result = File::FindTimeInFile(*opened.source, size, Absolute(kBase + 10 * 30000), 0);
     EXPECT_EQ(result.outcome, EGoToTime::eUnreadable);
     EXPECT_EQ(result.lineStart, -1);
-    ::close(fd);
 }
 
 // A stack trace of many lines at the end, far longer than a probe looks: the stamp before it is

@@ -48,10 +48,11 @@ public:
             handle.Reset();
         cv_.notify_all();
     }
-    void OnEnd() override
+    void OnEnd(const File::TEnd& end) override
     {
         std::lock_guard lock(mutex_);
         ++ends;
+        lastEnd = end;
         handle.Reset();
         cv_.notify_all();
     }
@@ -60,6 +61,7 @@ public:
 
     std::vector<DeliveredLine> lines;
     int ends = 0;
+    File::TEnd lastEnd;  // how the last reading ended
     File::ReadForward::CReadHandle handle;
 
 private:
@@ -87,10 +89,11 @@ public:
             handle.Reset();
         cv_.notify_all();
     }
-    void OnStartReached() override
+    void OnStartReached(const File::TEnd& end) override
     {
         std::lock_guard lock(mutex_);
         ++ends;
+        lastEnd = end;
         handle.Reset();
         cv_.notify_all();
     }
@@ -99,6 +102,7 @@ public:
 
     std::vector<DeliveredLine> lines;
     int ends = 0;
+    File::TEnd lastEnd;  // how the last reading ended
     File::ReadBackward::CReadHandle handle;
 
 private:

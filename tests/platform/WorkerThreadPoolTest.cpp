@@ -204,4 +204,25 @@ TEST(WorkerThreadPool, AnEscapingExceptionLeavesTheWorkerInThePool)
     pool.Shutdown();
 }
 
+// A start that finds no thread says so and leaves the task unrun, its argument the caller's;
+// that holds with an idle worker at hand too, and the starts after it run as before.
+TEST(WorkerThreadPool, AStartThatFindsNoThreadSaysSoAndTheNextStartRuns)
+{
+    CWorkerThreadPool pool;
+    pool.Activate();
+    for (const bool idleWorkerAtHand : {false, true}) {
+        TGate refused;
+        CWorkerThreadPool::RefuseThreadsForTest(1);
+        EXPECT_FALSE(pool.StartThread(GateTask, &refused, L"Refused")) << idleWorkerAtHand;
+        TGate next;
+        next.release.Set();
+        ASSERT_TRUE(pool.StartThread(GateTask, &next, L"Next"));
+        ASSERT_TRUE(next.finished.Wait(kLimit));
+        ASSERT_TRUE(WaitUntil([&] { return pool.IdleCount() == pool.ThreadCount(); }));
+        EXPECT_EQ(refused.thread.load(), std::thread::id{}) << idleWorkerAtHand;
+    }
+    EXPECT_EQ(pool.ThreadCount(), 1u);
+    pool.Shutdown();
+}
+
 }  // namespace

@@ -1,0 +1,32 @@
+#include "ByteSource.h"
+
+#include "PathString.h"
+#include "PlainFileSource.h"
+
+#include <sys/stat.h>
+#include <system_error>
+
+namespace File {
+
+std::wstring ErrorText(int error)
+{
+    return Qel::Ng::PathFromBytes(std::generic_category().message(error));
+}
+
+TOpenedSource OpenByteSource(const std::wstring& path)
+{
+    return CPlainFileSource::Open(path);
+}
+
+bool SourceIsAt(const IByteSource& source, const std::wstring& path)
+{
+    const TSourceIdentity open = source.Identity();
+    if (!open.known || open.removed)
+        return false;
+    struct stat named {};
+    if (::stat(Qel::Ng::PathToBytes(path).c_str(), &named) != 0)
+        return false;
+    return open.device == static_cast<uint64_t>(named.st_dev) && open.inode == static_cast<uint64_t>(named.st_ino);
+}
+
+}  // namespace File
