@@ -59,8 +59,14 @@ protected:
 
 TEST_F(EndMessageTest, EveryReasonATaskEndedEarlyReachesTheMessageBar)
 {
-    // Several of the search's blocks, so that it reports progress before it is done.
-    const auto big = dir / "big.log";
+    // Several of the search's blocks, so that it reports progress before it is done. Each case
+    // has a file of its own: rewriting the file the view still follows would start reads of its
+    // own, which could meet the hook meant for the case.
+    const auto truncated = dir / "truncated.log";
+    const auto refused = dir / "refused.log";
+    const auto threadless = dir / "threadless.log";
+    for (const auto& file : {truncated, refused, threadless})
+        WriteFile(file, std::string(4 << 20, 'x'));
     const std::wstring folder = Wide(dir.Path());
     enum class EAction { eOpen, eSearch };
     const struct {
@@ -72,22 +78,28 @@ TEST_F(EndMessageTest, EveryReasonATaskEndedEarlyReachesTheMessageBar)
     } cases[] = {
         {"a folder searched", folder, EAction::eSearch, [] {},
          L"Cannot open " + folder + L": " + File::ErrorText(EISDIR)},
-        {"a file truncated during the search", Wide(big), EAction::eSearch,
-         [&] { bar.onProgress = [&] { ASSERT_EQ(::truncate(big.c_str(), 10), 0); }; },
-         Wide(big) + L" changed while it was being read"},
-        {"an allocation refused to the reader", Wide(big), EAction::eOpen,
-         [] { File::TestHooks::RefuseNextAllocation(); }, L"Out of memory while reading " + Wide(big)},
-        {"no thread for the search", Wide(big), EAction::eSearch,
-         [] { CWorkerThreadPool::RefuseThreadsForTest(1); }, L"No thread could be started to read " + Wide(big)},
+        {"an allocation refused to the reader", Wide(refused), EAction::eOpen,
+         [] { File::TestHooks::RefuseNextAllocation(); }, L"Out of memory while reading " + Wide(refused)},
+        {"no thread for the search", Wide(threadless), EAction::eSearch,
+         [] { CWorkerThreadPool::RefuseThreadsForTest(1); },
+         L"No thread could be started to read " + Wide(threadless)},
+        // Last: the view reads the truncated file again afterwards, on its own time.
+        {"a file truncated during the search", Wide(truncated), EAction::eSearch,
+         [&] { bar.onProgress = [&] { ASSERT_EQ(::truncate(truncated.c_str(), 10), 0); }; },
+         Wide(truncated) + L" changed while it was being read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(big, std::string(4 << 20, 'x'));
         const std::size_t said = bar.Texts().size();
         if (c.action == EAction::eSearch) {
             view->Document().OpenFile(c.path);
             ASSERT_TRUE(WaitSettled());
         }
+        // Only the file's monitor still busy: no task of before can meet the hook meant for this case.
+        ASSERT_TRUE(window.WaitUntil([] {
+            const CWorkerThreadPool& pool = CWorkerThreadPool::Instance();
+            return pool.ThreadCount() - pool.IdleCount() <= 1;
+        }));
         c.fault();
         if (c.action == EAction::eSearch)
             view->OnCommand(CViewSearch::kCommandFindNext);
