@@ -1,6 +1,6 @@
 #include "Monitor.h"
 
-#include "FileStatus.h"
+#include "ByteSource.h"
 #include "FrameworkLock.h"
 #include "WorkerThreadPool.h"
 
@@ -12,13 +12,18 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
 
-// A failing query counts as a missing file.
+// Asked of the source the readers would read, so that the size counts the bytes they hand out;
+// opened afresh at every look, as no handle may be kept. A path that cannot be opened as a source
+// (missing, a folder, a device) counts as a missing file.
 bool QuerySize(const std::wstring& path, TPosition& size)
 {
-    const TFileStatus status = StatusOf(path);
-    if (!status.Exists())
+    const TOpenedSource opened = OpenByteSource(path);
+    if (!opened.source)
         return false;
-    size = status.size;
+    const TPosition now = opened.source->Size();
+    if (now < 0)
+        return false;
+    size = now;
     return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Watches one file by path ("CMonitor" task): a size query every 50 ms, no handle kept open, so the
-// writer may move, rename or delete the file at will. Growth is reported with OnFileGrown, shrinking
-// or disappearance with OnFileChanged, each on the task's thread under the framework lock and never
-// after the client reset its handle (which takes the framework lock); the task ends within its
-// current step. The caller of StartMonitor stores the handle under the framework lock.
+// Watches one file by path ("CMonitor" task): its source's size every 50 ms, no handle kept open,
+// so the writer may move, rename or delete the file at will. Growth is reported with OnFileGrown,
+// shrinking or disappearance with OnFileChanged, each on the task's thread under the framework
+// lock and never after the client reset its handle (which takes the framework lock); the task
+// ends within its current step. The caller of StartMonitor stores the handle under the framework
+// lock.
 
 #include "Event.h"
 #include "LineFile.h"
