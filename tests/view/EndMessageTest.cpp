@@ -1,5 +1,6 @@
 // A task that ends short of its work says why in the message bar: a file the search cannot open,
-// a file truncated under the search, memory refused to the reader, no thread for the search.
+// a file truncated under the search, memory refused to the reader, no thread for the search or
+// for the first read of a file being opened.
 // The faults are real where they can be (a folder, a truncation while the search runs) and come
 // from the engine's and the pool's test hooks where they cannot.
 
@@ -65,7 +66,8 @@ TEST_F(EndMessageTest, EveryReasonATaskEndedEarlyReachesTheMessageBar)
     const auto truncated = dir / "truncated.log";
     const auto refused = dir / "refused.log";
     const auto threadless = dir / "threadless.log";
-    for (const auto& file : {truncated, refused, threadless})
+    const auto unopened = dir / "unopened.log";
+    for (const auto& file : {truncated, refused, threadless, unopened})
         WriteFile(file, std::string(4 << 20, 'x'));
     const std::wstring folder = Wide(dir.Path());
     enum class EAction { eOpen, eSearch };
@@ -75,6 +77,7 @@ TEST_F(EndMessageTest, EveryReasonATaskEndedEarlyReachesTheMessageBar)
         EAction action;
         std::function<void()> fault;
         std::wstring text;
+        bool stays = false;  // nothing the view does after it takes it off the bar
     } cases[] = {
         {"a folder searched", folder, EAction::eSearch, [] {},
          L"Cannot open " + folder + L": " + File::ErrorText(EISDIR)},
@@ -83,6 +86,10 @@ TEST_F(EndMessageTest, EveryReasonATaskEndedEarlyReachesTheMessageBar)
         {"no thread for the search", Wide(threadless), EAction::eSearch,
          [] { CWorkerThreadPool::RefuseThreadsForTest(1); },
          L"No thread could be started to read " + Wide(threadless)},
+        // The first read of a file being opened: what the opening takes off the bar comes before it.
+        {"no thread for the file's first read", Wide(unopened), EAction::eOpen,
+         [] { CWorkerThreadPool::RefuseThreadsForTest(1); },
+         L"No thread could be started to read " + Wide(unopened), true},
         // Last: the view reads the truncated file again afterwards, on its own time.
         {"a file truncated during the search", Wide(truncated), EAction::eSearch,
          [&] { bar.onProgress = [&] { ASSERT_EQ(::truncate(truncated.c_str(), 10), 0); }; },
@@ -116,5 +123,7 @@ TEST_F(EndMessageTest, EveryReasonATaskEndedEarlyReachesTheMessageBar)
         ASSERT_TRUE(WaitSettled());
         CFrameworkLockGuard lock;
         EXPECT_EQ(bar.images[std::size_t(index())], TMessage::kBadImage);
+        if (c.stays)
+            EXPECT_EQ(bar.Text(), c.text);
     }
 }
