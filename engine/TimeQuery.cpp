@@ -8,18 +8,18 @@ namespace {
 
 constexpr const wchar_t* kExample = L"such as 2024-03-01 10:42:00, 10:42 or -10m";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // minDigits..maxDigits digits, not followed by another digit.
 bool Digits(const std::string& s, std::size_t& at, int minDigits, int maxDigits, int64_t& value)
 {
     int n = 0;
     value = 0;
-    while (at < s.size() && IsDigit(s[at]) && n < maxDigits) {
+    while (at < s.size() && IsAsciiDigit(s[at]) && n < maxDigits) {
         value = value * 10 + (s[at++] - '0');
         ++n;
     }
-    return n >= minDigits && (at >= s.size() || !IsDigit(s[at]));
+    return n >= minDigits && (at >= s.size() || !IsAsciiDigit(s[at]));
 }
 
 bool Expect(const std::string& s, std::size_t& at, char c)

@@ -65,9 +65,10 @@ bool Fail(TAsyncTcp64Error* error, std::uint32_t code, std::int32_t detail = 0)
     return false;
 }
 
-enum TWatchdogState { wsIdle = 0, wsAwaitingResponse = 1, wsAnswered = 2 };
-
 }  // namespace
+
+// Where a connection's watchdog stands; a member of the private class's records, so not file-local.
+enum TWatchdogState { wsIdle = 0, wsAwaitingResponse = 1, wsAnswered = 2 };
 
 class CAsyncTcp64::CPrivate : public TimersV2::ITimers {
 public:

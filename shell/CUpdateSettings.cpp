@@ -6,16 +6,16 @@ namespace Ulka::Shell {
 
 namespace {
 
-const QString kSection = QStringLiteral("LiveUpdate");
+const QString kLiveUpdateSection = QStringLiteral("LiveUpdate");
 
 std::string Text(CProfile& profile, const char* name)
 {
-    return profile.GetValue(kSection, QString::fromLatin1(name)).toString().trimmed().toStdString();
+    return profile.GetValue(kLiveUpdateSection, QString::fromLatin1(name)).toString().trimmed().toStdString();
 }
 
 unsigned short Port(CProfile& profile, const char* name, unsigned short defaultPort)
 {
-    const int port = profile.GetInt(kSection, QString::fromLatin1(name), defaultPort);
+    const int port = profile.GetInt(kLiveUpdateSection, QString::fromLatin1(name), defaultPort);
     return port > 0 && port < 65536 ? static_cast<unsigned short>(port) : defaultPort;
 }
 
@@ -29,7 +29,7 @@ TUpdateSettings TUpdateSettings::Read(CProfile& profile)
     settings.updateServer.host = Text(profile, "UpdateServer");
     settings.updateServer.port = Port(profile, "UpdateServerPort", 21);
     settings.updateServer.user = Text(profile, "User");
-    settings.updateServer.password = profile.GetValue(kSection, QStringLiteral("Password")).toString().toStdString();
+    settings.updateServer.password = profile.GetValue(kLiveUpdateSection, QStringLiteral("Password")).toString().toStdString();
     settings.updateServer.publicKeyHex = Text(profile, "PublicKey");
     return settings;
 }

@@ -47,14 +47,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using TTaskPointer = std::shared_ptr<CVersionConnection::TTask>;
 
-std::wstring Widen(const std::string& text)
+std::wstring WidenBytes(const std::string& text)
 {
     return std::wstring(text.begin(), text.end());
 }
 
 std::wstring SystemText(int error)
 {
-    return Widen(std::strerror(error));
+    return WidenBytes(std::strerror(error));
 }
 
 std::string Framed(std::int8_t type, const std::string& body)
@@ -240,7 +240,7 @@ void Run(const TTaskPointer& task)
     addrinfo* found = nullptr;
     const int code = ::getaddrinfo(task->host.c_str(), std::to_string(task->port).c_str(), &hints, &found);
     if (code != 0) {
-        const std::wstring error = Widen(code == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(code));
+        const std::wstring error = WidenBytes(code == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(code));
         Deliver(task, [&](IVersionConnectionEvents& events) { events.OnResolveFailed(code, error); });
         return;
     }

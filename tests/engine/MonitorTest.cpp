@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace TestSupport;
 using File::TPosition;
@@ -50,6 +51,7 @@ public:
 
     File::CMonitorHandle handle;
     bool stopInsideNextReport = false;
+    std::function<void()> justBeforeThatStop;  // runs inside that report, before the stop
     std::vector<Report> reports;
 
 private:
@@ -59,8 +61,11 @@ private:
         EXPECT_EQ(monitor, handle.Get());
         std::lock_guard lock(mutex_);
         reports.push_back(report);
-        if (stopInsideNextReport)
+        if (stopInsideNextReport) {
+            if (justBeforeThatStop)
+                justBeforeThatStop();
             handle.Reset();
+        }
         cv_.notify_all();
     }
     std::mutex mutex_;
@@ -158,14 +163,16 @@ TEST_F(Monitor, NoReportAfterStopAlsoFromInsideAReport)
     const auto path = dir / "stopped.log";
     WriteFile(path, "x");
     client.stopInsideNextReport = true;
+    // Growth the monitor has not seen is there before it is stopped: any further look would
+    // report it.
+    client.justBeforeThatStop = [&] { AppendFile(path, "z"); };
     StartOn(path);
     LetTheMonitorLook();
     AppendFile(path, "y");
     ASSERT_TRUE(client.WaitForReports(1));
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
         AppendFile(path, "z");
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
+    // The monitor's task has ended once every worker of the pool is idle: no look comes after.
     ASSERT_TRUE(WaitForIdlePool());
     EXPECT_EQ(client.Reports().size(), 1u);
 }

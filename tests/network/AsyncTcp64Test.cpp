@@ -493,7 +493,9 @@ TEST_F(AsyncTcp64, LocalClosesAreReportedOnce)
         sender.Close();
         ASSERT_TRUE(WaitForEvent("closed 32"));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A second report would come from a worker; the shutdown returns once every worker has ended,
+    // and with no connection left it reports nothing of its own.
+    layer.Shutdown();
     EXPECT_EQ(recorder.Events(), (std::vector<std::string>{"accept", "closed 34", "accept", "closed 32"}));
 }
 

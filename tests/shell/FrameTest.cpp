@@ -52,7 +52,7 @@ using TestSupport::WaitFor;
 namespace {
 
 // The name as the program sees it, whatever the C library's locale.
-std::wstring Wide(const std::filesystem::path& path) { return Qel::Ng::PathFromBytes(path.string()); }
+std::wstring WidePath(const std::filesystem::path& path) { return Qel::Ng::PathFromBytes(path.string()); }
 
 class Frame : public ::testing::Test {
 protected:
@@ -356,23 +356,23 @@ TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
     for (int i = 1; i <= 200; ++i)
         bytes += "line " + std::to_string(i) + " Queue::Push(item)\n";
     TestSupport::WriteFile(path, bytes);
-    Make(Wide(path));
+    Make(WidePath(path));
     CUlkaViewWnd* view = frame->View();
     ASSERT_TRUE(WaitFor([&] {
         CFrameworkLockGuard lock;
         return view->View().Document().Lines().GetCount() > 5 && !view->View().Document().IsReadingBackward();
     }));
-    EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(Wide(path)) + " - Ulka Viewer "));
+    EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(WidePath(path)) + " - Ulka Viewer "));
     ASSERT_FALSE(recent.Entries().empty());
-    EXPECT_EQ(recent.Entries().front(), Wide(path));
+    EXPECT_EQ(recent.Entries().front(), WidePath(path));
     // The "Recent File" submenu shows the names as they are; a '&' is no mnemonic.
     const auto ampersand = dir / "R&D.log";
-    recent.Add(Wide(ampersand));
+    recent.Add(WidePath(ampersand));
     QAction* recentEntry = frame->Action(ID_FILE_MRU_FILE1);
     ASSERT_TRUE(recentEntry->menu());
     EXPECT_TRUE(recentEntry->isEnabled());
     EXPECT_EQ(MenuTexts(recentEntry->menu()),
-              (QStringList{"&1 " + PathToQString(Wide(ampersand)).replace("&", "&&"), "&2 " + PathToQString(Wide(path))}));
+              (QStringList{"&1 " + PathToQString(WidePath(ampersand)).replace("&", "&&"), "&2 " + PathToQString(WidePath(path))}));
     recent.Remove(0);
 
     // A click on the bottom row selects that whole line; Copy becomes enabled.
@@ -399,9 +399,9 @@ TEST_F(Frame, OpensSelectsAndRemembersPlacementAndRecentFilesWithOddNames)
     CRecentFileList reloaded{16};
     reloaded.Load(profile);
     ASSERT_FALSE(reloaded.Entries().empty());
-    EXPECT_EQ(reloaded.Entries().front(), Wide(path));
-    EXPECT_TRUE(profile.GetBinary(CProfile::WindowPlacementSection(Wide(path)), "wpl").has_value());
-    Make(Wide(path));
+    EXPECT_EQ(reloaded.Entries().front(), WidePath(path));
+    EXPECT_TRUE(profile.GetBinary(CProfile::WindowPlacementSection(WidePath(path)), "wpl").has_value());
+    Make(WidePath(path));
     EXPECT_EQ(frame->size(), QSize(700, 480));
 }
 
@@ -416,14 +416,14 @@ TEST_F(Frame, DeleteAsksFirstAndOnlyYesRemovesTheFile)
     bytes.resize(1258291 - 1);
     bytes += '\n';
     TestSupport::WriteFile(path, bytes);
-    Make(Wide(path));
+    Make(WidePath(path));
     ASSERT_TRUE(WaitFor([&] {
         frame->UpdateCommandStates();
         return frame->Action(ID_FILE_DELETE)->isEnabled();
     }));
     auto* button = qobject_cast<QToolButton*>(frame->ToolBar()->widgetForAction(frame->Action(ID_FILE_DELETE)));
     ASSERT_NE(button, nullptr);
-    const QString question = "Delete " + PathToQString(Wide(path)) + " (1.2 MB)? This cannot be undone.";
+    const QString question = "Delete " + PathToQString(WidePath(path)) + " (1.2 MB)? This cannot be undone.";
 
     // Each answer in turn; the file stays until Yes.
     const struct {
@@ -457,7 +457,7 @@ TEST_F(Frame, DeleteAsksFirstAndOnlyYesRemovesTheFile)
     }
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_TRUE(WaitFor([&] { return frame->MessageBar()->isVisible(); }));
-    EXPECT_EQ(frame->MessageBar()->Text(), "Deleted " + PathToQString(Wide(path)) + " (1.2 MB)");
+    EXPECT_EQ(frame->MessageBar()->Text(), "Deleted " + PathToQString(WidePath(path)) + " (1.2 MB)");
 }
 
 // Tools ▸ Associate says in the message bar what it changed, or why it could not.
@@ -512,12 +512,12 @@ TEST_F(Frame, BadPathsOpenAnEmptyViewWithThePathInTheTitle)
         {fifo, QStringLiteral("%1 is a pipe (FIFO), not a file")},
     };
     for (const auto& [path, message] : cases) {
-        Make(Wide(path));
+        Make(WidePath(path));
         ASSERT_TRUE(WaitFor([&] { return frame->MessageBar()->isVisible(); })) << path;
         ASSERT_TRUE(TestSupport::WaitForPostedEvents());  // a box would have been asked for by now
-        EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(Wide(path)))) << path;
+        EXPECT_TRUE(frame->windowTitle().startsWith(PathToQString(WidePath(path)))) << path;
         EXPECT_TRUE(frame->MessageBar()->isVisible()) << path;
-        EXPECT_EQ(frame->MessageBar()->Text(), message.arg(PathToQString(Wide(path))));
+        EXPECT_EQ(frame->MessageBar()->Text(), message.arg(PathToQString(WidePath(path))));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << path;
         CFrameworkLockGuard lock;
         EXPECT_EQ(frame->View()->View().Document().Lines().GetCount(), 0) << path;
@@ -536,8 +536,6 @@ TEST_F(Frame, MalformedSettingsFallBackToTheirDefaults)
     recent.Load(profile);
     EXPECT_TRUE(recent.Entries().empty() || recent.Entries().front() == L"42");
 }
-
-}  // namespace
 
 // Each change to a state that an enable or check rule reads reaches the actions in the event
 // loop's next turn, with no poll: one turn of posted events, then the action shows the new state.
@@ -567,7 +565,7 @@ TEST_F(Frame, ActionStatesFollowTheViewsChangesWithinOneTurnOfTheEventLoop)
         bool enabled;
         bool checked;
     } rows[] = {
-        {"a file opened", lock([&] { view.Document().OpenFile(Wide(path)); }), ID_VIEW_GO_TO_TIME, true, false},
+        {"a file opened", lock([&] { view.Document().OpenFile(WidePath(path)); }), ID_VIEW_GO_TO_TIME, true, false},
         {"a file opened", {}, ID_VIEW_FOLLOW, true, true},
         {"a file opened", {}, ID_FILE_DELETE, true, false},
         {"a piece of one line selected", lock([&] { view.Document().Select(0, 4, false); }), ID_EDIT_COPY, true, false},
@@ -623,3 +621,5 @@ TEST_F(Frame, ActionStatesFollowTheViewsChangesWithinOneTurnOfTheEventLoop)
     oneTurn();
     EXPECT_FALSE(frame->Action(ID_FILTER_OVERVIEW)->isChecked());
 }
+
+}  // namespace

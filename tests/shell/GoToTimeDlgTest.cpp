@@ -42,7 +42,7 @@ QColor Over(const QColor& colour, const QColor& background)
                             float(colour.blueF() * alpha + background.blueF() * (1 - alpha)));
 }
 
-void ClearSettings()
+void ClearStoredSettings()
 {
     QSettings store(Ulka::Shell::CProfile::FileName(), QSettings::IniFormat);
     store.clear();
@@ -61,7 +61,7 @@ void TypeAndOk(CGoToTimeDlg& dialog, const QString& text)
 
 class GoToTimeDlg : public ::testing::Test {
 protected:
-    void SetUp() override { ClearSettings(); }
+    void SetUp() override { ClearStoredSettings(); }
 };
 
 TEST_F(GoToTimeDlg, NotATimeIsAnsweredUnderTheFieldAndTheDialogStaysOpen)

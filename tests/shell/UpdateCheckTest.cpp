@@ -129,7 +129,12 @@ TEST_F(UpdateCheck, TheHourlyCheckShowsTheNoticeOnlyForANewerVersion)
             EXPECT_TRUE(texts.contains(CDlgNewVersion::kNewerText));
         } else {
             server.Join();  // answered
-            QTest::qWait(300);  // and the later checks fail against the same port
+            // The later checks fail against the same port. Each check begins only after the one
+            // before handed its outcome on, so the second later connection follows the first
+            // failure's outcome, and the posted events then hold whatever either outcome queued.
+            server.CloseLaterConnections();
+            ASSERT_TRUE(WaitFor([&] { return server.laterConnections >= 2; }));
+            ASSERT_TRUE(TestSupport::WaitForPostedEvents());
             EXPECT_EQ(check->NewVersionNotice(), nullptr);
             EXPECT_EQ(check->Question(), nullptr);
             EXPECT_FALSE(box->isVisible());

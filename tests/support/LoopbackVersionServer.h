@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -63,6 +64,17 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
+    // After the served connection, accepts every later one and closes it at once, before any
+    // answer, and counts them: a test learns that a later query has begun (and will fail).
+    void CloseLaterConnections()
+    {
+        Join();
+        thread_ = std::thread([this] {
+            for (int fd; (fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++laterConnections)
+                ::close(fd);
+        });
+    }
+    std::atomic<int> laterConnections{0};
     bool fiveByteFraming = false;
     bool watchdogAnswered = false;
     TVersionInfo request;

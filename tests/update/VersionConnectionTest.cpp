@@ -27,7 +27,7 @@ using TestSupport::CLoopbackVersionServer;
 namespace {
 
 // What a query or the connection's user was told, in order.
-class CRecorder : public IQuery, public IVersionConnectionEvents {
+class CConnectionRecorder : public IQuery, public IVersionConnectionEvents {
 public:
     void OnQueryFailed(const std::wstring& message) override { Add(L"failed: " + message); }
     void OnQueryResult(std::uint32_t response) override { Add(L"result: " + std::to_wstring(response)); }
@@ -60,7 +60,7 @@ private:
     std::vector<std::wstring> events_;
 };
 
-TVersionInfo Request()
+TVersionInfo VersionRequest()
 {
     TVersionInfo info;
     info.applicationName = "ulka";
@@ -76,12 +76,12 @@ protected:
     // The one outcome of a query to host:port.
     std::wstring Ask(const std::string& host, unsigned short port, CVersionConnection::TLimits limits = {})
     {
-        CRecorder recorder;
+        CConnectionRecorder recorder;
         CTimers timers;
         std::vector<std::wstring> events;
         {
             CVersionConnection connection(limits);
-            CVersionServer server(host, port, Request(), connection, timers);
+            CVersionServer server(host, port, VersionRequest(), connection, timers);
             TQueryId id = 0;
             EXPECT_TRUE(server.Query(&recorder, id));
             events = recorder.WaitFor(1);
@@ -149,7 +149,7 @@ TEST_F(VersionConnection, NoEventFollowsClose)
     // Closed at once, before the connection is made, and closed after connecting: nothing more.
     for (const bool afterConnected : {false, true}) {
         CLoopbackVersionServer server(CLoopbackVersionServer::eSilent);
-        CRecorder recorder;
+        CConnectionRecorder recorder;
         CVersionConnection connection;
         std::wstring reason;
         {
@@ -160,7 +160,7 @@ TEST_F(VersionConnection, NoEventFollowsClose)
         }
         if (afterConnected) {
             ASSERT_EQ(recorder.WaitFor(1), std::vector<std::wstring>{L"connected"});
-            EXPECT_TRUE(connection.Send(EncodeVersionRequest(Request())));
+            EXPECT_TRUE(connection.Send(EncodeVersionRequest(VersionRequest())));
             connection.Close();
             EXPECT_FALSE(connection.Send("late"));
             server.Join();  // the server saw the client go
@@ -177,7 +177,7 @@ TEST_F(VersionConnection, NoEventFollowsClose)
 
 TEST_F(VersionConnection, AStartWithoutAServerOrAnEventsObjectFailsAtOnce)
 {
-    CRecorder recorder;
+    CConnectionRecorder recorder;
     CVersionConnection connection;
     std::wstring reason;
     EXPECT_FALSE(connection.Start("", 1084, &recorder, reason));

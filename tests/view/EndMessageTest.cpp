@@ -35,8 +35,6 @@ public:
     std::function<void()> onProgress;
 };
 
-}  // namespace
-
 class EndMessageTest : public ViewFixture {
 protected:
     void SetUp() override
@@ -123,7 +121,10 @@ TEST_F(EndMessageTest, EveryReasonATaskEndedEarlyReachesTheMessageBar)
         ASSERT_TRUE(WaitSettled());
         CFrameworkLockGuard lock;
         EXPECT_EQ(bar.images[std::size_t(index())], TMessage::kBadImage);
-        if (c.stays)
+        if (c.stays) {
             EXPECT_EQ(bar.Text(), c.text);
+        }
     }
 }
+
+}  // namespace

@@ -372,13 +372,12 @@ TEST_F(ViewScrolling, MissingFileFillsInWhenItAppearsAndReloadsItsEndWhenItShrin
     view->Document().OpenFile(Wide(path));
     EXPECT_TRUE(Texts().empty());
     EXPECT_TRUE(window.recentFiles.empty());
-    // The monitor takes its first look on its worker some time after OpenFile, and a file that is
-    // already there then counts as its baseline; growth after that is what brings the lines.
+    // The monitor took its first look in OpenFile, when the file was missing: the file appearing
+    // is growth, which brings its lines. The next growth comes once they are read: growth that
+    // comes while the first read from the end is still under way is not read on.
     WriteFile(path, "first\n");
-    // Whether this write is seen as growth or as the baseline is up to the monitor's timing, so the
-    // wait gives up after a while instead of failing: the growth below brings the lines either way.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    window.WaitUntil([&] { return !view->Document().Lines().IsEmpty() || std::chrono::steady_clock::now() > giveUp; });
+    ASSERT_TRUE(WaitForText(-1, L"first"));
+    ASSERT_TRUE(WaitSettled());
     AppendFile(path, "second\n");
     ASSERT_TRUE(WaitForText(-1, L"second"));
 
