@@ -40,6 +40,7 @@ bool CViewDocument::IsFollowingFile() const { CFrameworkLockGuard lock; return m
 bool CViewDocument::IsReadingBackward() const { CFrameworkLockGuard lock; return bool(m_ReadBackward); }
 bool CViewDocument::IsReadingForward() const { CFrameworkLockGuard lock; return bool(m_ReadForward); }
 int CViewDocument::LongestLine() const { CFrameworkLockGuard lock; return m_nLongestLine; }
+File::ETextEncoding CViewDocument::Encoding() const { CFrameworkLockGuard lock; return m_eEncoding; }
 int CViewDocument::FilterMode() const { CFrameworkLockGuard lock; return m_eFilterMode; }
 const TSelection& CViewDocument::Selection() const { return m_Selection; }
 

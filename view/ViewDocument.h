@@ -11,6 +11,7 @@
 #include "DocumentScreen.h"
 #include "LineFile.h"
 #include "LineScreen.h"
+#include "LineText.h"
 #include "Monitor.h"
 #include "ReadBackward.h"
 #include "ReadForward.h"
@@ -95,6 +96,8 @@ public:
     File::TPosition KnownFileSize() const;
     // The longest held text seen since the file was opened, in characters.
     int LongestLine() const;
+    // How the file's bytes are decoded into the held lines' text.
+    File::ETextEncoding Encoding() const;
 
     // What the document holds of a line: at most File::kLineHeadChars characters, and a longer
     // line's head followed by File::kLineGoesOnMark, as the readers deliver it; its start and end
@@ -176,5 +179,6 @@ private:
     std::shared_ptr<const File::ILineScreen> m_pLineScreen;  // the last one LineScreen made
     CViewFileProblem m_FileProblem;       // what the message bar says about the path
     int m_nLongestLine = 0;
+    File::ETextEncoding m_eEncoding = File::ETextEncoding::eBytes;
     EFilterMode m_eFilterMode = eHide;
 };
