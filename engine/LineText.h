@@ -33,11 +33,11 @@ inline bool IsFollowingByte(wchar_t c)
 }
 
 // The characters of a slot text, without the slots of following bytes.
-inline std::wstring VisibleText(std::wstring_view slots)
+inline std::wstring VisibleText(std::wstring_view slotText)
 {
     std::wstring text;
-    text.reserve(slots.size());
-    for (wchar_t c : slots)
+    text.reserve(slotText.size());
+    for (wchar_t c : slotText)
         if (!IsFollowingByte(c))
             text.push_back(c);
     return text;
