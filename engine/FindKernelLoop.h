@@ -46,6 +46,8 @@ struct TScan {
     bool Verify(std::size_t at) const
     {
         const uint8_t* p = block + at;
+        if (needle.caseFormCount != 0)
+            return MatchesWithCaseForms(needle, p, spent);
         for (std::size_t j = 0; j < needle.length; ++j) {
             if (needle.fold[p[j]] != needle.bytes[j]) {
                 spent += j + 1;

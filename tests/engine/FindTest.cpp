@@ -67,12 +67,12 @@ public:
     void Forward(const std::filesystem::path& path, const std::wstring& text, TPosition position, bool acrossFiles = false)
     {
         CFrameworkLockGuard lock;
-        handle = File::FindForward(Wide(path), text, position, acrossFiles, *this);
+        handle = File::FindForward(Wide(path), text, position, acrossFiles, encoding, *this);
     }
     void Backward(const std::filesystem::path& path, const std::wstring& text, TPosition position, bool acrossFiles = false)
     {
         CFrameworkLockGuard lock;
-        handle = File::FindBackward(Wide(path), text, position, acrossFiles, *this);
+        handle = File::FindBackward(Wide(path), text, position, acrossFiles, encoding, *this);
     }
 
     void Search(bool forward, const std::filesystem::path& path, const std::wstring& text, TPosition position,
@@ -85,6 +85,7 @@ public:
     }
 
     File::CFindHandle handle;
+    File::ETextEncoding encoding = File::ETextEncoding::eBytes;  // the searches' reading of the file
     std::function<void(int)> onProgress;
     int ends = 0;
     bool found = false;
@@ -565,9 +566,9 @@ public:
         ++current;
         CSearch& search = searches_.emplace_back(*this, current);
         if (forward)
-            handle = File::FindForward(path, text, position, false, search);
+            handle = File::FindForward(path, text, position, false, File::ETextEncoding::eBytes, search);
         else
-            handle = File::FindBackward(path, text, position, false, search);
+            handle = File::FindBackward(path, text, position, false, File::ETextEncoding::eBytes, search);
     }
     void Cancel()
     {
