@@ -3,6 +3,7 @@
 #include "EndMessage.h"
 #include "FileStatus.h"
 #include "FrameworkLock.h"
+#include "LineText.h"
 #include "ViewDocument.h"
 #include "ViewScreen.h"
 #include "ViewFindBox.h"
@@ -54,8 +55,14 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
             // Read here, on the GUI thread under the lock: never more than the cap.
             const TPosition capped =
                 std::min<TPosition>(selection.to, selection.from + TPosition(IFindBox::kMaxHistoryText));
-            text = File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, capped);
-            wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
+            if (m_Document.Encoding() == File::ETextEncoding::eBytes) {
+                text = File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, capped);
+                wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
+            } else {
+                const std::wstring slots = SelectedSlots(selection.from, capped);
+                text = File::VisibleText(slots);
+                wasCut = capped < selection.to && TPosition(slots.size()) == capped - selection.from;
+            }
         }
         if (text.empty())
             text = boxText;
@@ -67,6 +74,24 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
     else if (wasCut)
         m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, SelectionCutText()));
     return text;
+}
+
+std::wstring CViewSearch::SelectedSlots(TPosition from, TPosition to) const
+{
+    // The held line has the text the user sees; a selection that left the screen, or reaches
+    // into the trailing blanks the screen drops, is read again by the same line rule.
+    const TPosition length = to - from;
+    const int index = m_Document.FindLineIndex(from);
+    if (index >= 0) {
+        const File::CLine& line = *m_Document.Lines()[index];
+        const TPosition offset = from - line.start;
+        if (offset >= 0 && offset + length <= TPosition(line.text.size()))
+            return line.text.substr(std::size_t(offset), std::size_t(length));
+    }
+    std::wstring slots = File::CLineFile::ReadLineFromFile(m_Document.FileName(), from, std::size_t(length));
+    if (slots.size() > std::size_t(length))
+        slots.resize(std::size_t(length));  // a line cut at the length ends in a mark instead
+    return slots;
 }
 
 void CViewSearch::Start(int direction, bool acrossFiles)
@@ -87,11 +112,11 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     m_bBackward = direction == eBackward;
     if (m_bBackward) {
         const TPosition from = selection.Exists() ? selection.from : FileSizeOf(path);
-        m_Find = File::FindBackward(path, text, from, acrossFiles, *this);
+        m_Find = File::FindBackward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
         m_iFrom = acrossFiles ? -1 : from;
     } else {
         const TPosition from = selection.Exists() ? selection.to : 0;
-        m_Find = File::FindForward(path, text, from, acrossFiles, *this);
+        m_Find = File::FindForward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
         m_iFrom = acrossFiles ? -1 : from;
     }
     if (m_Find)

@@ -37,7 +37,8 @@ public:
     CViewSearch& operator=(const CViewSearch&) = delete;
 
     // The find box's text when the focus is in it, or when the selection is whole-line or spans
-    // lines; otherwise the selected text, or the find box's text when nothing is selected. A
+    // lines; otherwise the selected text (in UTF-8 the characters its bytes decode to, as the
+    // screen shows them), or the find box's text when nothing is selected. A
     // text that is not empty goes to the top of the find box's history. The selected text is
     // cut to IFindBox::kMaxHistoryText characters: with cut null the message bar then says so,
     // otherwise *cut tells the caller, who says it in its own messages.
@@ -72,6 +73,9 @@ private:
                  File::TPosition matchEnd) override;
     void OnProgress(const File::TFind* find, const std::wstring& path, int percent) override;
 
+    // The slot text of the selected bytes [from, to) of one line, decoded as the screen decodes
+    // them (UTF-8 and any encoding but bytes, which reads the bytes themselves).
+    std::wstring SelectedSlots(File::TPosition from, File::TPosition to) const;
     // The running search's message, led by the cut notice when its text was cut.
     std::wstring Noted(const std::wstring& text) const;
 
