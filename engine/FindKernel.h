@@ -43,10 +43,10 @@ struct TNeedle {
     std::size_t caseFormCount = 0;
 };
 
-// The full comparison of a candidate at `at` for a needle with case forms; a failed one adds
-// the bytes it compared to spent. Out of line, for every kernel: such candidates are rare once
-// both anchors agree.
-bool MatchesWithCaseForms(const TNeedle& needle, const uint8_t* at, std::size_t& spent);
+// Where a needle with case forms first differs from the bytes at `at`, or needle.length where it
+// agrees with them all: the full comparison of such a candidate. Out of line, for every kernel:
+// these candidates are rare once both anchors agree.
+std::size_t FirstDifferenceWithCaseForms(const TNeedle& needle, const uint8_t* at);
 
 // What a scan may spend on candidates that turn out not to match. A text that repeats itself (a
 // selection of like lines, a run of '=') over a block that repeats it too makes candidates that

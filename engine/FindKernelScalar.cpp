@@ -9,20 +9,6 @@ namespace File::FindKernel {
 
 namespace {
 
-// Whether the needle matches at `at`; a failed comparison is charged to the budget.
-bool MatchesAt(const TNeedle& needle, const uint8_t* at, std::size_t& spent)
-{
-    if (needle.caseFormCount != 0)
-        return MatchesWithCaseForms(needle, at, spent);
-    for (std::size_t j = 0; j < needle.length; ++j) {
-        if (needle.fold[at[j]] != needle.bytes[j]) {
-            spent += j + 1;
-            return false;
-        }
-    }
-    return true;
-}
-
 // The bytes from `from` up to `to` through the fold table.
 std::size_t FirstFoldedDifference(const TNeedle& needle, const uint8_t* at, std::size_t from, std::size_t to)
 {
@@ -32,8 +18,19 @@ std::size_t FirstFoldedDifference(const TNeedle& needle, const uint8_t* at, std:
     return to;
 }
 
-// Where the needle first differs from the bytes at `at`, or needle.length where it agrees with
-// them all.
+// Whether the needle matches at `at`; a failed comparison is charged to the budget.
+bool MatchesAt(const TNeedle& needle, const uint8_t* at, std::size_t& spent)
+{
+    const std::size_t j = needle.caseFormCount != 0 ? FirstDifferenceWithCaseForms(needle, at)
+                                                    : FirstFoldedDifference(needle, at, 0, needle.length);
+    if (j == needle.length)
+        return true;
+    spent += j + 1;
+    return false;
+}
+
+}  // namespace
+
 std::size_t FirstDifferenceWithCaseForms(const TNeedle& needle, const uint8_t* at)
 {
     std::size_t j = 0;
@@ -48,17 +45,6 @@ std::size_t FirstDifferenceWithCaseForms(const TNeedle& needle, const uint8_t* a
         j += 2;
     }
     return FirstFoldedDifference(needle, at, j, needle.length);
-}
-
-}  // namespace
-
-bool MatchesWithCaseForms(const TNeedle& needle, const uint8_t* at, std::size_t& spent)
-{
-    const std::size_t j = FirstDifferenceWithCaseForms(needle, at);
-    if (j == needle.length)
-        return true;
-    spent += j + 1;
-    return false;
 }
 
 std::size_t FindFirstScalar(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget)
