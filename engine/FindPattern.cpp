@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace File {
 
@@ -138,10 +139,12 @@ std::vector<FindKernel::TCaseForms> CaseFormsIn(const std::wstring& text)
     for (wchar_t c : text) {
         const std::size_t length = Utf8Length(c);
         const std::wstring forms = length == 2 ? CaseFormsOf(c) : std::wstring();
+        if (forms.size() > FindKernel::TCaseForms::kMost)
+            throw std::logic_error("a letter has more case forms than the search compares");
         if (forms.size() > 1) {
             FindKernel::TCaseForms character;
             character.offset = offset;
-            character.count = std::min(forms.size(), FindKernel::TCaseForms::kMost);
+            character.count = forms.size();
             for (std::size_t k = 0; k < character.count; ++k) {
                 uint8_t pair[2];
                 AppendUtf8Pair(pair, static_cast<char32_t>(forms[k]));
