@@ -4,6 +4,7 @@
 #include "FileStatus.h"
 #include "FrameworkLock.h"
 #include "LineText.h"
+#include "SelectedText.h"
 #include "ViewDocument.h"
 #include "ViewScreen.h"
 #include "ViewFindBox.h"
@@ -59,7 +60,8 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
                 text = File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, capped);
                 wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
             } else {
-                const std::wstring slots = SelectedSlots(selection.from, capped);
+                const std::wstring slots =
+                    File::SelectedSlotText(m_Document.Lines(), m_Document.FileName(), selection.from, capped);
                 text = File::VisibleText(slots);
                 wasCut = capped < selection.to && TPosition(slots.size()) == capped - selection.from;
             }
@@ -74,24 +76,6 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
     else if (wasCut)
         m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, SelectionCutText()));
     return text;
-}
-
-std::wstring CViewSearch::SelectedSlots(TPosition from, TPosition to) const
-{
-    // The held line has the text the user sees; a selection that left the screen, or reaches
-    // into the trailing blanks the screen drops, is read again by the same line rule.
-    const TPosition length = to - from;
-    const int index = m_Document.FindLineIndex(from);
-    if (index >= 0) {
-        const File::CLine& line = *m_Document.Lines()[index];
-        const TPosition offset = from - line.start;
-        if (offset >= 0 && offset + length <= TPosition(line.text.size()))
-            return line.text.substr(std::size_t(offset), std::size_t(length));
-    }
-    std::wstring slots = File::CLineFile::ReadLineFromFile(m_Document.FileName(), from, std::size_t(length));
-    if (slots.size() > std::size_t(length))
-        slots.resize(std::size_t(length));  // a line cut at the length ends in a mark instead
-    return slots;
 }
 
 void CViewSearch::Start(int direction, bool acrossFiles)

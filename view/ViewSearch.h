@@ -73,9 +73,6 @@ private:
                  File::TPosition matchEnd) override;
     void OnProgress(const File::TFind* find, const std::wstring& path, int percent) override;
 
-    // The slot text of the selected bytes [from, to) of one line, decoded as the screen decodes
-    // them (UTF-8 and any encoding but bytes, which reads the bytes themselves).
-    std::wstring SelectedSlots(File::TPosition from, File::TPosition to) const;
     // The running search's message, led by the cut notice when its text was cut.
     std::wstring Noted(const std::wstring& text) const;
 
