@@ -2,8 +2,8 @@
 // The filter set's line test judged for a block of raw bytes (text of the set's encoding as it
 // lies in the file) at once, so that a reader decodes only the lines that might pass. Each filter
 // text is looked for in the whole block with the engine's vector search, folded as the forward
-// search of that encoding folds, which takes in every byte of a line whose held text holds the
-// text; a line in which a text cannot occur is known not to contain it, and the list is walked
+// search of that encoding folds, which finds it in the bytes of every line whose held text holds
+// it; a line in which a text cannot occur is known not to contain it, and the list is walked
 // for such a line as Accept walks it. A line in which a text does occur, or that the block holds
 // only in part, is left to Accept. The option "Filter out lines without tracing" only ever
 // rejects, so the screen leaves it to Accept too.

@@ -7,6 +7,7 @@
 #include "FindPattern.h"
 #include "LineText.h"
 #include "PatternText.h"
+#include "Utf8Slots.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ TPiece PieceOf(wchar_t c)
 {
     TPiece piece;
     piece.bytes = File::PatternBytes(std::wstring(1, c), ETextEncoding::eUtf8).bytes;
-    piece.slots = File::FoldedPatternSlots(std::wstring(1, c), ETextEncoding::eUtf8);
-    piece.slots[0] = c;
+    piece.slots = TestSupport::Utf8Slots(std::wstring(1, c));
     return piece;
 }
 

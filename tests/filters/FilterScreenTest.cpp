@@ -8,6 +8,7 @@
 #include "LineFile.h"
 #include "PatternText.h"
 #include "TestFiles.h"
+#include "Utf8Slots.h"
 #include "../engine/ReaderClients.h"
 
 #include <gtest/gtest.h>
@@ -159,9 +160,7 @@ TEST_F(FilterScreenTest, InAUtf8FileABlockKeepsEveryLineThatAcceptPasses)
     std::vector<TPiece> pieces = {{"\x80", L"\u00B7"}, {"\xFF", L"\u00B7"}};
     for (wchar_t c : std::wstring(L"aAbB \t\u00DC\u00FC\u03A3\u03C3\u03C2\u0428\u0448\u65E5")) {
         const std::wstring one(1, c);
-        std::wstring slots = File::FoldedPatternSlots(one, File::ETextEncoding::eUtf8);
-        slots[0] = c;
-        pieces.push_back({File::PatternBytes(one, File::ETextEncoding::eUtf8).bytes, slots});
+        pieces.push_back({File::PatternBytes(one, File::ETextEncoding::eUtf8).bytes, TestSupport::Utf8Slots(one)});
     }
     const wchar_t* const texts[] = {L"\u00FC", L"\u00DCb", L"\u03A3a", L"\u0448\u0428", L"\u65E5", L"",
                                     L"b \u03C3", L"absent\u00DC", L"\u00B7"};

@@ -6,8 +6,8 @@
 #include "Filters.h"
 #include "FrameworkLock.h"
 #include "LineText.h"
-#include "PatternText.h"
 #include "TraceStamp.h"
+#include "Utf8Slots.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +23,6 @@ struct TFilterSpec {
     const wchar_t* text;
     int type;
 };
-
-// The slot text a UTF-8 line holds for valid characters: each followed by a kFollowingByte for
-// each further byte.
-std::wstring Utf8LineSlots(const std::wstring& text)
-{
-    std::wstring slots;
-    for (wchar_t c : text) {
-        slots += c;
-        slots.append(File::Utf8Length(c) - 1, File::kFollowingByte);
-    }
-    return slots;
-}
 
 class FiltersTest : public ::testing::Test {
 protected:
@@ -64,7 +52,7 @@ protected:
             std::wstring list;
             for (const TFilterSpec& spec : c.list)
                 list += std::wstring(L"[") + spec.text + L"/" + std::to_wstring(spec.type) + L"]";
-            const std::wstring line = encoding == File::ETextEncoding::eUtf8 ? Utf8LineSlots(c.line) : c.line;
+            const std::wstring line = encoding == File::ETextEncoding::eUtf8 ? TestSupport::Utf8Slots(c.line) : c.line;
             const std::wstring before = line;
             EXPECT_EQ(filters.Accept(line), c.accepted) << "list " << testing::PrintToString(list)
                                                         << " line " << testing::PrintToString(line);
@@ -304,7 +292,7 @@ TEST_F(FiltersTest, TheEncodingDecidesHowTheTextsMatchAndMakesScreensStale)
 {
     Use({{L"M\u00DCLLER", A}});
     EXPECT_EQ(filters.GetAt(0)->text, L"m\u00DCller");  // shown lower-cased A to Z only
-    const std::wstring line = Utf8LineSlots(L"Herr M\u00FCller");
+    const std::wstring line = TestSupport::Utf8Slots(L"Herr M\u00FCller");
     EXPECT_FALSE(filters.Accept(line));
     auto screen = filters.MakeScreen();
     filters.SetEncoding(File::ETextEncoding::eUtf8);

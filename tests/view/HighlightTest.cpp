@@ -10,7 +10,7 @@
 #include "ViewSelection.h"
 
 #include "CaseFold.h"
-#include "PatternText.h"
+#include "Utf8Slots.h"
 
 using File::TPosition;
 using SearchTesting::CFakeFindBox;
@@ -236,11 +236,8 @@ TEST(HighlightMarks, InAUtf8FileAMarkMeetsTheFoldedLineAtTheTextsBytes)
     const std::vector<std::wstring> marks = CViewHighlight::MarkTextsOf(texts, File::ETextEncoding::eUtf8);
     ASSERT_EQ(marks.size(), 3u);
     // "Herr Müller: ошибка in 日本" as a UTF-8 line holds it.
-    std::wstring line;
-    for (wchar_t c : std::wstring(L"Herr M\u00FCller: \u043E\u0448\u0438\u0431\u043A\u0430 in \u65E5\u672C")) {
-        line += c;
-        line.append(File::Utf8Length(c) - 1, File::kFollowingByte);
-    }
+    std::wstring line =
+        TestSupport::Utf8Slots(L"Herr M\u00FCller: \u043E\u0448\u0438\u0431\u043A\u0430 in \u65E5\u672C");
     File::FoldCaseInPlace(line);
     struct TWhere {
         std::size_t start;
