@@ -125,7 +125,7 @@ int AnchorCommonness(const FindKernel::TAnchor& anchor, bool utf8)
     return base + (anchor.orMask == 0x20 ? 0 : 8 * __builtin_popcount(anchor.orMask));
 }
 
-void AppendUtf8Pair(uint8_t* out, char32_t c)
+void WriteTwoByteUtf8(uint8_t* out, char32_t c)
 {
     out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
     out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
@@ -147,7 +147,7 @@ std::vector<FindKernel::TCaseForms> CaseFormsIn(const std::wstring& text)
             character.count = forms.size();
             for (std::size_t k = 0; k < character.count; ++k) {
                 uint8_t pair[2];
-                AppendUtf8Pair(pair, static_cast<char32_t>(forms[k]));
+                WriteTwoByteUtf8(pair, static_cast<char32_t>(forms[k]));
                 character.forms[k] = static_cast<uint16_t>(pair[0] << 8 | pair[1]);
             }
             found.push_back(character);
@@ -283,7 +283,7 @@ void CFindPattern::FoldBlock(const unsigned char* block, std::size_t n, uint8_t*
         const uint8_t b = block[i];
         if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (block[i + 1] & 0xC0) == 0x80) {
             const auto c = static_cast<char32_t>((b & 0x1F) << 6 | (block[i + 1] & 0x3F));
-            AppendUtf8Pair(out + i, static_cast<char32_t>(FoldCase(static_cast<wchar_t>(c))));
+            WriteTwoByteUtf8(out + i, static_cast<char32_t>(FoldCase(static_cast<wchar_t>(c))));
             i += 2;
         } else {
             out[i] = fold[b];

@@ -52,14 +52,14 @@ TEST(FindPatternUtf8, AMatchIsAsLongAsTheTextInUtf8)
 
 // One piece of a generated block: a character (its UTF-8 bytes, its slots) or a stray byte,
 // which a UTF-8 line shows as one dot.
-struct TPiece {
+struct TUtf8Piece {
     std::string bytes;
     std::wstring slots;
 };
 
-TPiece PieceOf(wchar_t c)
+TUtf8Piece Utf8PieceOf(wchar_t c)
 {
-    TPiece piece;
+    TUtf8Piece piece;
     piece.bytes = File::PatternBytes(std::wstring(1, c), ETextEncoding::eUtf8).bytes;
     piece.slots = TestSupport::Utf8Slots(std::wstring(1, c));
     return piece;
@@ -73,9 +73,9 @@ TEST(FindPatternUtf8, AgreesWithTheFoldedSlotText)
 {
     const std::wstring letters = L"aAzZ \u00DC\u00FC\u00DF\u03A3\u03C3\u03C2\u03E2\u0398\u03D1\u03F4\u0400\u0450"
                                  L"\u0420\u0440\u013F\u0140\u0178\u00FF\u00B5\u039C\u65E5";
-    std::vector<TPiece> pieces;
+    std::vector<TUtf8Piece> pieces;
     for (wchar_t c : letters)
-        pieces.push_back(PieceOf(c));
+        pieces.push_back(Utf8PieceOf(c));
     // Never a continuation byte after a leading one: the slot form below would be wrong.
     pieces.push_back({"\x80", std::wstring(1, File::kMiddleDot)});
     pieces.push_back({"\xFF", std::wstring(1, File::kMiddleDot)});
@@ -94,12 +94,12 @@ TEST(FindPatternUtf8, AgreesWithTheFoldedSlotText)
             if (pick(30) == 0) {
                 for (wchar_t c : text) {
                     const std::wstring forms = File::CaseFormsOf(c);
-                    const TPiece piece = PieceOf(forms[pick(forms.size())]);
+                    const TUtf8Piece piece = Utf8PieceOf(forms[pick(forms.size())]);
                     bytes += piece.bytes;
                     slots += piece.slots;
                 }
             }
-            const TPiece& piece = pieces[pick(pieces.size())];
+            const TUtf8Piece& piece = pieces[pick(pieces.size())];
             bytes += piece.bytes;
             slots += piece.slots;
         }
