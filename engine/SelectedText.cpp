@@ -11,7 +11,11 @@ std::wstring SelectedSlotText(const CLineArray& held, const std::wstring& path, 
     if (index >= 0) {
         const CLine& line = *held[index];
         const TPosition offset = from - line.start;
-        if (offset >= 0 && offset + length <= TPosition(line.text.size()))
+        // A cut head ends in a mark that stands for no byte (a decoded character never ends in
+        // it: a multi-byte one ends in following bytes).
+        const bool cut = !line.text.empty() && line.text.back() == kLineGoesOnMark;
+        const TPosition heldBytes = TPosition(line.text.size()) - (cut ? 1 : 0);
+        if (offset >= 0 && offset + length <= heldBytes)
             return line.text.substr(std::size_t(offset), std::size_t(length));
     }
     std::wstring slots = CLineFile::ReadLineFromFile(path, from, std::size_t(length));

@@ -41,6 +41,11 @@ TEST(SelectedText, ASelectionTheScreenDoesNotHoldIsReadFromTheFile)
     // A line the screen does not hold.
     EXPECT_EQ(File::SelectedSlotText(held, TestSupport::Wide(path), 15, 18), L"ast");
     EXPECT_EQ(File::SelectedSlotText(File::CLineArray(), TestSupport::Wide(path), 0, 5), L"first");
+    // A held head cut after "la" ends in a mark, which is no byte of the line.
+    File::CLineArray cut;
+    cut.AddLine(std::wstring(L"la") + File::kLineGoesOnMark, 14, 19);
+    EXPECT_EQ(File::SelectedSlotText(cut, TestSupport::Wide(path), 14, 16), L"la");
+    EXPECT_EQ(File::SelectedSlotText(cut, TestSupport::Wide(path), 14, 17), L"las");
 }
 
 }  // namespace
