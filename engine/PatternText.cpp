@@ -5,6 +5,8 @@
 #include "CaseFold.h"
 #include "PathString.h"
 
+#include <stdexcept>
+
 namespace File {
 
 namespace {
@@ -26,24 +28,27 @@ std::size_t Utf8Length(wchar_t c)
 TPatternBytes PatternBytes(std::wstring_view text, ETextEncoding encoding)
 {
     TPatternBytes result;
-    if (encoding == ETextEncoding::eBytes) {
+    switch (encoding) {
+    case ETextEncoding::eBytes:
         result.bytes = WideToAnsi(text);
         // The code page writes '?' for a character it lacks; such a text must not match a '?'.
         for (std::size_t i = 0; i < text.size(); ++i)
             if (result.bytes[i] == '?' && text[i] != L'?')
                 result.matchable = false;
         return result;
-    }
-    result.bytes.reserve(text.size());
-    for (wchar_t c : text) {
-        if (HasUtf8Form(c)) {
-            Qel::Ng::AppendUtf8(result.bytes, static_cast<char32_t>(c));
-        } else {
-            result.bytes += '?';
-            result.matchable = false;
+    case ETextEncoding::eUtf8:
+        result.bytes.reserve(text.size());
+        for (wchar_t c : text) {
+            if (HasUtf8Form(c)) {
+                Qel::Ng::AppendUtf8(result.bytes, static_cast<char32_t>(c));
+            } else {
+                result.bytes += '?';
+                result.matchable = false;
+            }
         }
+        return result;
     }
-    return result;
+    throw std::invalid_argument("PatternBytes: an encoding without a rule");
 }
 
 wchar_t FoldSlot(wchar_t c, ETextEncoding encoding)
