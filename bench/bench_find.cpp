@@ -3,7 +3,11 @@
 // several rounds: a whole forward pass for a needle that does not occur, the same backward from
 // the end, and a forward search that hits once at 90 % of the file (the peers stop at their
 // first match with -m 1), and whole forward passes for absent texts of 32, 33, 61 and 200 bytes,
-// as a selected message is searched. Figures in GB/s of file searched. Peers run with LC_ALL=C.
+// as a selected message is searched. In a UTF-8 file (the file's few non-ASCII bytes read as
+// UTF-8), whole passes in both directions for an absent text with a non-ASCII letter in the
+// other case and for an ASCII text of the same length, each beside `rg -F -i` (which folds
+// Unicode), and the first's rate as a ratio to the second's. Figures in GB/s of file searched.
+// Peers run with LC_ALL=C.
 //   bench_find [FILTER]
 
 #include "BenchFiles.h"
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,19 @@ const std::string kLongAbsent =
     "so the queue length reached its limit and the reply code of the account balance update "
     "was failed for the user with status pending in the record table of the connection pool";
 
+// Absent texts of kAbsent's length in UTF-8 bytes with a non-ASCII letter in capitals: inside
+// ordinary words, and at the start as in the file's "Zürich", which the generator writes on a
+// few lines (rg finds its bytes rare enough to skip to them).
+struct TUtf8Text {
+    const char* what;
+    const char* bytes;
+    const wchar_t* text;
+};
+const TUtf8Text kAbsentUtf8[] = {
+    {"in a word", "SESSION REF\xC3\x9CSED BY PEE", L"SESSION REF\u00DCSED BY PEE"},
+    {"at the start", "Z\xC3\x9CRICH SESSION REFUSED", L"Z\u00DCRICH SESSION REFUSED"},
+};
+
 // Planted once; searched in another case.
 const char* const kPlanted = "Connection Refused By Peer";
 const char* const kPlantedSearched = "connection refused by PEER";
@@ -50,16 +68,16 @@ const char* const kPlantedSearched = "connection refused by PEER";
 // the result after the event.
 class CFindWaiter final : public File::IFind {
 public:
-    bool Run(bool forward, const std::wstring& path, const std::wstring& text)
+    bool Run(bool forward, const std::wstring& path, const std::wstring& text, File::ETextEncoding encoding)
     {
         done_.ResetEvent();
         found_ = false;
         {
             CFrameworkLockGuard lock;
             if (forward)
-                handle_ = File::FindForward(path, text, 0, false, *this);
+                handle_ = File::FindForward(path, text, 0, false, encoding, *this);
             else
-                handle_ = File::FindBackward(path, text, 0, false, *this);
+                handle_ = File::FindBackward(path, text, 0, false, encoding, *this);
         }
         if (!done_.Wait(kSearchTimeout)) {
             std::fprintf(stderr, "bench_find: a search did not end within 10 minutes\n");
@@ -120,7 +138,7 @@ void BenchCase(const TCase& c, const Bench::TTraceFile& file, const std::string&
     std::vector<double> ours, greps, rgs;
     for (int round = 0; round < kRounds; ++round) {
         const Clock::time_point begin = Clock::now();
-        const bool found = waiter.Run(c.forward, widePath, wideNeedle);
+        const bool found = waiter.Run(c.forward, widePath, wideNeedle, File::ETextEncoding::eBytes);
         ours.push_back(std::chrono::duration<double>(waiter.DoneAt() - begin).count());
         if (found != c.expectFound ||
             (found && waiter.MatchStart() != static_cast<File::TPosition>(file.needles.at(0).textPos))) {
@@ -145,6 +163,51 @@ void BenchCase(const TCase& c, const Bench::TTraceFile& file, const std::string&
     const double ourRate = bytes / 1e9 / Bench::Median(ours);
     Bench::PrintRate(name, ourRate, "grep -F -i", bytes / 1e9 / Bench::Median(greps), "GB/s");
     Bench::PrintRate(name, ourRate, "rg -F -i", bytes / 1e9 / Bench::Median(rgs), "GB/s");
+}
+
+double Seconds(CFindWaiter& waiter, bool forward, const std::wstring& path, const std::wstring& text,
+               const std::string& name)
+{
+    const Clock::time_point begin = Clock::now();
+    if (waiter.Run(forward, path, text, File::ETextEncoding::eUtf8)) {
+        Bench::PrintNote(name, "found at " + std::to_string(waiter.MatchStart()));
+        return -1;
+    }
+    return std::chrono::duration<double>(waiter.DoneAt() - begin).count();
+}
+
+// The non-ASCII text and the ASCII one, ours and rg's, alternating in every round.
+void BenchUtf8(const TUtf8Text& utf8, bool forward, const Bench::TTraceFile& file, const std::string& label)
+{
+    const std::string way = forward ? "forward" : "backward";
+    const std::string name = "find/utf8 non-ascii " + std::string(utf8.what) + " full pass " + way + "/" + label;
+    const std::string asciiName = "find/utf8 ascii full pass " + way + "/" + label;
+    const std::wstring widePath = Qel::Ng::PathFromBytes(file.path);
+    const std::wstring asciiText(kAbsent, kAbsent + std::strlen(kAbsent));
+    const double bytes = static_cast<double>(file.size);
+    CFindWaiter waiter;
+    std::vector<double> ours, oursAscii, rgs, rgsAscii;
+    for (int round = 0; round < kRounds; ++round) {
+        const double nonAscii = Seconds(waiter, forward, widePath, utf8.text, name);
+        const double ascii = Seconds(waiter, forward, widePath, asciiText, asciiName);
+        if (nonAscii < 0 || ascii < 0)
+            return;
+        ours.push_back(nonAscii);
+        oursAscii.push_back(ascii);
+        for (const char* needle : {utf8.bytes, kAbsent}) {
+            const Bench::TPeerRun run = Bench::RunPeer({"rg", "-F", "-i", "-c", needle, file.path});
+            if (!run.head.empty() && std::strtoull(run.head.c_str(), nullptr, 10) != 0) {
+                Bench::PrintNote(name, "rg counted " + run.head);
+                return;
+            }
+            (needle == kAbsent ? rgsAscii : rgs).push_back(run.seconds);
+        }
+    }
+    const double rate = bytes / 1e9 / Bench::Median(ours);
+    const double asciiRate = bytes / 1e9 / Bench::Median(oursAscii);
+    Bench::PrintRate(name, rate, "rg -F -i", bytes / 1e9 / Bench::Median(rgs), "GB/s");
+    Bench::PrintRate(asciiName, asciiRate, "rg -F -i", bytes / 1e9 / Bench::Median(rgsAscii), "GB/s");
+    Bench::PrintRate(name, rate, "our ascii text of its length", asciiRate, "GB/s");
 }
 
 }  // namespace
@@ -173,6 +236,13 @@ int main(int argc, char** argv)
         bool wanted = false;
         for (const TCase& c : cases)
             wanted = wanted || filter.Wants("find/" + c.what + "/" + label);
+        auto utf8Name = [&](const TUtf8Text& utf8, bool forward) {
+            return "find/utf8 non-ascii " + std::string(utf8.what) + " full pass " +
+                   (forward ? "forward/" : "backward/") + label;
+        };
+        for (const TUtf8Text& utf8 : kAbsentUtf8)
+            for (bool forward : {true, false})
+                wanted = wanted || filter.Wants(utf8Name(utf8, forward));
         if (!wanted)
             continue;
         Bench::TTraceFile file;
@@ -190,6 +260,10 @@ int main(int argc, char** argv)
             if (filter.Wants("find/" + c.what + "/" + label))
                 BenchCase(c, file, label);
         }
+        for (const TUtf8Text& utf8 : kAbsentUtf8)
+            for (bool forward : {true, false})
+                if (filter.Wants(utf8Name(utf8, forward)))
+                    BenchUtf8(utf8, forward, file, label);
     }
     CWorkerThreadPool::Instance().Shutdown();
     return failures == 0 ? 0 : 1;

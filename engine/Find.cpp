@@ -31,7 +31,8 @@ std::size_t BlockSizeFor(std::size_t length)
 class CFindTask {
 public:
     CFindTask(TFind* find, CFindPattern::EDirection direction, const wchar_t* taskName)
-        : find_(find), pattern_(find->text, direction), length_(static_cast<TPosition>(pattern_.Length())),
+        : find_(find), pattern_(find->text, direction, find->encoding),
+          length_(static_cast<TPosition>(pattern_.Length())),
           blockSize_(BlockSizeFor(pattern_.Length())), reader_(blockSize_, CFindPattern::kPadding, taskName)
     {
     }
@@ -358,11 +359,12 @@ CFindHandle StartFind(std::shared_ptr<TFind> find, const wchar_t* name)
 }
 
 std::shared_ptr<TFind> NewFind(const std::wstring& path, const std::wstring& text, TPosition position,
-                               bool acrossFiles, IFind& client)
+                               bool acrossFiles, ETextEncoding encoding, IFind& client)
 {
     auto find = std::make_shared<TFind>();
     find->path = path;
     find->text = text;
+    find->encoding = encoding;
     find->position = position;
     find->acrossFiles = acrossFiles;
     find->client = &client;
@@ -372,16 +374,16 @@ std::shared_ptr<TFind> NewFind(const std::wstring& path, const std::wstring& tex
 }  // namespace
 
 CFindHandle FindForward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
-                        IFind& client)
+                        ETextEncoding encoding, IFind& client)
 {
-    return StartFind<CFindPattern::EDirection::eForward>(NewFind(path, text, position, acrossFiles, client),
+    return StartFind<CFindPattern::EDirection::eForward>(NewFind(path, text, position, acrossFiles, encoding, client),
                                                          L"WorkerThreadForward");
 }
 
 CFindHandle FindBackward(const std::wstring& path, const std::wstring& text, TPosition position, bool acrossFiles,
-                         IFind& client)
+                         ETextEncoding encoding, IFind& client)
 {
-    return StartFind<CFindPattern::EDirection::eBackward>(NewFind(path, text, position, acrossFiles, client),
+    return StartFind<CFindPattern::EDirection::eBackward>(NewFind(path, text, position, acrossFiles, encoding, client),
                                                           L"WorkerThreadBackward");
 }
 

@@ -8,6 +8,7 @@
 
 #include "Event.h"
 #include "LineFile.h"
+#include "LineText.h"
 #include "TaskEnd.h"
 #include "TaskHandle.h"
 
@@ -23,6 +24,7 @@ struct TFind {
     CEvent stopEvent{CEvent::Reset::Auto};  // signalled with stop; the task never waits on it
     std::wstring path;                      // the file searched first
     std::wstring text;                      // as the user gave it
+    ETextEncoding encoding = ETextEncoding::eBytes;  // the bytes the text stands for (FindPattern.h)
     IFind* client = nullptr;                // not owned
     // Forward: the byte after which to look (a match may start right here); from the file's size
     // the search wraps to its start at once. Backward: the byte before which to look (a match ends
@@ -57,9 +59,11 @@ protected:
 
 // No checks: a search always starts, and resetting its handle stops it. When no worker thread
 // can be had, OnNotFound comes at once, inside the call, with eNoThread, and the handle is empty.
+// encoding: how the file's bytes are read, which decides the bytes the text is looked for as
+// and how their case folds.
 [[nodiscard]] CFindHandle FindForward(const std::wstring& path, const std::wstring& text, TPosition position,
-                                      bool acrossFiles, IFind& client);
+                                      bool acrossFiles, ETextEncoding encoding, IFind& client);
 [[nodiscard]] CFindHandle FindBackward(const std::wstring& path, const std::wstring& text, TPosition position,
-                                       bool acrossFiles, IFind& client);
+                                       bool acrossFiles, ETextEncoding encoding, IFind& client);
 
 }  // namespace File

@@ -22,13 +22,31 @@ struct TAnchor {
     bool blank = false;
 };
 
+// A character of a UTF-8 text that has several case forms, which no byte table can fold to one:
+// each is two bytes long (the first byte in the high half), like the folded form in the pattern.
+struct TCaseForms {
+    static constexpr std::size_t kMost = 4;  // as many as any letter that folds has
+    std::size_t offset = 0;  // of its first byte within the pattern
+    std::size_t count = 0;
+    uint16_t forms[kMost] = {};
+};
+
 struct TNeedle {
     const uint8_t* bytes = nullptr;  // folded pattern
     std::size_t length = 0;          // at least 1
     const uint8_t* fold = nullptr;   // 256 entries: a block byte as the comparison sees it
     TAnchor first;
     TAnchor second;
+    // In the order of their offsets; where one lies, its two bytes are compared with its forms
+    // instead of through the fold table. None for a text of one byte per character.
+    const TCaseForms* caseForms = nullptr;
+    std::size_t caseFormCount = 0;
 };
+
+// Where a needle with case forms first differs from the bytes at `at`, or needle.length where it
+// agrees with them all: the full comparison of such a candidate. Out of line, for every kernel:
+// these candidates are rare once both anchors agree.
+std::size_t FirstDifferenceWithCaseForms(const TNeedle& needle, const uint8_t* at);
 
 // What a scan may spend on candidates that turn out not to match. A text that repeats itself (a
 // selection of like lines, a run of '=') over a block that repeats it too makes candidates that

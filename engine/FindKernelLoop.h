@@ -23,7 +23,9 @@ inline V::T MatchAnchor(V::T x, V::T byte, V::T orMask)
     return m;
 }
 
-template <bool Blank1, bool Blank2>
+// CaseForms: the needle has some (and then no blank anchor); its candidates are compared out of
+// line.
+template <bool Blank1, bool Blank2, bool CaseForms>
 struct TScan {
     const TNeedle& needle;
     const uint8_t* block;
@@ -46,6 +48,13 @@ struct TScan {
     bool Verify(std::size_t at) const
     {
         const uint8_t* p = block + at;
+        if constexpr (CaseForms) {
+            const std::size_t j = FirstDifferenceWithCaseForms(needle, p);
+            if (j == needle.length)
+                return true;
+            spent += j + 1;
+            return false;
+        }
         for (std::size_t j = 0; j < needle.length; ++j) {
             if (needle.fold[p[j]] != needle.bytes[j]) {
                 spent += j + 1;
@@ -138,12 +147,12 @@ struct TScan {
     }
 };
 
-template <bool Forward, bool Blank1, bool Blank2>
+template <bool Forward, bool Blank1, bool Blank2, bool CaseForms = false>
 std::size_t Run(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget)
 {
     if (n < needle.length)
         return kNotFound;
-    const TScan<Blank1, Blank2> scan{needle, block, budget};
+    const TScan<Blank1, Blank2, CaseForms> scan{needle, block, budget};
     const std::size_t count = n - needle.length + 1;
     return Forward ? scan.First(count) : scan.Last(count);
 }
@@ -151,6 +160,8 @@ std::size_t Run(const TNeedle& needle, const uint8_t* block, std::size_t n, TBud
 template <bool Forward>
 std::size_t Dispatch(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget)
 {
+    if (needle.caseFormCount != 0)
+        return Run<Forward, false, false, true>(needle, block, n, budget);
     if (needle.first.blank)
         return needle.second.blank ? Run<Forward, true, true>(needle, block, n, budget)
                                    : Run<Forward, true, false>(needle, block, n, budget);

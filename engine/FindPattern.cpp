@@ -1,11 +1,13 @@
 #include "FindPattern.h"
 
-#include "AnsiCodePage.h"
 #include "AsciiCase.h"
+#include "CaseFold.h"
+#include "PatternText.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace File {
 
@@ -30,6 +32,7 @@ constexpr std::array<uint8_t, 256> MakeFold(bool forward)
 }
 
 constexpr std::array<uint8_t, 256> kForwardFold = MakeFold(true);
+// Also the byte table of UTF-8 in both directions: its other letters fold by the character.
 constexpr std::array<uint8_t, 256> kBackwardFold = MakeFold(false);
 
 // A rough idea of how often a folded byte occurs in trace files: the two rarest bytes of the
@@ -98,43 +101,114 @@ FindKernel::TAnchor MakeAnchor(const std::basic_string<uint8_t>& bytes, std::siz
     return anchor;
 }
 
+// An anchor in a character with case forms takes in the byte of every form: the bits in which
+// they differ are left out of the comparison, and the full comparison sorts out the rest.
+FindKernel::TAnchor MakeCaseFormsAnchor(const FindKernel::TCaseForms& character, std::size_t offset)
+{
+    const unsigned shift = offset == character.offset ? 8 : 0;
+    const auto byteOf = [&](std::size_t k) { return static_cast<uint8_t>(character.forms[k] >> shift); };
+    uint8_t differing = 0;
+    for (std::size_t k = 1; k < character.count; ++k)
+        differing |= static_cast<uint8_t>(byteOf(k) ^ byteOf(0));
+    FindKernel::TAnchor anchor;
+    anchor.offset = offset;
+    anchor.orMask = differing;
+    anchor.byte = static_cast<uint8_t>(byteOf(0) | differing);
+    return anchor;
+}
+
+// How often the block bytes an anchor takes in occur, roughly; lower is rarer. In UTF-8 text a
+// leading byte is shared by a whole script's letters, so the byte after it tells more.
+int AnchorCommonness(const FindKernel::TAnchor& anchor, bool utf8)
+{
+    const int base = utf8 && anchor.byte >= 0xC0 ? 40 : Commonness(anchor.byte);
+    return base + (anchor.orMask == 0x20 ? 0 : 8 * __builtin_popcount(anchor.orMask));
+}
+
+void WriteTwoByteUtf8(uint8_t* out, char32_t c)
+{
+    out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+    out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+}
+
+// The case forms of the text's characters that have more than one, with their offsets in bytes.
+std::vector<FindKernel::TCaseForms> CaseFormsIn(const std::wstring& text)
+{
+    std::vector<FindKernel::TCaseForms> found;
+    std::size_t offset = 0;
+    for (wchar_t c : text) {
+        const std::size_t length = Utf8Length(c);
+        const std::wstring forms = length == 2 ? CaseFormsOf(c) : std::wstring();
+        if (forms.size() > FindKernel::TCaseForms::kMost)
+            throw std::logic_error("a letter has more case forms than the search compares");
+        if (forms.size() > 1) {
+            FindKernel::TCaseForms character;
+            character.offset = offset;
+            character.count = forms.size();
+            for (std::size_t k = 0; k < character.count; ++k) {
+                uint8_t pair[2];
+                WriteTwoByteUtf8(pair, static_cast<char32_t>(forms[k]));
+                character.forms[k] = static_cast<uint16_t>(pair[0] << 8 | pair[1]);
+            }
+            found.push_back(character);
+        }
+        offset += length;
+    }
+    return found;
+}
+
 }  // namespace
 
-CFindPattern::CFindPattern(const std::wstring& text, EDirection direction)
+CFindPattern::CFindPattern(const std::wstring& text, EDirection direction, ETextEncoding encoding)
     : direction_(direction)
 {
     const bool forward = direction == EDirection::eForward;
-    const std::string ansi = WideToAnsi(text);
-    bytes_.reserve(ansi.size());
-    const std::array<uint8_t, 256>& fold = forward ? kForwardFold : kBackwardFold;
-    for (std::size_t i = 0; i < ansi.size(); ++i) {
-        const uint8_t b = static_cast<uint8_t>(ansi[i]);
-        // The code page writes '?' for a character it lacks; such a text must not match a '?'.
-        if (b == '?' && text[i] != L'?')
-            canMatch_ = false;
-        // The text folds as the file's bytes do, so a text taken from the file (a selection with
-        // a TAB, say) is found in it in both directions.
-        bytes_ += fold[b];
-    }
+    const bool utf8 = encoding == ETextEncoding::eUtf8;
+    const std::array<uint8_t, 256>& fold = forward && !utf8 ? kForwardFold : kBackwardFold;
+    std::wstring folded = text;
+    if (utf8)
+        FoldCaseInPlace(folded);
+    // Folding keeps every character's length in UTF-8, so the bytes of the folded text lie where
+    // those of the text do.
+    const TPatternBytes pattern = PatternBytes(folded, encoding);
+    canMatch_ = pattern.matchable;
+    bytes_.reserve(pattern.bytes.size());
+    // The text folds as the file's bytes do, so a text taken from the file (a selection with a
+    // TAB, say) is found in it in both directions.
+    for (char b : pattern.bytes)
+        bytes_ += fold[static_cast<uint8_t>(b)];
+    if (utf8 && canMatch_)
+        caseForms_ = CaseFormsIn(text);
 
     reversed_.assign(bytes_.rbegin(), bytes_.rend());
     needle_.bytes = bytes_.data();
     needle_.length = bytes_.size();
-    needle_.fold = forward ? kForwardFold.data() : kBackwardFold.data();
+    needle_.fold = fold.data();
+    needle_.caseForms = caseForms_.data();
+    needle_.caseFormCount = caseForms_.size();
     if (bytes_.empty())
         return;
+    std::vector<FindKernel::TAnchor> anchors;
+    anchors.reserve(bytes_.size());
+    for (std::size_t i = 0; i < bytes_.size(); ++i)
+        anchors.push_back(MakeAnchor(bytes_, i, forward && !utf8));
+    for (const FindKernel::TCaseForms& character : caseForms_) {
+        anchors[character.offset] = MakeCaseFormsAnchor(character, character.offset);
+        anchors[character.offset + 1] = MakeCaseFormsAnchor(character, character.offset + 1);
+    }
+    const auto commonness = [&](std::size_t i) { return AnchorCommonness(anchors[i], utf8); };
     std::size_t rarest = 0;
     for (std::size_t i = 1; i < bytes_.size(); ++i) {
-        if (Commonness(bytes_[i]) < Commonness(bytes_[rarest]))
+        if (commonness(i) < commonness(rarest))
             rarest = i;
     }
     std::size_t second = rarest == 0 && bytes_.size() > 1 ? 1 : 0;
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
-        if (i != rarest && Commonness(bytes_[i]) < Commonness(bytes_[second]))
+        if (i != rarest && commonness(i) < commonness(second))
             second = i;
     }
-    needle_.first = MakeAnchor(bytes_, rarest, forward);
-    needle_.second = MakeAnchor(bytes_, second, forward);
+    needle_.first = anchors[rarest];
+    needle_.second = anchors[second];
 }
 
 std::size_t CFindPattern::Search(const unsigned char* block, std::size_t n) const
@@ -169,7 +243,6 @@ std::size_t CFindPattern::Run(TSearchFunction forward, TSearchFunction backward,
 std::size_t CFindPattern::SearchFolded(const unsigned char* block, std::size_t n, std::size_t resume) const
 {
     const bool isForward = direction_ == EDirection::eForward;
-    const uint8_t* fold = needle_.fold;
     const std::size_t length = bytes_.size();
     // The bytes the open starts can reach: forward from `resume` to the end, backward from the
     // start up to the last byte of a match that starts before `resume`.
@@ -181,17 +254,42 @@ std::size_t CFindPattern::SearchFolded(const unsigned char* block, std::size_t n
     // A buffer of this call's own, so that one pattern may search on several threads at once
     // (a filter screen serves a forward and a backward reader); the scans rarely give up.
     std::basic_string<uint8_t> scratch(m, 0);
-    const auto folded = [fold](uint8_t b) { return fold[b]; };
-    if (isForward)
-        std::transform(block + from, block + to, scratch.begin(), folded);
-    else
-        std::transform(block + from, block + to, scratch.rbegin(), folded);
+    FoldBlock(block + from, m, scratch.data());
+    if (!isForward)
+        std::reverse(scratch.begin(), scratch.end());
     const std::basic_string<uint8_t>& pattern = isForward ? bytes_ : reversed_;
     const void* hit = ::memmem(scratch.data(), m, pattern.data(), length);
     if (!hit)
         return npos;
     const std::size_t k = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - scratch.data());
     return isForward ? from + k : from + m - k - length;
+}
+
+}  // namespace File
+
+namespace File {
+
+void CFindPattern::FoldBlock(const unsigned char* block, std::size_t n, uint8_t* out) const
+{
+    const uint8_t* fold = needle_.fold;
+    if (caseForms_.empty()) {
+        std::transform(block, block + n, out, [fold](uint8_t b) { return fold[b]; });
+        return;
+    }
+    // By the character, as the comparison of a candidate does: a two-byte sequence becomes its
+    // folded character's (as long), every other byte goes through the table. A match always
+    // starts at a byte that is no continuation byte, so it meets the sequences as they were cut.
+    for (std::size_t i = 0; i < n;) {
+        const uint8_t b = block[i];
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (block[i + 1] & 0xC0) == 0x80) {
+            const auto c = static_cast<char32_t>((b & 0x1F) << 6 | (block[i + 1] & 0x3F));
+            WriteTwoByteUtf8(out + i, static_cast<char32_t>(FoldCase(static_cast<wchar_t>(c))));
+            i += 2;
+        } else {
+            out[i] = fold[b];
+            ++i;
+        }
+    }
 }
 
 }  // namespace File

@@ -1,13 +1,18 @@
 #pragma once
-// The search text prepared for one direction, and the search of one block by that direction's
-// rule, which folds the text's bytes and the block's alike: letters A to Z fold to lower case in
-// both; forward, every byte but CR, LF and 0x20..0x7E reads as a space; backward, the other bytes
-// compare as they are. Forward finds the first occurrence in a block, backward the last one.
+// The search text prepared for one direction and one encoding, and the search of one block by
+// that rule, which folds the text's bytes and the block's alike. Bytes (the Windows-1252 code
+// page): letters A to Z fold to lower case; forward, every byte but CR, LF and 0x20..0x7E reads as
+// a space; backward, the other bytes compare as they are. UTF-8: the text's UTF-8 bytes, case
+// folded as FoldCase folds characters (A to Z by the byte, the other letters that fold by the
+// character), every other byte as it is, in both directions. Forward finds the first occurrence
+// in a block, backward the last one.
 
 #include "FindKernel.h"
+#include "LineText.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace File {
 
@@ -15,11 +20,11 @@ class CFindPattern {
 public:
     enum class EDirection { eForward, eBackward };
 
-    CFindPattern(const std::wstring& text, EDirection direction);
-    CFindPattern(const CFindPattern&) = delete;  // the needle points into bytes_
+    CFindPattern(const std::wstring& text, EDirection direction, ETextEncoding encoding);
+    CFindPattern(const CFindPattern&) = delete;  // the needle points into bytes_ and caseForms_
     CFindPattern& operator=(const CFindPattern&) = delete;
 
-    // L: the length of the text in characters (one byte each in the code page).
+    // L: the length of the text in bytes of the encoding, which is the length of every match.
     std::size_t Length() const { return bytes_.size(); }
     bool CanMatch() const { return canMatch_; }
     // What the kernels are given (valid while the pattern lives; meaningless unless CanMatch).
@@ -43,11 +48,16 @@ private:
     // copy of the match starts still open, reversed for the backward direction.
     std::size_t SearchFolded(const unsigned char* block, std::size_t n, std::size_t resume) const;
 
+    // Folds block[0, n) into out the way bytes_ is folded.
+    void FoldBlock(const unsigned char* block, std::size_t n, uint8_t* out) const;
+
     EDirection direction_;
     std::basic_string<uint8_t> bytes_;  // folded like the block bytes they must equal
-    bool canMatch_ = true;              // false: a character the code page lacks
+    bool canMatch_ = true;              // false: a character the encoding has no bytes for
+    // The text's characters that no byte table folds (UTF-8 only), by offset.
+    std::vector<FindKernel::TCaseForms> caseForms_;
     std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for the backward SearchFolded
-    FindKernel::TNeedle needle_;        // points into bytes_
+    FindKernel::TNeedle needle_;        // points into bytes_ and caseForms_
 };
 
 }  // namespace File

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation)
+CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation, File::ETextEncoding encoding)
     : generation_(generation)
 {
     filters_.reserve(filters.size());
@@ -14,7 +14,8 @@ CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t gener
         pattern.type = filter.type;
         pattern.empty = filter.text.empty();
         if (!pattern.empty)
-            pattern.pattern = std::make_unique<File::CFindPattern>(filter.text, File::CFindPattern::EDirection::eForward);
+            pattern.pattern = std::make_unique<File::CFindPattern>(
+                filter.text, File::CFindPattern::EDirection::eForward, encoding);
         filters_.push_back(std::move(pattern));
     }
 }

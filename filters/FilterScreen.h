@@ -1,8 +1,9 @@
 #pragma once
-// The filter set's line test judged for a block of raw bytes (Windows-1252 text as it lies in the
-// file) at once, so that a reader decodes only the lines that might pass. Each filter text is
-// looked for in the whole block with the engine's vector search, folded as the forward search
-// folds; a line in which a text cannot occur is known not to contain it, and the list is walked
+// The filter set's line test judged for a block of raw bytes (text of the set's encoding as it
+// lies in the file) at once, so that a reader decodes only the lines that might pass. Each filter
+// text is looked for in the whole block with the engine's vector search, folded as the forward
+// search of that encoding folds, which finds it in the bytes of every line whose held text holds
+// it; a line in which a text cannot occur is known not to contain it, and the list is walked
 // for such a line as Accept walks it. A line in which a text does occur, or that the block holds
 // only in part, is left to Accept. The option "Filter out lines without tracing" only ever
 // rejects, so the screen leaves it to Accept too.
@@ -25,8 +26,8 @@ public:
     };
 
     // filters: the active filters of types 0..2, in list order. generation: the filter set's
-    // Generation when they were taken.
-    CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation);
+    // Generation when they were taken. encoding: how the lines' bytes are read.
+    CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation, File::ETextEncoding encoding);
 
     void MayPass(const unsigned char* block, std::size_t n, std::vector<std::size_t>& mayPass) const override;
     bool IsCurrent() const override;

@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "FilterScreen.h"
+#include "PatternText.h"
 #include "TraceStamp.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@ CFilters& CFilters::Instance()
 
 void CFilters::Add(const std::wstring& text, int type)
 {
-    filters_.push_back(std::make_unique<Filter>(Filter{File::LowerAscii(text), type, true}));
+    std::wstring lowered = File::LowerAscii(text);
+    std::wstring heldForm = File::FoldedPatternSlots(lowered, encoding_);
+    filters_.push_back(std::make_unique<Filter>(Filter{std::move(lowered), type, true, std::move(heldForm)}));
     ++generation_;
 }
 
@@ -60,6 +63,16 @@ void CFilters::SetFilterOutLinesWithoutTracing(bool on)
     }
 }
 
+void CFilters::SetEncoding(File::ETextEncoding encoding)
+{
+    if (encoding_ == encoding)
+        return;
+    encoding_ = encoding;
+    for (const std::unique_ptr<Filter>& filter : filters_)
+        filter->heldForm = File::FoldedPatternSlots(filter->text, encoding_);
+    ++generation_;
+}
+
 CFilters::Filter* CFilters::GetAt(int index) const
 {
     if (index < 0 || index >= GetCount())
@@ -86,14 +99,13 @@ bool CFilters::Accept(std::wstring line) const
     }
     if (filters_.empty())
         return true;
-    for (wchar_t& c : line)
-        c = File::FoldAscii(c);
+    File::FoldSlotText(line, encoding_);
     const std::wstring_view folded = line;
     bool result = true;
     for (const std::unique_ptr<Filter>& filter : filters_) {
         if (!filter->active)
             continue;
-        const bool contains = folded.find(filter->text) != std::wstring_view::npos;
+        const bool contains = folded.find(filter->heldForm) != std::wstring_view::npos;
         switch (filter->type) {
         case eAnd:
             if (!contains)
@@ -128,7 +140,7 @@ std::shared_ptr<const CFilterScreen> CFilters::MakeScreen() const
     }
     if (active.empty())
         return nullptr;
-    return std::make_shared<const CFilterScreen>(active, generation_);
+    return std::make_shared<const CFilterScreen>(active, generation_, encoding_);
 }
 
 void CFilters::Reset()
@@ -136,5 +148,6 @@ void CFilters::Reset()
     filters_.clear();
     enabled_ = false;
     filterOutLinesWithoutTracing_ = false;
+    encoding_ = File::ETextEncoding::eBytes;
     ++generation_;
 }

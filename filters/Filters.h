@@ -3,9 +3,13 @@
 // puts filtering in force, and the option that drops lines holding nothing but a trace time
 // stamp. Accept answers whether one line passes, by a strict left-to-right walk of the list with
 // early exits (no precedence between the types). Texts are lower-cased (A to Z only) once, when a
-// filter is made; a text is matched as it stands, '%' and all.
+// filter is made; a text is matched as it stands, '%' and all. Lines are the slot texts of the
+// set's encoding (LineText.h), and their case folds by its rule (PatternText.h): A to Z only in
+// bytes, the letters of FoldCase in UTF-8; the document tells the set its encoding.
 // Every call, read or write, is made with the framework lock held: readers judge lines on
 // workers while the GUI thread changes the set. The set never saves itself.
+
+#include "LineText.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +29,9 @@ public:
         std::wstring text;  // lower-cased (A to Z); may be empty
         int type = eAnd;    // a type outside 0..2 is skipped by Accept
         bool active = true;
+        // text folded and in slot form by the set's encoding: what a folded line holds where
+        // the text occurs in it.
+        std::wstring heldForm;
     };
 
     static CFilters& Instance();
@@ -41,6 +48,9 @@ public:
     void SetEnabled(bool enabled);
     bool FilterOutLinesWithoutTracing() const { return filterOutLinesWithoutTracing_; }
     void SetFilterOutLinesWithoutTracing(bool on);
+    // How the lines that Accept and the screens judge were read from the file's bytes.
+    File::ETextEncoding Encoding() const { return encoding_; }
+    void SetEncoding(File::ETextEncoding encoding);
 
     int GetCount() const { return static_cast<int>(filters_.size()); }
     bool IsEmpty() const { return filters_.empty(); }
@@ -58,7 +68,7 @@ public:
     // null when it could rule out nothing (filtering off, no active filter).
     std::shared_ptr<const CFilterScreen> MakeScreen() const;
 
-    // For tests: back to the state of a new process.
+    // For tests: back to the state of a new process (the encoding included).
     void Reset();
 
 private:
@@ -66,6 +76,7 @@ private:
 
     bool enabled_ = false;
     bool filterOutLinesWithoutTracing_ = false;
+    File::ETextEncoding encoding_ = File::ETextEncoding::eBytes;
     std::vector<std::unique_ptr<Filter>> filters_;  // in the order of adding
     uint64_t generation_ = 0;
 };

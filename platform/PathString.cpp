@@ -2,8 +2,6 @@
 
 namespace Qel::Ng {
 
-namespace {
-
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
@@ -22,8 +20,6 @@ void AppendUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-}  // namespace
 
 std::string PathToBytes(std::wstring_view path)
 {

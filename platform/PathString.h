@@ -11,5 +11,7 @@ namespace Qel::Ng {
 
 std::string PathToBytes(std::wstring_view path);
 std::wstring PathFromBytes(std::string_view bytes);
+// The UTF-8 form of one code point (below U+110000, not a surrogate) appended to out.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace Qel::Ng

@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "FrameworkLock.h"
+#include "PatternText.h"
 #include "ViewDocument.h"
 #include "ViewScreen.h"
 #include "ViewFindBox.h"
@@ -37,6 +38,7 @@ void CViewHighlight::Add(std::wstring text)
 {
     CFrameworkLockGuard lock;
     m_Texts.push_back(std::move(text));
+    m_MarkEncoding.reset();
     m_Screen.Repaint();
 }
 
@@ -44,6 +46,7 @@ void CViewHighlight::ClearAll()
 {
     CFrameworkLockGuard lock;
     m_Texts.clear();
+    m_MarkEncoding.reset();
     m_Screen.Repaint();
 }
 
@@ -63,9 +66,25 @@ bool CViewHighlight::CanClearAll() const
 
 std::vector<TScreenHighlight> CViewHighlight::Marks() const
 {
+    CFrameworkLockGuard lock;
+    const File::ETextEncoding encoding = m_Document.Encoding();
+    if (m_MarkEncoding != encoding) {
+        m_MarkTexts = MarkTextsOf(m_Texts, encoding);
+        m_MarkEncoding = encoding;
+    }
     std::vector<TScreenHighlight> marks;
-    marks.reserve(m_Texts.size());
-    for (std::size_t i = 0; i < m_Texts.size(); ++i)
-        marks.push_back(TScreenHighlight{m_Texts[i], kMarkColors[i % std::size(kMarkColors)]});
+    marks.reserve(m_MarkTexts.size());
+    for (std::size_t i = 0; i < m_MarkTexts.size(); ++i)
+        marks.push_back(TScreenHighlight{m_MarkTexts[i], kMarkColors[i % std::size(kMarkColors)]});
     return marks;
+}
+
+std::vector<std::wstring> CViewHighlight::MarkTextsOf(const std::vector<std::wstring>& texts,
+                                                      File::ETextEncoding encoding)
+{
+    std::vector<std::wstring> marked;
+    marked.reserve(texts.size());
+    for (const std::wstring& text : texts)
+        marked.push_back(File::FoldedPatternSlots(text, encoding));
+    return marked;
 }

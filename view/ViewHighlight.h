@@ -6,8 +6,10 @@
 // and survives opening another file. Every entry point runs under the framework lock.
 
 #include "CommandIds.h"
+#include "LineText.h"
 #include "ViewPainter.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,21 @@ public:
     bool CanClearAll() const;
     // The texts in the order added.
     const std::vector<std::wstring>& Texts() const { return m_Texts; }
-    // The texts with their colours, as the painter marks them.
+    // The texts with their colours, as the painter marks them: MarkTextsOf in the document's
+    // encoding, valid until the texts or the encoding change.
     std::vector<TScreenHighlight> Marks() const;
+    // Texts as they are looked for in a file of the encoding: each folded and in slot form
+    // (PatternText.h), to be found in a line's slot text folded the same way.
+    static std::vector<std::wstring> MarkTextsOf(const std::vector<std::wstring>& texts,
+                                                 File::ETextEncoding encoding);
 
 private:
     CViewDocument& m_Document;
     IViewScreen& m_Screen;
     CViewSearch& m_Search;
     std::vector<std::wstring> m_Texts;
+    // MarkTextsOf(m_Texts) in m_MarkEncoding, made again when either changes; the marks point
+    // into it.
+    mutable std::vector<std::wstring> m_MarkTexts;
+    mutable std::optional<File::ETextEncoding> m_MarkEncoding;  // none: to be made
 };

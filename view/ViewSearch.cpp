@@ -3,6 +3,8 @@
 #include "EndMessage.h"
 #include "FileStatus.h"
 #include "FrameworkLock.h"
+#include "LineText.h"
+#include "SelectedText.h"
 #include "ViewDocument.h"
 #include "ViewScreen.h"
 #include "ViewFindBox.h"
@@ -54,8 +56,15 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
             // Read here, on the GUI thread under the lock: never more than the cap.
             const TPosition capped =
                 std::min<TPosition>(selection.to, selection.from + TPosition(IFindBox::kMaxHistoryText));
-            text = File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, capped);
-            wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
+            if (m_Document.Encoding() == File::ETextEncoding::eBytes) {
+                text = File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, capped);
+                wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
+            } else {
+                const std::wstring slots =
+                    File::SelectedSlotText(m_Document.Lines(), m_Document.FileName(), selection.from, capped);
+                text = File::VisibleText(slots);
+                wasCut = capped < selection.to && TPosition(slots.size()) == capped - selection.from;
+            }
         }
         if (text.empty())
             text = boxText;
@@ -87,11 +96,11 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     m_bBackward = direction == eBackward;
     if (m_bBackward) {
         const TPosition from = selection.Exists() ? selection.from : FileSizeOf(path);
-        m_Find = File::FindBackward(path, text, from, acrossFiles, *this);
+        m_Find = File::FindBackward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
         m_iFrom = acrossFiles ? -1 : from;
     } else {
         const TPosition from = selection.Exists() ? selection.to : 0;
-        m_Find = File::FindForward(path, text, from, acrossFiles, *this);
+        m_Find = File::FindForward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
         m_iFrom = acrossFiles ? -1 : from;
     }
     if (m_Find)

@@ -37,7 +37,8 @@ public:
     CViewSearch& operator=(const CViewSearch&) = delete;
 
     // The find box's text when the focus is in it, or when the selection is whole-line or spans
-    // lines; otherwise the selected text, or the find box's text when nothing is selected. A
+    // lines; otherwise the selected text (in UTF-8 the characters its bytes decode to, as the
+    // screen shows them), or the find box's text when nothing is selected. A
     // text that is not empty goes to the top of the find box's history. The selected text is
     // cut to IFindBox::kMaxHistoryText characters: with cut null the message bar then says so,
     // otherwise *cut tells the caller, who says it in its own messages.

@@ -1,5 +1,6 @@
-// The block comparison of the search: the folding rules of each direction, and every vector kernel
-// against the one-position-at-a-time reference on blocks full of case, blank and boundary traps.
+// The block comparison of the search: the folding rules of each direction and encoding, and every
+// vector kernel against the one-position-at-a-time reference on blocks full of case, blank and
+// boundary traps.
 #include "FindKernel.h"
 #include "FindPattern.h"
 
@@ -15,11 +16,12 @@ using Direction = CFindPattern::EDirection;
 
 namespace {
 
-std::size_t SearchIn(const std::wstring& text, Direction direction, const std::string& bytes)
+std::size_t SearchIn(const std::wstring& text, Direction direction, const std::string& bytes,
+                     File::ETextEncoding encoding = File::ETextEncoding::eBytes)
 {
     std::vector<unsigned char> block(bytes.begin(), bytes.end());
     block.resize(bytes.size() + CFindPattern::kPadding, 0xEE);
-    const CFindPattern pattern(text, direction);
+    const CFindPattern pattern(text, direction, encoding);
     const std::size_t vector = pattern.Search(block.data(), bytes.size());
     EXPECT_EQ(vector, pattern.SearchScalar(block.data(), bytes.size()));
     return vector;
@@ -34,6 +36,16 @@ struct TRule {
     std::size_t forward;
     std::size_t backward;
 };
+
+template <std::size_t N>
+void ExpectRules(const TRule (&rules)[N], File::ETextEncoding encoding)
+{
+    for (const TRule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        EXPECT_EQ(SearchIn(rule.text, Direction::eForward, rule.block, encoding), rule.forward);
+        EXPECT_EQ(SearchIn(rule.text, Direction::eBackward, rule.block, encoding), rule.backward);
+    }
+}
 
 TEST(FindPattern, FoldingAndByteRulesOfEachDirection)
 {
@@ -57,11 +69,42 @@ TEST(FindPattern, FoldingAndByteRulesOfEachDirection)
         {"longer than the block", L"abcd", "abc", npos, npos},
         {"bracket is not a letter", L"[", "{", npos, npos},
     };
-    for (const TRule& rule : rules) {
-        SCOPED_TRACE(rule.name);
-        EXPECT_EQ(SearchIn(rule.text, Direction::eForward, rule.block), rule.forward);
-        EXPECT_EQ(SearchIn(rule.text, Direction::eBackward, rule.block), rule.backward);
-    }
+    ExpectRules(rules, File::ETextEncoding::eBytes);
+}
+
+// In a UTF-8 file the text is its UTF-8 bytes, and case folds for ASCII and for the letters
+// FoldCase folds, by the character, alike in both directions.
+TEST(FindPattern, Utf8TextsFoldEveryLetterOfTheFourBlocksInBothDirections)
+{
+    const TRule rules[] = {
+        {"MULLER with umlaut finds Muller", L"M\u00DCLLER", "x M\xC3\xBCller y", 2, 2},
+        {"munchen finds MUNCHEN", L"m\u00FCnchen", "IN M\xC3\x9CNCHEN", 3, 3},
+        {"OSHIBKA finds Oshibka", L"\u041E\u0428\u0418\u0411\u041A\u0410",
+         "- \xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0 -", 2, 2},
+        {"Er finds er under another lead byte", L"\u0420", "\xD1\x80", 0, 0},
+        {"Ie with grave finds its lower case", L"\u0400", "\xD1\x90", 0, 0},
+        {"L middle dot across two lead bytes", L"\u013F", "\xC5\x80", 0, 0},
+        {"SIGMA finds final sigma and sigma", L"\u039F\u0394\u039F\u03A3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82 "
+                                                                           "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83",
+         0, 9},
+        {"Y diaeresis finds y diaeresis in Latin-1", L"\u0178", "\xC3\xBF", 0, 0},
+        {"first forward, last backward", L"\u00FC", "\xC3\x9C-\xC3\xBC-\xC3\x9C", 0, 6},
+        {"ASCII still folds", L"error", "ERROR", 0, 0},
+        {"a letter that shares the anchors' bits is no form", L"\u03A3", "\xCF\xA2", npos, npos},
+        {"e acute is not e", L"\u00E9", "e", npos, npos},
+        {"sharp s is not ss", L"stra\u00DFe", "STRASSE", npos, npos},
+        {"capital I with dot stands", L"\u0130", "i", npos, npos},
+        {"CJK as its bytes", L"\u65E5\u672C", "ab\xE6\x97\xA5\xE6\x9C\xAC", 2, 2},
+        {"emoji as its bytes", L"\U0001F600", "\xF0\x9F\x98\x80", 0, 0},
+        {"a blank is only a space in UTF-8", L"a b", "a\x01" "b a\tb", npos, npos},
+        {"a TAB is a TAB", L"a\tb", "a b a\tb", 4, 4},
+        {"a middle dot is its own character", L"\u00B7", "\x01\xC2\xB7", 1, 1},
+        {"a lone surrogate matches nothing", std::wstring(1, static_cast<wchar_t>(0xD800)), "\xED\xA0\x80", npos,
+         npos},
+        {"a cut sequence before the text", L"\u00FC", "\xC3\xC3\x9C", 1, 1},
+        {"empty text", L"", "\xC3\x9C", 0, 2},
+    };
+    ExpectRules(rules, File::ETextEncoding::eUtf8);
 }
 
 // Random blocks of a small alphabet with both cases, blanks of every kind and line ends, so that
@@ -94,14 +137,14 @@ TEST(FindPattern, VectorKernelsAgreeWithReference)
         block.resize(bytes.size() + kFindBlockPadding, static_cast<unsigned char>(alphabet[pick(alphabet.size())]));
 
         for (Direction direction : {Direction::eForward, Direction::eBackward}) {
-            const CFindPattern pattern(text, direction);
+            const CFindPattern pattern(text, direction, File::ETextEncoding::eBytes);
             const std::size_t expected = pattern.SearchScalar(block.data(), bytes.size());
             ASSERT_EQ(pattern.Search(block.data(), bytes.size()), expected) << "round " << round;
         }
         // The kernels themselves, with a needle whose anchors may be blanks.
         for (const TKernel& kernel : kernels) {
             for (Direction direction : {Direction::eForward, Direction::eBackward}) {
-                const CFindPattern pattern(text, direction);
+                const CFindPattern pattern(text, direction, File::ETextEncoding::eBytes);
                 if (!pattern.CanMatch())
                     continue;
                 // Every pair of anchors must give the same answer, blank ones included.

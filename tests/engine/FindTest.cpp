@@ -2,6 +2,7 @@
 // progress it reports, the trace series, files that change under it, and stop.
 #include "Find.h"
 #include "FrameworkLock.h"
+#include "PatternText.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -67,12 +68,12 @@ public:
     void Forward(const std::filesystem::path& path, const std::wstring& text, TPosition position, bool acrossFiles = false)
     {
         CFrameworkLockGuard lock;
-        handle = File::FindForward(Wide(path), text, position, acrossFiles, *this);
+        handle = File::FindForward(Wide(path), text, position, acrossFiles, encoding, *this);
     }
     void Backward(const std::filesystem::path& path, const std::wstring& text, TPosition position, bool acrossFiles = false)
     {
         CFrameworkLockGuard lock;
-        handle = File::FindBackward(Wide(path), text, position, acrossFiles, *this);
+        handle = File::FindBackward(Wide(path), text, position, acrossFiles, encoding, *this);
     }
 
     void Search(bool forward, const std::filesystem::path& path, const std::wstring& text, TPosition position,
@@ -85,6 +86,7 @@ public:
     }
 
     File::CFindHandle handle;
+    File::ETextEncoding encoding = File::ETextEncoding::eBytes;  // the searches' reading of the file
     std::function<void(int)> onProgress;
     int ends = 0;
     bool found = false;
@@ -123,22 +125,26 @@ struct TResult {
     TPosition start;
 };
 
-TResult ForwardIn(const std::filesystem::path& path, const std::wstring& text, TPosition position)
+TResult ForwardIn(const std::filesystem::path& path, const std::wstring& text, TPosition position,
+                  File::ETextEncoding encoding = File::ETextEncoding::eBytes)
 {
     CRecordingClient client;
+    client.encoding = encoding;
     client.Forward(path, text, position);
     EXPECT_TRUE(client.WaitForEnd());
     EXPECT_FALSE(client.afterEnd);
     if (client.found) {
         EXPECT_EQ(client.foundPath, Wide(path));
-        EXPECT_EQ(client.end - client.start, static_cast<TPosition>(text.size()));
+        EXPECT_EQ(client.end - client.start, static_cast<TPosition>(File::PatternBytes(text, encoding).bytes.size()));
     }
     return {client.found, client.start};
 }
 
-TResult BackwardIn(const std::filesystem::path& path, const std::wstring& text, TPosition position)
+TResult BackwardIn(const std::filesystem::path& path, const std::wstring& text, TPosition position,
+                   File::ETextEncoding encoding = File::ETextEncoding::eBytes)
 {
     CRecordingClient client;
+    client.encoding = encoding;
     client.Backward(path, text, position);
     EXPECT_TRUE(client.WaitForEnd());
     EXPECT_FALSE(client.afterEnd);
@@ -253,6 +259,47 @@ TEST(Find, BlankAndCaseRulesOnRealFile)
     EXPECT_EQ(ForwardIn(file, L": end", 0).start, 15);
     // A text byte outside the forward rule's range is a blank as well, like the NUL at 1.
     EXPECT_EQ(ForwardIn(file, L"\u00e9", 0).start, 1);
+}
+
+// In a UTF-8 file a text with letters beyond ASCII is found in any case of them, across block
+// boundaries in both directions and across the files of a series; the byte view keeps its rule,
+// under which such a letter is no letter.
+TEST(Find, Utf8TextsIgnoringCaseOnRealFiles)
+{
+    constexpr auto kUtf8 = File::ETextEncoding::eUtf8;
+    TempDir dir;
+    const TPosition size = 3 * kBlock;
+    const TPosition forwardAt = kBlock - 2;          // the U umlaut's two bytes lie on either side
+    const TPosition backwardAt = size - kBlock - 5;  // so do those of the third Cyrillic letter
+    WriteFile(dir / "f.log", Filler(size, {{77, "M\xC3\x9CNCHEN"},
+                                           {forwardAt, "M\xC3\xBCller"},
+                                           {backwardAt, "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0"}}));
+    const auto file = dir / "f.log";
+    EXPECT_EQ(ForwardIn(file, L"M\u00DCLLER", 0, kUtf8).start, forwardAt);
+    EXPECT_EQ(BackwardIn(file, L"m\u00FCller", 0, kUtf8).start, forwardAt);
+    EXPECT_EQ(BackwardIn(file, L"\u041E\u0428\u0418\u0411\u041A\u0410", 0, kUtf8).start, backwardAt);
+    EXPECT_EQ(ForwardIn(file, L"\u041E\u0428\u0418\u0411\u041A\u0410", 0, kUtf8).start, backwardAt);
+    EXPECT_EQ(ForwardIn(file, L"m\u00FCnchen", 0, kUtf8).start, 77);
+    EXPECT_EQ(BackwardIn(file, L"m\u00FCnchen", 0, kUtf8).start, 77);
+    EXPECT_FALSE(ForwardIn(file, L"M\u00DCLLER", 0).found);
+    EXPECT_FALSE(BackwardIn(file, L"M\u00DCLLER", 0).found);
+
+    WriteFile(dir / "Greek[1].14.trc", Filler(kBlock + 500, {{100, "\xC3\xA9t\xC3\xA9"}}));
+    WriteFile(dir / "Greek[1].15.trc", Filler(kBlock + 900));
+    WriteFile(dir / "Greek[1].16.trc", Filler(2 * kBlock, {{kBlock + 7, "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"}}));
+    for (bool forward : {true, false}) {
+        CRecordingClient client;
+        client.encoding = kUtf8;
+        if (forward)
+            client.Forward(dir / "Greek[1].15.trc", L"\u039F\u0394\u039F\u03A3", 10, true);
+        else
+            client.Backward(dir / "Greek[1].15.trc", L"\u00C9T\u00C9", 10, true);
+        ASSERT_TRUE(client.WaitForEnd());
+        EXPECT_TRUE(client.found);
+        EXPECT_EQ(client.foundPath, Wide(dir / (forward ? "Greek[1].16.trc" : "Greek[1].14.trc")));
+        EXPECT_EQ(client.start, forward ? kBlock + 7 : 100);
+        EXPECT_EQ(client.end - client.start, forward ? 8 : 5);
+    }
 }
 
 TEST(Find, NulBytesDoNotHideTheRestOfTheBlock)
@@ -565,9 +612,9 @@ public:
         ++current;
         CSearch& search = searches_.emplace_back(*this, current);
         if (forward)
-            handle = File::FindForward(path, text, position, false, search);
+            handle = File::FindForward(path, text, position, false, File::ETextEncoding::eBytes, search);
         else
-            handle = File::FindBackward(path, text, position, false, search);
+            handle = File::FindBackward(path, text, position, false, File::ETextEncoding::eBytes, search);
     }
     void Cancel()
     {

@@ -98,7 +98,7 @@ public:
     void Start(const std::wstring& path, const std::wstring& text)
     {
         CFrameworkLockGuard lock;
-        handle = File::FindForward(path, text, 0, false, *this);
+        handle = File::FindForward(path, text, 0, false, File::ETextEncoding::eBytes, *this);
     }
     bool WaitForEnd() { return TestSupport::WaitFor(mutex_, cv_, [&] { return ends > 0; }); }
 

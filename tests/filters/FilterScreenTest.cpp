@@ -6,7 +6,9 @@
 #include "Filters.h"
 #include "FrameworkLock.h"
 #include "LineFile.h"
+#include "PatternText.h"
 #include "TestFiles.h"
+#include "Utf8Slots.h"
 #include "../engine/ReaderClients.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,59 @@ TEST_F(FilterScreenTest, ABlockKeepsEveryLineThatAcceptPasses)
                     << "round " << round << " filters " << testing::PrintToString(Describe()) << " line "
                     << testing::PrintToString(line.text) << " at " << line.start;
             }
+        }
+    }
+}
+
+// In a UTF-8 file: lines of letters with several case forms, CJK and stray bytes (one dot each
+// in the line's slot text), judged by Accept on the slot text a line holds.
+TEST_F(FilterScreenTest, InAUtf8FileABlockKeepsEveryLineThatAcceptPasses)
+{
+    struct TPiece {
+        std::string bytes;
+        std::wstring slots;
+    };
+    std::vector<TPiece> pieces = {{"\x80", L"\u00B7"}, {"\xFF", L"\u00B7"}};
+    for (wchar_t c : std::wstring(L"aAbB \t\u00DC\u00FC\u03A3\u03C3\u03C2\u0428\u0448\u65E5")) {
+        const std::wstring one(1, c);
+        pieces.push_back({File::PatternBytes(one, File::ETextEncoding::eUtf8).bytes, TestSupport::Utf8Slots(one)});
+    }
+    const wchar_t* const texts[] = {L"\u00FC", L"\u00DCb", L"\u03A3a", L"\u0448\u0428", L"\u65E5", L"",
+                                    L"b \u03C3", L"absent\u00DC", L"\u00B7"};
+    std::mt19937 random(19);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        std::vector<DeliveredLine> lines;
+        while (bytes.size() < 1 + random() % 3000) {
+            DeliveredLine line;
+            line.start = static_cast<File::TPosition>(bytes.size());
+            for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+                const TPiece& piece = pieces[random() % pieces.size()];
+                bytes += piece.bytes;
+                line.text += piece.slots;
+            }
+            bytes += random() % 2 ? "\n" : "\r\n";
+            lines.push_back(line);
+        }
+        {
+            CFrameworkLockGuard lock;
+            CFilters& filters = CFilters::Instance();
+            filters.Reset();
+            for (int i = 1 + static_cast<int>(random() % 3); i > 0; --i)
+                filters.Add(texts[random() % std::size(texts)], static_cast<int>(random() % 3));
+            filters.SetEncoding(File::ETextEncoding::eUtf8);
+            filters.SetEnabled(true);
+        }
+        const auto screen = MakeScreen();
+        ASSERT_NE(screen, nullptr);
+        std::string padded = bytes + std::string(File::kScreenPadding, '\n');
+        std::vector<std::size_t> mayPass;
+        screen->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+        const std::set<std::size_t> offsets(mayPass.begin(), mayPass.end() - 1);
+        for (const DeliveredLine& line : Accepted(lines)) {
+            EXPECT_TRUE(offsets.count(static_cast<std::size_t>(line.start)))
+                << "round " << round << " filters " << testing::PrintToString(Describe()) << " line "
+                << testing::PrintToString(line.text) << " at " << line.start;
         }
     }
 }

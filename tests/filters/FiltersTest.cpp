@@ -1,11 +1,13 @@
-// The filter set's line test: the left-to-right walk with early exits, ASCII-only folding, the
-// option that drops lines without tracing (with its own stamp reader), and sets of many filters
-// or long texts.
+// The filter set's line test: the left-to-right walk with early exits, ASCII-only folding (and
+// the four alphabets' in UTF-8), the option that drops lines without tracing (with its own stamp
+// reader), and sets of many filters or long texts.
 
 #include "FilterScreen.h"
 #include "Filters.h"
 #include "FrameworkLock.h"
+#include "LineText.h"
 #include "TraceStamp.h"
+#include "Utf8Slots.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,29 @@ protected:
         filters.SetEnabled(true);
     }
 
+    struct TCase {
+        std::vector<TFilterSpec> list;
+        const wchar_t* line;
+        bool accepted;
+    };
+    // Each case's list in the encoding, its line as a line of that encoding holds it.
+    template <std::size_t N>
+    void ExpectAccepted(const TCase (&cases)[N], File::ETextEncoding encoding)
+    {
+        for (const TCase& c : cases) {
+            Use(c.list);
+            filters.SetEncoding(encoding);
+            std::wstring list;
+            for (const TFilterSpec& spec : c.list)
+                list += std::wstring(L"[") + spec.text + L"/" + std::to_wstring(spec.type) + L"]";
+            const std::wstring line = encoding == File::ETextEncoding::eUtf8 ? TestSupport::Utf8Slots(c.line) : c.line;
+            const std::wstring before = line;
+            EXPECT_EQ(filters.Accept(line), c.accepted) << "list " << testing::PrintToString(list)
+                                                        << " line " << testing::PrintToString(line);
+            EXPECT_EQ(line, before);  // the caller's text is never changed
+        }
+    }
+
     CFrameworkLockGuard lock;  // every call on the set is made with the lock held
     CFilters& filters = CFilters::Instance();
 };
@@ -45,11 +70,6 @@ constexpr int N = CFilters::eNot;
 
 TEST_F(FiltersTest, MixedListsAreWalkedLeftToRightWithEarlyExits)
 {
-    struct TCase {
-        std::vector<TFilterSpec> list;
-        const wchar_t* line;
-        bool accepted;
-    };
     const TCase cases[] = {
         // OR a, AND b: the OR decides at once; without a the AND decides.
         {{{L"a", O}, {L"b", A}}, L"xax", true},
@@ -88,16 +108,7 @@ TEST_F(FiltersTest, MixedListsAreWalkedLeftToRightWithEarlyExits)
         {{{L"q", 7}}, L"abc", true},
         {{{L"q", 7}, {L"b", A}}, L"abc", true},
     };
-    for (const TCase& c : cases) {
-        Use(c.list);
-        std::wstring list;
-        for (const TFilterSpec& spec : c.list)
-            list += std::wstring(L"[") + spec.text + L"/" + std::to_wstring(spec.type) + L"]";
-        const std::wstring line = c.line;
-        EXPECT_EQ(filters.Accept(line), c.accepted) << "list " << testing::PrintToString(list)
-                                                    << " line " << testing::PrintToString(line);
-        EXPECT_EQ(line, c.line);  // the caller's text is never changed
-    }
+    ExpectAccepted(cases, File::ETextEncoding::eBytes);
 }
 
 TEST_F(FiltersTest, SwitchesAndListChangesDecideWhatIsLookedAt)
@@ -255,6 +266,45 @@ TEST_F(FiltersTest, ThousandsOfFiltersAndLongTexts)
     Use({{longText.c_str(), A}});
     EXPECT_TRUE(filters.Accept(L"head " + upper + L" tail"));
     EXPECT_FALSE(filters.Accept(L"head " + upper.substr(0, 4095) + L" tail"));
+}
+
+TEST_F(FiltersTest, InAUtf8FileTheLettersOfFourAlphabetsFold)
+{
+    const TCase cases[] = {
+        {{{L"M\u00DCLLER", A}}, L"Herr M\u00FCller", true},
+        {{{L"m\u00FCnchen", A}}, L"IN M\u00DCNCHEN", true},
+        {{{L"M\u00DCLLER", A}}, L"Herr Muller", false},
+        {{{L"\u041E\u0428\u0418\u0411\u041A\u0410", N}}, L"\u043E\u0448\u0438\u0431\u043A\u0430: disk", false},
+        {{{L"\u041E\u0428\u0418\u0411\u041A\u0410", N}}, L"\u043E\u0448\u0438\u0431\u043A: disk", true},
+        {{{L"\u039F\u0394\u039F\u03A3", O}, {L"x", A}}, L"\u03BF\u03B4\u03BF\u03C2", true},
+        {{{L"stra\u00DFe", A}}, L"STRASSE", false},
+        {{{L"\u65E5\u672C", A}}, L"in \u65E5\u672C now", true},
+        {{{L"Error", A}}, L"some eRRor", true},
+    };
+    ExpectAccepted(cases, File::ETextEncoding::eUtf8);
+    // A lone byte that the line shows as a dot is no letter's slot.
+    Use({{L"\u00FC", A}});
+    filters.SetEncoding(File::ETextEncoding::eUtf8);
+    EXPECT_FALSE(filters.Accept(std::wstring{L'\u00FC', File::kMiddleDot}));
+}
+
+TEST_F(FiltersTest, TheEncodingDecidesHowTheTextsMatchAndMakesScreensStale)
+{
+    Use({{L"M\u00DCLLER", A}});
+    EXPECT_EQ(filters.GetAt(0)->text, L"m\u00DCller");  // shown lower-cased A to Z only
+    const std::wstring line = TestSupport::Utf8Slots(L"Herr M\u00FCller");
+    EXPECT_FALSE(filters.Accept(line));
+    auto screen = filters.MakeScreen();
+    filters.SetEncoding(File::ETextEncoding::eUtf8);
+    EXPECT_FALSE(screen->IsCurrent());
+    EXPECT_TRUE(filters.Accept(line));
+    screen = filters.MakeScreen();
+    filters.SetEncoding(File::ETextEncoding::eUtf8);  // no change: the screen stays current
+    EXPECT_TRUE(screen->IsCurrent());
+    filters.Add(L"HERR", A);  // a filter added in UTF-8 is matched by its rule
+    EXPECT_TRUE(filters.Accept(line));
+    filters.SetEncoding(File::ETextEncoding::eBytes);
+    EXPECT_FALSE(filters.Accept(line));
 }
 
 }  // namespace

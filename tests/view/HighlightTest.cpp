@@ -9,6 +9,9 @@
 #include "ViewHighlight.h"
 #include "ViewSelection.h"
 
+#include "CaseFold.h"
+#include "Utf8Slots.h"
+
 using File::TPosition;
 using SearchTesting::CFakeFindBox;
 using TestSupport::CRecordingDrawing;
@@ -221,4 +224,30 @@ TEST_F(HighlightTest, AVeryLongLineDrawsOnlyTheMarksInTheWindow)
         EXPECT_LT(mark.rect.left, 800);
         EXPECT_GT(mark.rect.right, 0);
     }
+}
+
+// In a UTF-8 file a mark is its text folded and in slot form, so that it meets a line's folded
+// slot text exactly at the bytes where the text is, in any case of its letters; in the byte view
+// it stays the text lower-cased A to Z.
+TEST(HighlightMarks, InAUtf8FileAMarkMeetsTheFoldedLineAtTheTextsBytes)
+{
+    const std::vector<std::wstring> texts = {L"m\u00DCller", L"\u041E\u0428\u0418\u0411\u041A\u0410",
+                                             L"\u65E5\u672C"};
+    const std::vector<std::wstring> marks = CViewHighlight::MarkTextsOf(texts, File::ETextEncoding::eUtf8);
+    ASSERT_EQ(marks.size(), 3u);
+    // "Herr Müller: ошибка in 日本" as a UTF-8 line holds it.
+    std::wstring line =
+        TestSupport::Utf8Slots(L"Herr M\u00FCller: \u043E\u0448\u0438\u0431\u043A\u0430 in \u65E5\u672C");
+    File::FoldCaseInPlace(line);
+    struct TWhere {
+        std::size_t start;
+        std::size_t length;
+    };
+    const TWhere where[] = {{5, 7}, {14, 12}, {30, 6}};
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(line.find(marks[i]), where[i].start) << i;
+        EXPECT_EQ(marks[i].size(), where[i].length) << i;
+        EXPECT_EQ(line.find(marks[i], where[i].start + 1), std::wstring::npos) << i;
+    }
+    EXPECT_EQ(CViewHighlight::MarkTextsOf(texts, File::ETextEncoding::eBytes)[0], L"m\u00DCller");
 }
