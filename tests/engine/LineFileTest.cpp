@@ -239,9 +239,9 @@ TEST(LineFile, LongLinesAreCutToTheirHeadAtEveryWindowSize)
         }
         EXPECT_FALSE(file.ReadLine(text));
     }
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 0), decoded(expected[0], K));
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start), decoded(expected[4], K));
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start, File::kWholeLineChars),
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 0, File::ETextEncoding::eBytes), decoded(expected[0], K));
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start, File::ETextEncoding::eBytes), decoded(expected[4], K));
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start, File::ETextEncoding::eBytes, File::kWholeLineChars),
               decoded(expected[4], File::kWholeLineChars));
 }
 
@@ -437,8 +437,8 @@ TEST(LineFile, ReadRangeDecodesWindows1252AndStopsAtNul)
     EXPECT_EQ(file.ReadRange(5, 8), L"b");
     EXPECT_EQ(file.ReadRange(5, 9), L"") << "fewer bytes than asked for give nothing";
     EXPECT_EQ(CLineFile::ReadRangeFromFile(Wide(path), 0, 1), L"a");
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 1), dot + dot);
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(dir / "missing"), 0), L"");
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 1, File::ETextEncoding::eBytes), dot + dot);
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(dir / "missing"), 0, File::ETextEncoding::eBytes), L"");
     EXPECT_EQ(CLineFile::ReadRangeFromFile(Wide(dir / "missing"), 0, 1), L"");
 }
 

@@ -1,0 +1,213 @@
+#include "LineDecoder.h"
+
+#include "Utf8Sequence.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace File {
+
+namespace {
+
+constexpr bool IsPrintableAscii(unsigned c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+
+// The slot of one byte below 0x80 in UTF-8: printable ASCII and TAB as themselves, every other
+// control byte (and DEL) a middle dot.
+constexpr wchar_t Utf8AsciiSlot(unsigned c)
+{
+    return IsPrintableAscii(c) || c == '\t' ? static_cast<wchar_t>(c) : kMiddleDot;
+}
+
+#if defined(__SSE2__)
+static_assert(sizeof(wchar_t) == 4, "text is decoded into 32-bit slots");
+
+// Widens the 16 bytes of v to 16 slots at out. Bytes from 0x80 up must have been replaced.
+inline void StoreWidened(wchar_t* out, __m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(v, zero);
+    const __m128i high = _mm_unpackhi_epi8(v, zero);
+    auto* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
+}
+
+// The 16 bytes at p as slots, each byte that keep leaves out a middle dot; the mask of its bytes
+// from 0x80 up, which are dots here too.
+inline unsigned StoreAsciiSlots(const unsigned char* p, wchar_t* out, bool tabKept)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compares: bytes from 0x80 up are negative and fail the first test.
+    __m128i kept = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+    if (tabKept)
+        kept = _mm_or_si128(kept, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    const __m128i dot = _mm_set1_epi8(static_cast<char>(kMiddleDot));
+    StoreWidened(out, _mm_or_si128(_mm_and_si128(kept, v), _mm_andnot_si128(kept, dot)));
+    return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+#endif
+
+}  // namespace
+
+CLineDecoder::CLineDecoder(ETextEncoding encoding, std::wstring& text, std::size_t maxSlots)
+    : encoding_(encoding), text_(text), maxSlots_(maxSlots)
+{
+}
+
+bool CLineDecoder::Append(const unsigned char* p, std::size_t n)
+{
+    if (full_)
+        return false;
+    return encoding_ == ETextEncoding::eUtf8 ? AppendUtf8(p, n) : AppendBytes(p, n);
+}
+
+bool CLineDecoder::AppendBytes(const unsigned char* p, std::size_t n)
+{
+    const std::size_t old = text_.size();
+    const std::size_t take = std::min(n, maxSlots_ - old);
+    text_.resize(old + take);
+    wchar_t* out = text_.data() + old;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= take; i += 16)
+        StoreAsciiSlots(p + i, out + i, false);
+#endif
+    for (; i < take; ++i)
+        out[i] = IsPrintableAscii(p[i]) ? static_cast<wchar_t>(p[i]) : kMiddleDot;
+    full_ = take < n;
+    return !full_;
+}
+
+bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
+{
+    if (pendingCount_ > 0) {
+        const std::size_t taken = ResolvePending(p, n);
+        if (full_ || pendingCount_ > 0)
+            return !full_;
+        p += taken;
+        n -= taken;
+    }
+    const std::size_t old = text_.size();
+    // Slots are bytes: the text grows by at most the bytes given, and by no more than the head's
+    // room. Bytes past the room are still looked at to judge a sequence that starts before it.
+    const std::size_t limit = std::min(n, maxSlots_ - old);
+    text_.resize(old + limit);
+    wchar_t* out = text_.data() + old;
+    std::size_t i = 0;
+    while (i < limit) {
+#if defined(__SSE2__)
+        // Runs of ASCII, the bulk of any log, 16 bytes at a time; a byte from 0x80 up ends the run.
+        bool nonAscii = false;
+        while (i + 16 <= limit) {
+            const unsigned high = StoreAsciiSlots(p + i, out + i, true);
+            if (high != 0) {
+                i += static_cast<std::size_t>(__builtin_ctz(high));
+                nonAscii = true;
+                break;
+            }
+            i += 16;
+        }
+        if (i >= limit)
+            break;
+        if (!nonAscii && p[i] < 0x80) {
+            out[i] = Utf8AsciiSlot(p[i]);
+            ++i;
+            continue;
+        }
+#endif
+        // A stretch of other scripts, sequence by sequence, until ASCII comes again.
+        do {
+            char32_t code = 0;
+            const int length = ReadUtf8Sequence(p + i, n - i, code);
+            if (length == 0) {
+                // Cut by the end of the piece: the next piece, or the line's end, decides.
+                pendingCount_ = n - i;
+                std::memcpy(pending_, p + i, pendingCount_);
+                break;
+            }
+            if (length < 0) {
+                out[i++] = kMiddleDot;
+                continue;
+            }
+            const auto end = i + static_cast<std::size_t>(length);
+            if (end > limit) {
+                full_ = true;  // the head ends before a character it would cut
+                break;
+            }
+            out[i] = length == 1 ? Utf8AsciiSlot(code) : static_cast<wchar_t>(code);
+            for (++i; i < end; ++i)
+                out[i] = kFollowingByte;
+        } while (i < limit && p[i] >= 0x80);
+        if (full_ || pendingCount_ > 0)
+            break;
+    }
+    text_.resize(old + i);
+    // Bytes beyond the room: the next character cannot fit, whatever it is.
+    if (pendingCount_ == 0 && i == limit && limit < n)
+        full_ = true;
+    if (full_)
+        pendingCount_ = 0;
+    return !full_;
+}
+
+std::size_t CLineDecoder::ResolvePending(const unsigned char* p, std::size_t n)
+{
+    // The open bytes and enough of the new ones to finish any sequence they start.
+    unsigned char joined[8];
+    const std::size_t open = pendingCount_;
+    std::memcpy(joined, pending_, open);
+    const std::size_t added = std::min<std::size_t>(n, 4);
+    std::memcpy(joined + open, p, added);
+    const std::size_t count = open + added;
+    std::size_t i = 0;
+    while (i < open) {
+        char32_t code = 0;
+        const int length = ReadUtf8Sequence(joined + i, count - i, code);
+        if (length == 0) {
+            // Still open: the new bytes were too few to decide (a tiny piece), and all join it.
+            pendingCount_ = count - i;
+            std::memmove(pending_, joined + i, pendingCount_);
+            return n;
+        }
+        const bool valid = length > 0;
+        const std::size_t slots = valid ? static_cast<std::size_t>(length) : 1;
+        if (!PushCharacter(valid ? static_cast<wchar_t>(code) : kMiddleDot, slots)) {
+            pendingCount_ = 0;
+            return n;
+        }
+        i += slots;
+    }
+    pendingCount_ = 0;
+    return i - open;
+}
+
+bool CLineDecoder::PushCharacter(wchar_t character, std::size_t slots)
+{
+    if (slots > maxSlots_ - text_.size()) {
+        full_ = true;
+        return false;
+    }
+    text_.push_back(character);
+    text_.append(slots - 1, kFollowingByte);
+    return true;
+}
+
+bool CLineDecoder::Finish()
+{
+    // The lead of a cut sequence and the continuation bytes after it are invalid bytes each.
+    for (std::size_t i = 0; i < pendingCount_ && !full_; ++i)
+        PushCharacter(kMiddleDot, 1);
+    pendingCount_ = 0;
+    return !full_;
+}
+
+}  // namespace File
