@@ -107,7 +107,7 @@ public:
     bool Start(const std::wstring& path, File::TPosition position, int origin)
     {
         Reset();
-        handle_ = File::ReadBackward::Start(path, *this, position, File::SeekOrigin(origin));
+        handle_ = File::ReadBackward::Start(path, *this, position, File::SeekOrigin(origin), File::ETextEncoding::eBytes);
         return bool(handle_);
     }
     void OnLineBefore(const std::wstring&, File::TPosition start, File::TPosition end) override
@@ -133,7 +133,7 @@ public:
     bool Start(const std::wstring& path, File::TPosition position, int origin)
     {
         Reset();
-        handle_ = File::ReadForward::Start(path, *this, position, File::SeekOrigin(origin));
+        handle_ = File::ReadForward::Start(path, *this, position, File::SeekOrigin(origin), File::ETextEncoding::eBytes);
         return bool(handle_);
     }
     void OnLine(const std::wstring&, File::TPosition start, File::TPosition end) override
