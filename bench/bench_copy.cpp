@@ -60,10 +60,11 @@ int RunChild(const std::string& path, const std::string& selectionCopy, const st
     for (int round = 0; round < kRounds; ++round) {
         CCopyWaiter waiter;
         const auto started = Clock::now();
+        File::CCopyHandle copy;
         {
             CFrameworkLockGuard lock;
-            File::StartCopyToClipBoard(Qel::Ng::PathFromBytes(path), kSelectionStart, kSelectionStart + kSelection,
-                                       &waiter, std::make_shared<File::TCopy>());
+            copy = File::StartCopyToClipBoard(Qel::Ng::PathFromBytes(path), kSelectionStart,
+                                              kSelectionStart + kSelection, waiter);
         }
         waiter.done.Wait();
         ours.push_back(std::chrono::duration<double>(Clock::now() - started).count());

@@ -369,8 +369,8 @@ void CCopier::AppendRawText(const std::string& bytes)
 
 void CopyTask(void* argument)
 {
-    std::unique_ptr<std::shared_ptr<TCopy>> holder(static_cast<std::shared_ptr<TCopy>*>(argument));
-    TCopy& copy = **holder;
+    const std::shared_ptr<TCopy> record = UnboxInTask<TCopy>(argument);
+    TCopy& copy = *record;
     std::optional<CCopier> copier;
     CCopier::TResult result;
     try {
@@ -399,26 +399,21 @@ void CopyTask(void* argument)
 
 }  // namespace
 
-bool StartCopyToClipBoard(const std::wstring& path, TPosition start, TPosition end,
-                          ICopyToClipBoard* client, const std::shared_ptr<TCopy>& copyRecord,
-                          TLineAccept accept)
+CCopyHandle StartCopyToClipBoard(const std::wstring& path, TPosition start, TPosition end, ICopyToClipBoard& client,
+                                 TLineAccept accept)
 {
     CFrameworkLockGuard lock;
-    TCopy& copy = *copyRecord;
-    copy.stop = false;
-    copy.client = client;
-    copy.path = path;
-    copy.start = std::min(start, end);
-    copy.end = std::max(start, end);
-    copy.lastPerMille = 0;
-    copy.accept = std::move(accept);
-    auto* box = new std::shared_ptr<TCopy>(copyRecord);
-    if (!CWorkerThreadPool::Instance().StartThread(&CopyTask, box, L"CopyToClipBoard")) {
-        delete box;
-        client->OnCopyFailed(kCopyReadFailed, TEnd::Of(EEndReason::eNoThread));
-        return false;
+    auto record = std::make_shared<TCopy>();
+    record->client = &client;
+    record->path = path;
+    record->start = std::min(start, end);
+    record->end = std::max(start, end);
+    record->accept = std::move(accept);
+    if (!StartTask(&CopyTask, record, L"CopyToClipBoard")) {
+        client.OnCopyFailed(kCopyReadFailed, TEnd::Of(EEndReason::eNoThread));
+        return {};
     }
-    return true;
+    return CCopyHandle(std::move(record));
 }
 
 }  // namespace File

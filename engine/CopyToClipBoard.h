@@ -4,12 +4,12 @@
 // of the last line up to the range's end, leaving out the lines a given test rejects. The task
 // builds the text and hands it over; putting it on the clipboard is the client's (GUI) work.
 // Protocol: every callback comes on the worker with the framework lock held; after OnCopyDone or
-// OnCopyFailed nothing more comes. The client stops the copy by setting `stop` under that lock
-// (StopCopy), after which no callback comes. The record is shared: it lives until both the client
-// and the task have let go of it, so neither ever touches a freed record.
+// OnCopyFailed nothing more comes. The client holds the copy by its handle; resetting the handle
+// stops the copy, after which no callback comes.
 
 #include "LineFile.h"
 #include "TaskEnd.h"
+#include "TaskHandle.h"
 
 #include <cstddef>
 #include <functional>
@@ -76,26 +76,21 @@ struct TCopy {
     TPosition end = 0;                   // byte after the range; not below start
     int lastPerMille = 0;                // the task's own
     TLineAccept accept;
+
+    void Cancel() { stop = true; }
 };
 
-// Fills the record and starts the task; true. False when no worker thread can be had: then
-// OnCopyFailed has come inside the call, with eNoThread. A range is refused before any reading, through
-// OnCopyFailed with a message naming its size, when its text would not fit in the memory this
-// process may still use. An empty range gives an empty text. A file that cannot be opened, ends
-// before the range's end, or is removed or replaced before the text is complete gives
-// kCopyReadFailed, never a part of the text.
-bool StartCopyToClipBoard(const std::wstring& path, TPosition start, TPosition end,
-                          ICopyToClipBoard* client, const std::shared_ptr<TCopy>& copyRecord,
-                          TLineAccept accept = {});
+using CCopyHandle = CTaskHandle<TCopy>;
 
-// Client side, framework lock held: stops the copy and lets go of the record.
-inline void StopCopy(std::shared_ptr<TCopy>& copyRecord)
-{
-    if (copyRecord) {
-        copyRecord->stop = true;
-        copyRecord.reset();
-    }
-}
+// Starts the copy of the range (in either order). The caller holds the framework lock and stores
+// the handle under the same hold, so that no callback finds it unset. When no worker thread can be
+// had, OnCopyFailed has come inside the call, with eNoThread, and the handle is empty. A range is
+// refused before any reading, through OnCopyFailed with a message naming its size, when its text
+// would not fit in the memory this process may still use. An empty range gives an empty text. A
+// file that cannot be opened, ends before the range's end, or is removed or replaced before the
+// text is complete gives kCopyReadFailed, never a part of the text.
+[[nodiscard]] CCopyHandle StartCopyToClipBoard(const std::wstring& path, TPosition start, TPosition end,
+                                               ICopyToClipBoard& client, TLineAccept accept = {});
 
 // The memory a copy of rangeBytes needs (the text and the clipboard's copy of it), and the
 // refusal's text when that exceeds available; empty when it fits.

@@ -1,5 +1,6 @@
 #include "CDlgCopy.h"
 
+#include "EndMessage.h"
 #include "FrameworkLock.h"
 #include "GuiThread.h"
 #include "ScreenPlacement.h"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace Ulka::Shell {
 
 namespace {
@@ -25,6 +28,19 @@ QMimeData* TextData(const QByteArray& utf8)
     data->setData(QStringLiteral("text/plain"), utf8);
     data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
     return data;
+}
+
+// The copy's own words, then why it failed, as the message bar would say it of the same end.
+QString FailureText(const std::wstring& message, const File::TEnd& end, const std::wstring& path)
+{
+    // A refused range's words already name its size and the memory there is.
+    const std::optional<TMessage> why =
+        end.reason == File::EEndReason::eOutOfMemory ? std::nullopt : EndMessage(end, path);
+    if (!why)
+        return QString::fromStdWString(message);
+    if (why->text.starts_with(message))
+        return QString::fromStdWString(why->text);
+    return QString::fromStdWString(message + L"\n" + why->text);
 }
 
 }  // namespace
@@ -60,8 +76,7 @@ CDlgCopy::CDlgCopy(std::wstring path, File::TPosition start, File::TPosition end
 
 CDlgCopy::~CDlgCopy()
 {
-    CFrameworkLockGuard lock;
-    File::StopCopy(m_pCopy);
+    m_copy.Reset();
 }
 
 int CDlgCopy::Run(QWidget* parent, std::wstring path, File::TPosition start, File::TPosition end,
@@ -115,16 +130,12 @@ void CDlgCopy::showEvent(QShowEvent* event)
 void CDlgCopy::Start()
 {
     CFrameworkLockGuard lock;
-    m_pCopy = std::make_shared<File::TCopy>();
-    File::StartCopyToClipBoard(m_strPath, m_iStart, m_iEnd, this, m_pCopy, m_accept);
+    m_copy = File::StartCopyToClipBoard(m_strPath, m_iStart, m_iEnd, *this, m_accept);
 }
 
 void CDlgCopy::reject()
 {
-    {
-        CFrameworkLockGuard lock;
-        File::StopCopy(m_pCopy);
-    }
+    m_copy.Reset();
     m_bCancelled = true;
     QDialog::reject();
 }
@@ -136,15 +147,15 @@ void CDlgCopy::OnCopyProgress(int perMille)
 
 void CDlgCopy::OnCopyDone(File::CCopyText text)
 {
-    m_pCopy.reset();
+    m_copy.Reset();
     auto handed = std::make_shared<File::CCopyText>(std::move(text));
     RunOnGuiThread(this, [this, handed] { PutOnClipboard(*handed); });
 }
 
-void CDlgCopy::OnCopyFailed(std::wstring message, const File::TEnd&)
+void CDlgCopy::OnCopyFailed(std::wstring message, const File::TEnd& end)
 {
-    m_pCopy.reset();
-    const QString text = QString::fromStdWString(message);
+    m_copy.Reset();
+    const QString text = FailureText(message, end, m_strPath);
     RunOnGuiThread(this, [this, text] { ShowError(text); });
 }
 

@@ -2,7 +2,7 @@
 // The modal "Copying..." dialog: starts the copy task for a byte range of a file, shows its
 // progress (0..1000) and puts the finished text on the clipboard on the GUI thread, then closes
 // by itself. Cancel (the button, Escape, the close box) stops the task at once, and the clipboard
-// keeps what it had. A failure is shown in the dialog until the user closes it.
+// keeps what it had. A failure is shown in the dialog, with its reason, until the user closes it.
 // The task's callbacks come on its worker with the framework lock held; the dialog only records
 // and queues there, never waits for the GUI thread.
 
@@ -12,7 +12,6 @@
 #include <QDialog>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 class QLabel;
@@ -67,7 +66,7 @@ private:
     File::TPosition m_iEnd;
     File::TLineAccept m_accept;
     TPutText m_putText = &CDlgCopy::PutTextOnClipboard;
-    std::shared_ptr<File::TCopy> m_pCopy;  // the running copy; framework lock
+    File::CCopyHandle m_copy;  // the running copy; framework lock
     bool m_bStarted = false;
     bool m_bCancelled = false;  // GUI thread: a text that arrives after Cancel is dropped
     QProgressBar* m_pProgress = nullptr;

@@ -32,15 +32,13 @@ public:
     void Start(const std::filesystem::path& path, TPosition start, TPosition end, File::TLineAccept accept = {})
     {
         CFrameworkLockGuard lock;
-        record = std::make_shared<File::TCopy>();
-        task = record;
-        File::StartCopyToClipBoard(Wide(path), start, end, this, record, std::move(accept));
+        copy = File::StartCopyToClipBoard(Wide(path), start, end, *this, std::move(accept));
     }
     void Stop()
     {
         CFrameworkLockGuard lock;
         stopped = true;
-        File::StopCopy(record);
+        copy.Reset();
     }
 
     void OnCopyDone(File::CCopyText text) override
@@ -62,21 +60,21 @@ public:
         progress.push_back(perMille);
         if (stopAtPerMille >= 0 && perMille >= stopAtPerMille) {
             stopped = true;
-            File::StopCopy(record);
+            copy.Reset();
         }
     }
 
-    // Waits until the task has let go of the record, so every callback it makes has come (the
-    // lock taken after it orders them before what the test reads).
+    // Waits until the task has returned, so every callback it makes has come (the lock taken
+    // after it orders them before what the test reads).
     bool WaitForTaskEnd()
     {
-        const bool ended = TestSupport::PollUntil([this] { return task.expired(); });
+        CWorkerThreadPool& pool = CWorkerThreadPool::Instance();
+        const bool ended = TestSupport::PollUntil([&] { return pool.IdleCount() == pool.ThreadCount(); });
         CFrameworkLockGuard lock;
         return ended;
     }
 
-    std::shared_ptr<File::TCopy> record;
-    std::weak_ptr<File::TCopy> task;
+    File::CCopyHandle copy;
     bool stopped = false;
     int callbacksAfterStop = 0;
     int ends = 0;
@@ -95,7 +93,7 @@ private:
     void End()
     {
         ++ends;
-        record.reset();
+        copy.Reset();
     }
 };
 
@@ -298,7 +296,7 @@ TEST_F(Copy, StoppedMidWayNothingMoreComes)
 }
 
 // Stops at random moments: before the task begins, while it reads, while it judges a line, just
-// as it ends. Whatever the moment, no callback follows the stop and the task lets go of the record.
+// as it ends. Whatever the moment, no callback follows the stop and the task returns.
 TEST_F(Copy, StopAtAnyMomentLeavesNoLateCallback)
 {
     std::string lines;

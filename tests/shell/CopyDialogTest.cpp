@@ -79,17 +79,22 @@ TEST_F(CopyDialog, AFailureStaysShownUntilTheUserClosesTheDialog)
 {
     const auto path = dir / "file";
     TestSupport::WriteFile(path, "some text\n");
+    const auto missing = dir / "missing";
     struct Case {
         std::filesystem::path path;
+        File::TPosition end;
         bool clipboardRefuses;
-        QString message;
+        QString message;  // the copy's words, then the reason
     };
     const Case cases[] = {
-        {dir / "missing", false, QStringLiteral("Unable to read from file")},
-        {path, true, QStringLiteral("Unable to copy the selected text to the clipboard")},
+        {missing, 5, false,
+         "Unable to read from file\nCannot open " + QString::fromStdString(missing.string()) + ": No such file or directory"},
+        {path, 50, false,  // the file is shorter than the range
+         "Unable to read from file\n" + QString::fromStdString(path.string()) + " changed while it was being read"},
+        {path, 5, true, QStringLiteral("Unable to copy the selected text to the clipboard")},
     };
     for (const Case& c : cases) {
-        CDlgCopy dialog(Wide(c.path), 0, 5, {});
+        CDlgCopy dialog(Wide(c.path), 0, c.end, {});
         if (c.clipboardRefuses)
             dialog.SetPutText([](const QByteArray&) { return false; });
         dialog.show();
