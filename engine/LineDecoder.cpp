@@ -41,18 +41,27 @@ inline void StoreWidened(wchar_t* out, __m128i v)
     _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
 }
 
-// The 16 bytes at p as slots, each byte that keep leaves out a middle dot; the mask of its bytes
-// from 0x80 up, which are dots here too.
-inline unsigned StoreAsciiSlots(const unsigned char* p, wchar_t* out, bool tabKept)
+inline __m128i Load16(const unsigned char* p)
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The mask of the bytes from 0x80 up among the 16.
+inline unsigned HighBytes(__m128i v)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+
+// The 16 bytes as 16 slots: printable ASCII (and TAB when kept) as itself, every other byte a
+// middle dot, also those from 0x80 up.
+inline void StoreAsciiSlots(__m128i v, wchar_t* out, bool tabKept)
+{
     // Signed compares: bytes from 0x80 up are negative and fail the first test.
     __m128i kept = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
     if (tabKept)
         kept = _mm_or_si128(kept, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
     const __m128i dot = _mm_set1_epi8(static_cast<char>(kMiddleDot));
     StoreWidened(out, _mm_or_si128(_mm_and_si128(kept, v), _mm_andnot_si128(kept, dot)));
-    return static_cast<unsigned>(_mm_movemask_epi8(v));
 }
 #endif
 
@@ -79,7 +88,7 @@ bool CLineDecoder::AppendBytes(const unsigned char* p, std::size_t n)
     std::size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 16 <= take; i += 16)
-        StoreAsciiSlots(p + i, out + i, false);
+        StoreAsciiSlots(Load16(p + i), out + i, false);
 #endif
     for (; i < take; ++i)
         out[i] = IsPrintableAscii(p[i]) ? static_cast<wchar_t>(p[i]) : kMiddleDot;
@@ -106,26 +115,37 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
     while (i < limit) {
 #if defined(__SSE2__)
         // Runs of ASCII, the bulk of any log, 16 bytes at a time; a byte from 0x80 up ends the run.
-        bool nonAscii = false;
         while (i + 16 <= limit) {
-            const unsigned high = StoreAsciiSlots(p + i, out + i, true);
+            const __m128i v = Load16(p + i);
+            StoreAsciiSlots(v, out + i, true);
+            const unsigned high = HighBytes(v);
             if (high != 0) {
                 i += static_cast<std::size_t>(__builtin_ctz(high));
-                nonAscii = true;
                 break;
             }
             i += 16;
         }
-        if (i >= limit)
-            break;
-        if (!nonAscii && p[i] < 0x80) {
-            out[i] = Utf8AsciiSlot(p[i]);
-            ++i;
-            continue;
+        if (i + 16 > limit && i < limit && limit >= 16) {
+            // The run's last bytes in one step that overlaps the bytes before them, when all 16
+            // are ASCII: those decoded already come out the same again.
+            const __m128i v = Load16(p + limit - 16);
+            if (HighBytes(v) == 0) {
+                StoreAsciiSlots(v, out + limit - 16, true);
+                i = limit;
+                break;
+            }
         }
 #endif
-        // A stretch of other scripts, sequence by sequence, until ASCII comes again.
-        do {
+        // Other scripts sequence by sequence, through the blanks and signs between their words,
+        // until a few ASCII bytes in a row may begin a run again.
+        for (int asciiInRow = 0; i < limit && asciiInRow < 4;) {
+            if (p[i] < 0x80) {
+                out[i] = Utf8AsciiSlot(p[i]);
+                ++i;
+                ++asciiInRow;
+                continue;
+            }
+            asciiInRow = 0;
             char32_t code = 0;
             const int length = ReadUtf8Sequence(p + i, n - i, code);
             if (length == 0) {
@@ -143,10 +163,10 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
                 full_ = true;  // the head ends before a character it would cut
                 break;
             }
-            out[i] = length == 1 ? Utf8AsciiSlot(code) : static_cast<wchar_t>(code);
+            out[i] = static_cast<wchar_t>(code);
             for (++i; i < end; ++i)
                 out[i] = kFollowingByte;
-        } while (i < limit && p[i] >= 0x80);
+        }
         if (full_ || pendingCount_ > 0)
             break;
     }

@@ -103,6 +103,9 @@ const std::vector<TDecodeCase> kDecodeCases = {
      {L'G', L'r', 0xFC, F, 0xDF, F, L'e', L' ', L'a', L'u', L's', L' ', L'M', 0xFC, F, L'n', L'c', L'h', L'e', L'n'}},
     {"Russian after sixteen ASCII bytes", "0123456789abcdef\xD0\x9E\xD0\xA8",
      L"0123456789abcdef" + std::wstring{0x41E, F, 0x428, F}},
+    {"a character before the last sixteen ASCII bytes", "\xC3\xA9" "0123456789abcdefg",
+     std::wstring{0xE9, F} + L"0123456789abcdefg"},
+    {"a character among the last sixteen bytes", "0123456789abcdef\xC3\xA9xyz", L"0123456789abcdef" + std::wstring{0xE9, F} + L"xyz"},
     {"a bad byte inside a long ASCII run", "0123456789abcde\xFF" "0123456789abcdef", L"0123456789abcde" + std::wstring(1, D) + L"0123456789abcdef"},
 };
 
