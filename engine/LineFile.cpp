@@ -11,54 +11,12 @@
 #include <optional>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace File {
 
 namespace {
 
 constexpr std::size_t kFirstReadSize = 16 * 1024;
 }  // namespace
-
-std::size_t EncodeLineTextUtf8(const unsigned char* bytes, std::size_t n, char* out)
-{
-    char* o = out;
-    std::size_t i = 0;
-    while (i < n) {
-#if defined(__SSE2__)
-        // Runs of printable ASCII, the bulk of any log, are copied 16 bytes at a time.
-        const __m128i below = _mm_set1_epi8(0x1F);
-        const __m128i above = _mm_set1_epi8(0x7F);
-        while (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(printable));
-            if (mask != 0xFFFF) {
-                const unsigned run = static_cast<unsigned>(__builtin_ctz(~mask));
-                std::memcpy(o, bytes + i, run);
-                o += run;
-                i += run;
-                break;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-            o += 16;
-            i += 16;
-        }
-        if (i >= n)
-            break;
-#endif
-        const unsigned char c = bytes[i++];
-        if (c >= 0x20 && c <= 0x7E) {
-            *o++ = static_cast<char>(c);
-        } else {  // the middle dot, U+00B7
-            *o++ = static_cast<char>(0xC2);
-            *o++ = static_cast<char>(0xB7);
-        }
-    }
-    return static_cast<std::size_t>(o - out);
-}
 
 CLineFile::CLineFile(std::size_t windowCapacity)
     : windowCapacity_(std::max<std::size_t>(windowCapacity, 1)),

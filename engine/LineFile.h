@@ -156,10 +156,6 @@ private:
     ETextEncoding encoding_ = ETextEncoding::eBytes;
 };
 
-// Line text (the rule above) of the line bytes [bytes, bytes + n) as UTF-8, written to out, which
-// has room for 2 * n bytes; returns how many it wrote. For text that leaves the program.
-std::size_t EncodeLineTextUtf8(const unsigned char* bytes, std::size_t n, char* out);
-
 // One line on the view's screen. text is trimmed of trailing spaces; start and end still cover
 // them. dirty: the view must repaint the line.
 struct CLine {

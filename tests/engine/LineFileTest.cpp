@@ -2,6 +2,7 @@
 // peeks at the window wherever it stood, and the handle's behaviour on files that are not plain
 // readable files.
 
+#include "LineDecoder.h"
 #include "LineFile.h"
 #include "PathString.h"
 #include "TestFiles.h"
@@ -109,7 +110,8 @@ TEST_P(LineEnds, LineStartsAreWhereTheLinesOfTheReadingEnd)
     }
 }
 
-// Pieces of any size join to the line's bytes, end where ReadLine ends, and encode as its text.
+// Pieces of any size join to the line's bytes, end where ReadLine ends, and decode, piece by
+// piece, to its text.
 TEST_P(LineEnds, PiecesJoinToTheLinesOfTheReading)
 {
     TempDir dir;
@@ -122,24 +124,15 @@ TEST_P(LineEnds, PiecesJoinToTheLinesOfTheReading)
             std::vector<ExpectedLine> lines;
             for (TPosition start = 0;; start = file.Tell()) {
                 std::string bytes;
+                std::wstring text;
+                File::CLineDecoder decoder(File::ETextEncoding::eBytes, text, File::kWholeLineChars);
                 bool ended = false;
-                while (!ended && file.ReadLinePiece(bytes, pieceSize, ended)) {
-                }
+                for (std::size_t size = 0; !ended && file.ReadLinePiece(bytes, pieceSize, ended); size = bytes.size())
+                    decoder.Append(reinterpret_cast<const unsigned char*>(bytes.data()) + size, bytes.size() - size);
+                decoder.Finish();
                 if (bytes.empty() && file.Tell() == start)
                     break;
                 EXPECT_EQ(bytes, c.bytes.substr(static_cast<std::size_t>(start), bytes.size())) << c.name;
-                std::string encoded(2 * bytes.size(), '\0');
-                encoded.resize(File::EncodeLineTextUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                        bytes.size(), encoded.data()));
-                std::wstring text;
-                for (std::size_t i = 0; i < encoded.size(); ++i) {
-                    if (encoded.compare(i, 2, "\xC2\xB7") == 0) {
-                        text += dot;
-                        ++i;
-                    } else {
-                        text += static_cast<wchar_t>(encoded[i]);
-                    }
-                }
                 lines.push_back({text, start, file.Tell()});
             }
             EXPECT_EQ(lines, c.lines) << c.name << ", pieces of " << pieceSize;
