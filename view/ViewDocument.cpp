@@ -734,7 +734,12 @@ std::wstring CViewDocument::HeldText(const std::wstring& text)
 {
     if (text.size() <= File::kLineHeadChars)
         return text;
-    std::wstring head(text, 0, File::kLineHeadChars);
+    // As the decoder cuts a head: before a character that would not fit whole, whose first
+    // slot is the last one before the following bytes at the cut.
+    std::size_t length = File::kLineHeadChars;
+    while (length > 0 && File::IsFollowingByte(text[length]))
+        --length;
+    std::wstring head(text, 0, length);
     head += File::kLineGoesOnMark;
     return head;
 }

@@ -142,4 +142,24 @@ TEST_F(DocumentEncoding, AChangeBeforeTheFirstLinesCameStartsTheReadingsAgain)
     EXPECT_EQ(texts.front(), Utf8Text(61));
 }
 
+// A whole text cut to what the document holds is the head the readers deliver, also where a
+// character straddles the head's end.
+TEST_F(DocumentEncoding, AWholeTextIsHeldAsTheReadersHead)
+{
+    constexpr std::size_t K = File::kLineHeadChars;
+    for (std::size_t before : {K - 3, K - 1, K}) {
+        const auto path = dir / "long.log";
+        TestSupport::WriteFile(path, std::string(before, 'x') + "\xF0\x9F\x98\x80" + "tail\n");
+        File::CLineFile file;
+        ASSERT_TRUE(file.Open(Wide(path)));
+        file.SetEncoding(File::ETextEncoding::eUtf8);
+        std::wstring whole, head;
+        ASSERT_TRUE(file.ReadLine(whole, nullptr, File::kWholeLineChars));
+        file.Seek(0, File::ESeek::eBegin);
+        ASSERT_TRUE(file.ReadLine(head));
+        EXPECT_TRUE(CViewDocument::HeldText(whole) == head) << before << " bytes before the emoji";
+        EXPECT_TRUE(CViewDocument::HeldText(head) == head) << before << " bytes before the emoji";
+    }
+}
+
 }  // namespace
