@@ -25,6 +25,27 @@ constexpr wchar_t Utf8AsciiSlot(unsigned c)
     return IsPrintableAscii(c) || c == '\t' ? static_cast<wchar_t>(c) : kMiddleDot;
 }
 
+// ReadUtf8Sequence, with the valid two- and three-byte sequences of European and Asian scripts
+// taken first, in a few tests.
+inline int FastUtf8Sequence(const unsigned char* p, std::size_t available, char32_t& code)
+{
+    const unsigned lead = p[0];
+    if (available >= 3) {
+        const unsigned second = p[1];
+        if (lead - 0xC2 < 0x1E && (second ^ 0x80) < 0x40) {
+            code = ((lead & 0x1F) << 6) | (second & 0x3F);
+            return 2;
+        }
+        const unsigned third = p[2];
+        // E1..EC and EE..EF: every continuation byte fits; E0 and ED have ranges of their own.
+        if ((lead & 0xF0) == 0xE0 && lead != 0xE0 && lead != 0xED && (second ^ 0x80) < 0x40 && (third ^ 0x80) < 0x40) {
+            code = ((lead & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
+            return 3;
+        }
+    }
+    return ReadUtf8Sequence(p, available, code);
+}
+
 #if defined(__SSE2__)
 static_assert(sizeof(wchar_t) == 4, "text is decoded into 32-bit slots");
 
@@ -147,7 +168,7 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
             }
             asciiInRow = 0;
             char32_t code = 0;
-            const int length = ReadUtf8Sequence(p + i, n - i, code);
+            const int length = FastUtf8Sequence(p + i, n - i, code);
             if (length == 0) {
                 // Cut by the end of the piece: the next piece, or the line's end, decides.
                 pendingCount_ = n - i;
@@ -164,8 +185,18 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
                 break;
             }
             out[i] = static_cast<wchar_t>(code);
-            for (++i; i < end; ++i)
-                out[i] = kFollowingByte;
+            if (i + 4 <= limit) {
+                // As many following bytes as the longest character, in place of a loop whose
+                // count changes from one character to the next; the slots past this one's are
+                // written again by the bytes that own them.
+                out[i + 1] = kFollowingByte;
+                out[i + 2] = kFollowingByte;
+                out[i + 3] = kFollowingByte;
+                i = end;
+            } else {
+                for (++i; i < end; ++i)
+                    out[i] = kFollowingByte;
+            }
         }
         if (full_ || pendingCount_ > 0)
             break;
