@@ -282,10 +282,16 @@ struct TUtf8Rounds {
 bool RunUtf8Rounds(const std::string& name, const TSizeRun& run,
                    const std::function<double(File::ETextEncoding)>& timeWork, TUtf8Rounds& rounds)
 {
-    const int count = run.size <= kMiB * 1024 ? 5 : 3;
+    // More rounds than the other cases: the two figures compared are close, and a busy machine
+    // moves single runs by more than their difference.
+    const int count = run.size <= kMiB * 1024 ? 9 : 5;
     for (int round = 0; round < count; ++round) {
-        const double utf8Seconds = timeWork(File::ETextEncoding::eUtf8);
-        const double bytesSeconds = timeWork(File::ETextEncoding::eBytes);
+        // Each goes first in every other round, so that neither always follows the peer.
+        const bool utf8First = round % 2 == 0;
+        const double firstSeconds = timeWork(utf8First ? File::ETextEncoding::eUtf8 : File::ETextEncoding::eBytes);
+        const double secondSeconds = timeWork(utf8First ? File::ETextEncoding::eBytes : File::ETextEncoding::eUtf8);
+        const double utf8Seconds = utf8First ? firstSeconds : secondSeconds;
+        const double bytesSeconds = utf8First ? secondSeconds : firstSeconds;
         if (utf8Seconds < 0 || bytesSeconds < 0) {
             Bench::PrintNote(name, "could not start");
             return false;
