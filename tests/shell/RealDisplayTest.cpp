@@ -214,10 +214,11 @@ TEST(RealDisplay, CtrlGAndATypedTimeBringTheLineOnScreen)
 
     const std::string keys = "DISPLAY=" + name + " xdotool search --name 'times.trc' windowfocus --sync key ctrl+g";
     ASSERT_EQ(std::system(keys.c_str()), 0);
-    // Typed once the dialog is there, over whatever its field holds: an X server starved of time
-    // may repeat the G of Ctrl+G into the field before it sees the key let go.
-    const std::string dialog = "DISPLAY=" + name + " xdotool search --sync --name '^Go to Time$' >/dev/null && DISPLAY=" +
-                               name + " xdotool key ctrl+a";
+    // Typed once the dialog is there and has the keyboard (a window that is mapped may not have the
+    // focus yet on a busy machine, and keys typed meanwhile go elsewhere), over whatever its field
+    // holds: an X server starved of time may repeat the G of Ctrl+G into the field before it sees
+    // the key let go.
+    const std::string dialog = "DISPLAY=" + name + " xdotool search --sync --name '^Go to Time$' windowfocus --sync key ctrl+a";
     ASSERT_EQ(std::system(dialog.c_str()), 0);
     const std::string typed = "DISPLAY=" + name + " xdotool type --delay 20 '00:33:50' && DISPLAY=" + name +
                               " xdotool key Return";
