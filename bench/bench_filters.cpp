@@ -55,10 +55,10 @@ public:
         accepted_ = 0;
         ends_ = 0;
         done_.ResetEvent();
-        backward_ = File::ReadBackward::Start(path, *this, position, File::ESeek::eBegin, screen);
+        backward_ = File::ReadBackward::Start(path, *this, position, File::ESeek::eBegin, File::ETextEncoding::eBytes, screen);
         if (!backward_)
             return false;
-        forward_ = File::ReadForward::Start(path, *this, position, File::ESeek::eBegin, screen);
+        forward_ = File::ReadForward::Start(path, *this, position, File::ESeek::eBegin, File::ETextEncoding::eBytes, screen);
         return bool(forward_);
     }
     void Wait()

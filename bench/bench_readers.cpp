@@ -1,14 +1,17 @@
 // The readers' benchmarks, each figure beside a peer tool doing the same work in the same run:
 // the last screen (60 lines back from the end) beside `tail -n 60`, reading forward and backward
 // through the whole file beside `wc -l`, 60 lines around random positions beside `tail -c +P`,
-// the peak memory of each size, and CLineFile::ReadLine alone as the readers' ceiling. Every size runs in a child process of its own, so that its
-// peak memory is its own.
+// the peak memory of each size, and CLineFile::ReadLine alone as the readers' ceiling. On a file
+// with 5 % of its lines in other scripts (Utf8TraceFile.h), the same whole readings and loop
+// decoded as UTF-8, each beside the byte view and `wc -l` in the same rounds. Every size runs in a
+// child process of its own, so that its peak memory is its own.
 //   bench_readers [FILTER]
 
 #include "BenchFiles.h"
 #include "BenchFilter.h"
 #include "BenchProcess.h"
 #include "BenchReport.h"
+#include "Utf8TraceFile.h"
 
 #include "Event.h"
 #include "FrameworkLock.h"
@@ -20,6 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +43,8 @@ constexpr std::chrono::minutes kReadTimeout{10};
 
 // The timed benchmarks; "memory" is the peak of a size's whole run.
 const char* const kTimedCases[] = {"last screen", "forward read", "backward read", "jump", "ReadLine loop"};
+// On the file with text in other scripts.
+const char* const kUtf8Cases[] = {"utf8 forward read", "utf8 backward read", "utf8 ReadLine loop", "utf8 memory"};
 
 std::string CaseName(const std::string& what, const std::string& sizeLabel)
 {
@@ -54,7 +61,12 @@ double Seconds(Clock::time_point from, Clock::time_point to)
 // only after the event, so the lock's hand-over orders them.
 class CReadCounter {
 public:
-    explicit CReadCounter(uint64_t limit) : limit_(limit) {}
+    explicit CReadCounter(uint64_t limit, File::ETextEncoding encoding = File::ETextEncoding::eBytes)
+        : encoding_(encoding), limit_(limit)
+    {
+    }
+    // Held as a CReadCounter by the whole readings, whatever the direction.
+    virtual ~CReadCounter() = default;
 
     void Reset()
     {
@@ -91,6 +103,8 @@ protected:
         done_.Set();
     }
 
+    const File::ETextEncoding encoding_;
+
 private:
     const uint64_t limit_;
     uint64_t lines_ = 0;
@@ -107,7 +121,7 @@ public:
     bool Start(const std::wstring& path, File::TPosition position, int origin)
     {
         Reset();
-        handle_ = File::ReadBackward::Start(path, *this, position, File::SeekOrigin(origin));
+        handle_ = File::ReadBackward::Start(path, *this, position, File::SeekOrigin(origin), encoding_);
         return bool(handle_);
     }
     void OnLineBefore(const std::wstring&, File::TPosition start, File::TPosition end) override
@@ -133,7 +147,7 @@ public:
     bool Start(const std::wstring& path, File::TPosition position, int origin)
     {
         Reset();
-        handle_ = File::ReadForward::Start(path, *this, position, File::SeekOrigin(origin));
+        handle_ = File::ReadForward::Start(path, *this, position, File::SeekOrigin(origin), encoding_);
         return bool(handle_);
     }
     void OnLine(const std::wstring&, File::TPosition start, File::TPosition end) override
@@ -192,68 +206,165 @@ void BenchLastScreen(const TSizeRun& run)
     Bench::PrintTime(name, Bench::Median(ours), "tail -n 60", Bench::Median(peers));
 }
 
+// One reading of the whole file, forward from its start or backward from its end; its seconds,
+// or a negative number when it could not start.
+double TimeWholeRead(const std::wstring& path, bool forward, CReadCounter& reader)
+{
+    const Clock::time_point begin = Clock::now();
+    bool started;
+    {
+        CFrameworkLockGuard lock;  // both readers' Start, as the view calls them
+        started = forward ? static_cast<CForwardCounter&>(reader).Start(path, 0, 0)
+                          : static_cast<CBackwardCounter&>(reader).Start(path, 0, 2);
+    }
+    if (!started)
+        return -1;
+    reader.Wait();
+    return Seconds(begin, reader.DoneAt());
+}
+
+// Says so when a reading did not deliver every line and byte of the file.
+void CheckWholeRead(const std::string& name, const CReadCounter& reader, uint64_t peerLines, uint64_t size)
+{
+    // The generated files end with LF and hold no lone CR, so wc -l counts every line.
+    if (reader.Lines() != peerLines || reader.Bytes() != size) {
+        Bench::PrintNote(name, "delivered " + std::to_string(reader.Lines()) + " lines of " +
+                                   std::to_string(reader.Bytes()) + " bytes; the file has " +
+                                   std::to_string(peerLines) + " lines of " + std::to_string(size) + " bytes");
+    }
+}
+
+// A whole reading's counter for the direction and encoding.
+std::unique_ptr<CReadCounter> WholeReader(bool forward, File::ETextEncoding encoding)
+{
+    if (forward)
+        return std::make_unique<CForwardCounter>(0, encoding);
+    return std::make_unique<CBackwardCounter>(0, encoding);
+}
+
 // Reads the whole file forward or backward, alternating with `wc -l`.
 void BenchWholeRead(const TSizeRun& run, bool forward)
 {
     const std::string what = forward ? "forward read" : "backward read";
     const std::string name = CaseName(what, run.label);
     const int rounds = run.size <= kMiB * 1024 ? 5 : 3;
-    CForwardCounter forwardReader(0);
-    CBackwardCounter backwardReader(0);
-    CReadCounter& reader = forward ? static_cast<CReadCounter&>(forwardReader) : backwardReader;
+    const std::unique_ptr<CReadCounter> reader = WholeReader(forward, File::ETextEncoding::eBytes);
     std::vector<double> ours, peers;
     uint64_t peerLines = 0;
     for (int round = 0; round < rounds; ++round) {
-        const Clock::time_point begin = Clock::now();
-        bool started;
-        {
-            CFrameworkLockGuard lock;  // both readers' Start, as the view calls them
-            started = forward ? forwardReader.Start(run.widePath, 0, 0) : backwardReader.Start(run.widePath, 0, 2);
-        }
-        if (!started) {
+        const double seconds = TimeWholeRead(run.widePath, forward, *reader);
+        if (seconds < 0) {
             Bench::PrintNote(name, "Start failed");
             return;
         }
-        reader.Wait();
-        ours.push_back(Seconds(begin, reader.DoneAt()));
+        ours.push_back(seconds);
         const Bench::TPeerRun peer = Bench::RunPeer({"wc", "-l", run.path});
         if (!peer.ok)
             return PrintPeerFailure(name, peer);
         peers.push_back(peer.seconds);
         peerLines = std::strtoull(peer.head.c_str(), nullptr, 10);
     }
-    // The generated files end with LF and hold no lone CR, so wc -l counts every line.
-    if (reader.Lines() != peerLines || reader.Bytes() != run.size) {
-        Bench::PrintNote(name, "delivered " + std::to_string(reader.Lines()) + " lines of " +
-                                   std::to_string(reader.Bytes()) + " bytes; the file has " +
-                                   std::to_string(peerLines) + " lines of " + std::to_string(run.size) + " bytes");
-    }
+    CheckWholeRead(name, *reader, peerLines, run.size);
     const double ourSeconds = Bench::Median(ours);
     const double peerSeconds = Bench::Median(peers);
     const double megabytes = static_cast<double>(run.size) / 1e6;
     Bench::PrintRate(name, megabytes / ourSeconds, "wc -l", megabytes / peerSeconds, "MB/s");
-    Bench::PrintRate(CaseName(what + " lines", run.label), static_cast<double>(reader.Lines()) / 1e6 / ourSeconds,
+    Bench::PrintRate(CaseName(what + " lines", run.label), static_cast<double>(reader->Lines()) / 1e6 / ourSeconds,
                      "wc -l", static_cast<double>(peerLines) / 1e6 / peerSeconds, "Mlines/s");
+}
+
+// Rounds of a work done in UTF-8 and as bytes by turns, then `wc -l`; false after a note when
+// the work or the peer failed. The work's seconds, negative when it could not start.
+struct TUtf8Rounds {
+    std::vector<double> utf8, bytes, peers;
+    uint64_t peerLines = 0;
+};
+bool RunUtf8Rounds(const std::string& name, const TSizeRun& run,
+                   const std::function<double(File::ETextEncoding)>& timeWork, TUtf8Rounds& rounds)
+{
+    // More rounds than the other cases: the two figures compared are close, and a busy machine
+    // moves single runs by more than their difference.
+    const int count = run.size <= kMiB * 1024 ? 9 : 5;
+    for (int round = 0; round < count; ++round) {
+        // Each goes first in every other round, so that neither always follows the peer.
+        const bool utf8First = round % 2 == 0;
+        const double firstSeconds = timeWork(utf8First ? File::ETextEncoding::eUtf8 : File::ETextEncoding::eBytes);
+        const double secondSeconds = timeWork(utf8First ? File::ETextEncoding::eBytes : File::ETextEncoding::eUtf8);
+        const double utf8Seconds = utf8First ? firstSeconds : secondSeconds;
+        const double bytesSeconds = utf8First ? secondSeconds : firstSeconds;
+        if (utf8Seconds < 0 || bytesSeconds < 0) {
+            Bench::PrintNote(name, "could not start");
+            return false;
+        }
+        rounds.utf8.push_back(utf8Seconds);
+        rounds.bytes.push_back(bytesSeconds);
+        const Bench::TPeerRun peer = Bench::RunPeer({"wc", "-l", run.path});
+        if (!peer.ok) {
+            PrintPeerFailure(name, peer);
+            return false;
+        }
+        rounds.peers.push_back(peer.seconds);
+        rounds.peerLines = std::strtoull(peer.head.c_str(), nullptr, 10);
+    }
+    return true;
+}
+
+// UTF-8 beside the peer, and beside the byte view of the same file.
+void PrintUtf8Rates(const std::string& what, const TSizeRun& run, const TUtf8Rounds& rounds)
+{
+    const double megabytes = static_cast<double>(run.size) / 1e6;
+    const double utf8Rate = megabytes / Bench::Median(rounds.utf8);
+    Bench::PrintRate(CaseName(what, run.label), utf8Rate, "wc -l", megabytes / Bench::Median(rounds.peers), "MB/s");
+    Bench::PrintRate(CaseName(what + " vs bytes", run.label), utf8Rate, "byte view",
+                     megabytes / Bench::Median(rounds.bytes), "MB/s");
+}
+
+// The file with text in other scripts read whole by the readers.
+void BenchUtf8WholeRead(const TSizeRun& run, bool forward)
+{
+    const std::string what = forward ? "utf8 forward read" : "utf8 backward read";
+    const std::string name = CaseName(what, run.label);
+    const std::unique_ptr<CReadCounter> utf8Reader = WholeReader(forward, File::ETextEncoding::eUtf8);
+    const std::unique_ptr<CReadCounter> bytesReader = WholeReader(forward, File::ETextEncoding::eBytes);
+    TUtf8Rounds rounds;
+    const auto timeWork = [&](File::ETextEncoding encoding) {
+        return TimeWholeRead(run.widePath, forward, encoding == File::ETextEncoding::eUtf8 ? *utf8Reader : *bytesReader);
+    };
+    if (!RunUtf8Rounds(name, run, timeWork, rounds))
+        return;
+    CheckWholeRead(name, *utf8Reader, rounds.peerLines, run.size);
+    CheckWholeRead(name, *bytesReader, rounds.peerLines, run.size);
+    PrintUtf8Rates(what, run, rounds);
 }
 
 // CLineFile::ReadLine alone, on this thread: the ceiling of the readers, without their tasks,
 // callbacks and framework lock.
+// One ReadLine loop over the whole file; its seconds, or a negative number when it could not open.
+double TimeReadLineLoop(const std::wstring& path, File::ETextEncoding encoding)
+{
+    File::CLineFile file;
+    if (!file.Open(path))
+        return -1;
+    file.SetEncoding(encoding);
+    const Clock::time_point begin = Clock::now();
+    std::wstring text;
+    while (file.ReadLine(text)) {
+    }
+    return Seconds(begin, Clock::now());
+}
+
 void BenchLineFile(const TSizeRun& run)
 {
     const std::string name = CaseName("ReadLine loop", run.label);
     const int rounds = run.size <= kMiB * 1024 ? 5 : 3;
     std::vector<double> ours, peers;
     for (int round = 0; round < rounds; ++round) {
-        File::CLineFile file;
-        if (!file.Open(run.widePath)) {
+        const double seconds = TimeReadLineLoop(run.widePath, File::ETextEncoding::eBytes);
+        if (seconds < 0) {
             Bench::PrintNote(name, "CLineFile::Open failed");
             return;
         }
-        const Clock::time_point begin = Clock::now();
-        std::wstring text;
-        while (file.ReadLine(text)) {
-        }
-        ours.push_back(Seconds(begin, Clock::now()));
+        ours.push_back(seconds);
         const Bench::TPeerRun peer = Bench::RunPeer({"wc", "-l", run.path});
         if (!peer.ok)
             return PrintPeerFailure(name, peer);
@@ -261,6 +372,16 @@ void BenchLineFile(const TSizeRun& run)
     }
     const double megabytes = static_cast<double>(run.size) / 1e6;
     Bench::PrintRate(name, megabytes / Bench::Median(ours), "wc -l", megabytes / Bench::Median(peers), "MB/s");
+}
+
+// The same loop over the file with text in other scripts.
+void BenchUtf8LineFile(const TSizeRun& run)
+{
+    const std::string what = "utf8 ReadLine loop";
+    TUtf8Rounds rounds;
+    const auto timeWork = [&](File::ETextEncoding encoding) { return TimeReadLineLoop(run.widePath, encoding); };
+    if (RunUtf8Rounds(CaseName(what, run.label), run, timeWork, rounds))
+        PrintUtf8Rates(what, run, rounds);
 }
 
 // The view's jump to a fraction: a backward and a forward read from the same position at once,
@@ -323,12 +444,34 @@ int RunChild(const std::string& path, uint64_t size, const std::string& filterTe
     return 0;
 }
 
+// The cases on the file with text in other scripts, in a process of their own: its file alone
+// needs to stay in the page cache.
+int RunUtf8Child(const std::string& path, uint64_t size, const std::string& filterText)
+{
+    const Bench::CBenchFilter filter("readers", filterText);
+    const TSizeRun run{path, Qel::Ng::PathFromBytes(path), size, Bench::FormatSize(size)};
+    CWorkerThreadPool::Instance().Activate();
+    if (filter.Wants(CaseName("utf8 forward read", run.label)))
+        BenchUtf8WholeRead(run, true);
+    if (filter.Wants(CaseName("utf8 backward read", run.label)))
+        BenchUtf8WholeRead(run, false);
+    if (filter.Wants(CaseName("utf8 ReadLine loop", run.label)))
+        BenchUtf8LineFile(run);
+    if (filter.Wants(CaseName("utf8 memory", run.label)))
+        Bench::PrintFigure(CaseName("utf8 memory", run.label), static_cast<double>(Bench::PeakResidentBytes()) / 1e6,
+                           "MB");
+    CWorkerThreadPool::Instance().Shutdown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--child")
         return RunChild(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4]);
+    if (argc == 5 && std::string(argv[1]) == "--child-utf8")
+        return RunUtf8Child(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4]);
     if (argc > 2) {
         std::fprintf(stderr, "usage: bench_readers [FILTER]\n");
         return 2;
@@ -341,12 +484,16 @@ int main(int argc, char** argv)
         bool wanted = filter.Wants(CaseName("memory", label));
         for (const char* what : kTimedCases)
             wanted = wanted || filter.Wants(CaseName(what, label));
-        if (!wanted)
-            continue;
         Bench::TTraceFile file;
-        if (!Bench::PrepareTraceFile("readers/" + label, size, kSeed, {}, file))
-            continue;
-        if (Bench::RunSelf({"--child", file.path, std::to_string(size), filterText}) != 0)
+        if (wanted && Bench::PrepareTraceFile("readers/" + label, size, kSeed, {}, file) &&
+            Bench::RunSelf({"--child", file.path, std::to_string(size), filterText}) != 0)
+            ++failures;
+        bool utf8Wanted = false;
+        for (const char* what : kUtf8Cases)
+            utf8Wanted = utf8Wanted || filter.Wants(CaseName(what, label));
+        Bench::TTraceFile utf8File;
+        if (utf8Wanted && Bench::PrepareUtf8TraceFile(CaseName("utf8", label), size, kSeed, utf8File) &&
+            Bench::RunSelf({"--child-utf8", utf8File.path, std::to_string(size), filterText}) != 0)
             ++failures;
     }
     return failures == 0 ? 0 : 1;

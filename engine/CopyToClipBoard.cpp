@@ -1,6 +1,6 @@
 #include "CopyToClipBoard.h"
 
-#include "AnsiCodePage.h"
+#include "FileTextUtf8.h"
 #include "FrameworkLock.h"
 #include "WorkerThreadPool.h"
 
@@ -208,16 +208,14 @@ private:
     enum class EJudgement { eCopied, eLeftOut, eStopped };
     // The line test, with the stop flag, under the framework lock.
     EJudgement Judge(TPosition lineStart);
-    void AppendLineText(const std::string& bytes);
-    // Windows-1252 bytes as UTF-8, up to the first NUL, as a raw range reads them.
-    void AppendRawText(const std::string& bytes);
+    // The file's text of the bytes (FileTextUtf8.h), whatever the screen shows.
+    void AppendFileText(const std::string& bytes);
 
     TCopy& copy_;
     CLineFile file_;
     CCopyText text_;
     std::string line_;   // raw bytes of the line being read, from its start (or the range's start)
     TPosition lastCheck_ = 0;
-    bool rawCut_ = false;  // a NUL ended the raw tail
 };
 
 CCopier::TResult CCopier::Run()
@@ -229,6 +227,8 @@ CCopier::TResult CCopier::Run()
         return {false, tooLarge, TEnd::Of(EEndReason::eOutOfMemory)};
     if (!file_.Open(copy_.path))
         return {false, kCopyReadFailed, TEnd::CannotOpen(file_.Failure())};
+    // For the line test alone: the copied text is the file's, whatever the view decodes.
+    file_.SetEncoding(copy_.encoding);
     if (file_.Size() < copy_.end || file_.Seek(copy_.start, ESeek::eBegin) != copy_.start)
         return ReadFailed();
     TResult result = Copy();
@@ -253,21 +253,26 @@ CCopier::TResult CCopier::Copy()
             if (!Checkpoint(file_.Tell()))
                 return {true, {}, {}};
         }
-        // A line that reaches the range's end is its last, read raw up to that end.
-        const bool last = !ended || file_.Tell() >= end;
+        // A line whose end of line lies whole in the range is joined by LF, the range's last
+        // one too, so that a copy of a whole file is its text with every end of line an LF. A
+        // line that reaches the range's end otherwise is its last, read raw up to that end.
+        const TPosition contentEnd = lineStart + static_cast<TPosition>(line_.size());
+        const bool whole = ended && contentEnd < file_.Tell() && file_.Tell() <= end;
+        const bool last = !whole || file_.Tell() >= end;
         // The first line may start inside a line; it is judged by that whole line.
         const EJudgement judgement = Judge(first ? file_.LineStartAtOrBefore(lineStart) : lineStart);
         if (judgement == EJudgement::eStopped)
             return {true, {}, {}};
-        if (!last) {
+        if (whole) {
             if (judgement == EJudgement::eCopied) {
-                AppendLineText(line_);
+                AppendFileText(line_);
                 text_.Append("\n", 1);
             }
+            if (last)
+                return {};
         } else {
             if (judgement == EJudgement::eCopied) {
-                // The raw bytes reach into the end of line when the range ends inside or after it.
-                const TPosition contentEnd = lineStart + static_cast<TPosition>(line_.size());
+                // The raw bytes reach into the end of line when the range ends inside it.
                 if (contentEnd < end) {
                     const std::wstring lineEndBytes = file_.ReadRange(contentEnd, end);
                     if (lineEndBytes.size() != static_cast<std::size_t>(end - contentEnd))
@@ -275,7 +280,7 @@ CCopier::TResult CCopier::Copy()
                     for (wchar_t c : lineEndBytes)
                         line_.push_back(static_cast<char>(c));
                 }
-                AppendRawText(line_);
+                AppendFileText(line_);
             }
             return {};
         }
@@ -326,44 +331,15 @@ CCopier::EJudgement CCopier::Judge(TPosition lineStart)
     return accepted ? EJudgement::eCopied : EJudgement::eLeftOut;
 }
 
-void CCopier::AppendLineText(const std::string& bytes)
+void CCopier::AppendFileText(const std::string& bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t n = std::min(kEncodeStep, bytes.size() - done);
-        text_.Commit(EncodeLineTextUtf8(p + done, n, text_.Reserve(2 * n)));
-        done += n;
-    }
-}
-
-void CCopier::AppendRawText(const std::string& bytes)
-{
-    for (std::size_t done = 0; done < bytes.size() && !rawCut_;) {
-        const std::size_t n = std::min(kEncodeStep, bytes.size() - done);
-        char* out = text_.Reserve(3 * n);
-        char* o = out;
-        for (std::size_t i = done; i < done + n; ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c == 0) {
-                rawCut_ = true;
-                break;
-            }
-            if (c < 0x80) {
-                *o++ = static_cast<char>(c);
-                continue;
-            }
-            const auto w = static_cast<unsigned>(AnsiToWide(c));
-            if (w < 0x800) {
-                *o++ = static_cast<char>(0xC0 | (w >> 6));
-                *o++ = static_cast<char>(0x80 | (w & 0x3F));
-            } else {
-                *o++ = static_cast<char>(0xE0 | (w >> 12));
-                *o++ = static_cast<char>(0x80 | ((w >> 6) & 0x3F));
-                *o++ = static_cast<char>(0x80 | (w & 0x3F));
-            }
-        }
-        text_.Commit(static_cast<std::size_t>(o - out));
-        done += n;
+        // A step ends where it must, not inside a sequence: the next one starts with it.
+        const TFileTextStep step = EncodeFileTextUtf8(p + done, n, text_.Reserve(3 * n), done + n < bytes.size());
+        text_.Commit(step.written);
+        done += step.taken;
     }
 }
 
@@ -400,7 +376,7 @@ void CopyTask(void* argument)
 }  // namespace
 
 CCopyHandle StartCopyToClipBoard(const std::wstring& path, TPosition start, TPosition end, ICopyToClipBoard& client,
-                                 TLineAccept accept)
+                                 TLineAccept accept, ETextEncoding encoding)
 {
     CFrameworkLockGuard lock;
     auto record = std::make_shared<TCopy>();
@@ -409,6 +385,7 @@ CCopyHandle StartCopyToClipBoard(const std::wstring& path, TPosition start, TPos
     record->start = std::min(start, end);
     record->end = std::max(start, end);
     record->accept = std::move(accept);
+    record->encoding = encoding;
     if (!StartTask(&CopyTask, record, L"CopyToClipBoard")) {
         client.OnCopyFailed(kCopyReadFailed, TEnd::Of(EEndReason::eNoThread));
         return {};

@@ -1,7 +1,9 @@
 #pragma once
 // Copies a byte range of a file as text for the clipboard, on a pool worker ("CopyToClipBoard"):
-// the selected part of the first line, every whole line after it joined by LF, and the raw bytes
-// of the last line up to the range's end, leaving out the lines a given test rejects. The task
+// the selected part of the first line, every line whose end of line lies in the range joined by
+// LF, and the raw bytes of a last line that the range's end cuts, leaving out the lines a given
+// test rejects. The text is the file's own (FileTextUtf8.h), whatever the screen shows: a copy of
+// a whole valid UTF-8 file is that file with every end of line made LF. The task
 // builds the text and hands it over; putting it on the clipboard is the client's (GUI) work.
 // Protocol: every callback comes on the worker with the framework lock held; after OnCopyDone or
 // OnCopyFailed nothing more comes. The client holds the copy by its handle; resetting the handle
@@ -60,9 +62,9 @@ protected:
     ~ICopyToClipBoard() = default;
 };
 
-// Whether a line is copied, judged by the text the view holds of the whole line (at most
-// kLineHeadChars characters, then kLineGoesOnMark). Called on the worker with the framework lock
-// held. An empty test copies every line.
+// Whether a line is copied, judged by the text the view holds of the whole line (its slots in the
+// view's encoding, at most kLineHeadChars of them, then kLineGoesOnMark). Called on the worker
+// with the framework lock held. An empty test copies every line.
 using TLineAccept = std::function<bool(const std::wstring& line)>;
 
 inline constexpr const wchar_t* kCopyReadFailed = L"Unable to read from file";
@@ -76,6 +78,7 @@ struct TCopy {
     TPosition end = 0;                   // byte after the range; not below start
     int lastPerMille = 0;                // the task's own
     TLineAccept accept;
+    ETextEncoding encoding = ETextEncoding::eBytes;  // of the held text that accept judges
 
     void Cancel() { stop = true; }
 };
@@ -88,9 +91,11 @@ using CCopyHandle = CTaskHandle<TCopy>;
 // refused before any reading, through OnCopyFailed with a message naming its size, when its text
 // would not fit in the memory this process may still use. An empty range gives an empty text. A
 // file that cannot be opened, ends before the range's end, or is removed or replaced before the
-// text is complete gives kCopyReadFailed, never a part of the text.
+// text is complete gives kCopyReadFailed, never a part of the text. encoding is the view's, in
+// which accept is given each line's held text; it changes nothing of the copied text.
 [[nodiscard]] CCopyHandle StartCopyToClipBoard(const std::wstring& path, TPosition start, TPosition end,
-                                               ICopyToClipBoard& client, TLineAccept accept = {});
+                                               ICopyToClipBoard& client, TLineAccept accept = {},
+                                               ETextEncoding encoding = ETextEncoding::eBytes);
 
 // The memory a copy of rangeBytes needs (the text and the clipboard's copy of it), and the
 // refusal's text when that exceeds available; empty when it fits.

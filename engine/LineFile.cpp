@@ -2,96 +2,21 @@
 
 #include "AnsiCodePage.h"
 #include "EndOfLineScan.h"
+#include "LineDecoder.h"
 #include "TestHooks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <optional>
 #include <stdexcept>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace File {
 
 namespace {
 
 constexpr std::size_t kFirstReadSize = 16 * 1024;
-constexpr wchar_t kMiddleDot = 0x00B7;
-
-// Appends the line bytes [p, p + n) as text: printable ASCII as itself, anything else a middle dot.
-void AppendDecoded(std::wstring& text, const unsigned char* p, std::size_t n)
-{
-    const std::size_t old = text.size();
-    text.resize(old + n);
-    wchar_t* out = text.data() + old;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    static_assert(sizeof(wchar_t) == 4, "text is decoded into 32-bit characters");
-    const __m128i below = _mm_set1_epi8(0x1F);
-    const __m128i above = _mm_set1_epi8(0x7F);
-    const __m128i dot = _mm_set1_epi8(static_cast<char>(0xB7));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // Signed compares: bytes from 0x80 up are negative and fail the first test.
-        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-        const __m128i bytes = _mm_or_si128(_mm_and_si128(printable, v), _mm_andnot_si128(printable, dot));
-        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-        auto* o = reinterpret_cast<__m128i*>(out + i);
-        _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(low, zero));
-        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(low, zero));
-        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(high, zero));
-        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
-    }
-#endif
-    for (; i < n; ++i) {
-        const unsigned char c = p[i];
-        out[i] = (c >= 0x20 && c <= 0x7E) ? static_cast<wchar_t>(c) : kMiddleDot;
-    }
-}
-
 }  // namespace
-
-std::size_t EncodeLineTextUtf8(const unsigned char* bytes, std::size_t n, char* out)
-{
-    char* o = out;
-    std::size_t i = 0;
-    while (i < n) {
-#if defined(__SSE2__)
-        // Runs of printable ASCII, the bulk of any log, are copied 16 bytes at a time.
-        const __m128i below = _mm_set1_epi8(0x1F);
-        const __m128i above = _mm_set1_epi8(0x7F);
-        while (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(printable));
-            if (mask != 0xFFFF) {
-                const unsigned run = static_cast<unsigned>(__builtin_ctz(~mask));
-                std::memcpy(o, bytes + i, run);
-                o += run;
-                i += run;
-                break;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-            o += 16;
-            i += 16;
-        }
-        if (i >= n)
-            break;
-#endif
-        const unsigned char c = bytes[i++];
-        if (c >= 0x20 && c <= 0x7E) {
-            *o++ = static_cast<char>(c);
-        } else {  // the middle dot, U+00B7
-            *o++ = static_cast<char>(0xC2);
-            *o++ = static_cast<char>(0xB7);
-        }
-    }
-    return static_cast<std::size_t>(o - out);
-}
 
 CLineFile::CLineFile(std::size_t windowCapacity)
     : windowCapacity_(std::max<std::size_t>(windowCapacity, 1)),
@@ -232,6 +157,9 @@ int CLineFile::EndOfLineLength(TPosition pos)
 TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text, std::size_t maxChars,
                               TPosition knownEnd)
 {
+    std::optional<CLineDecoder> decoder;
+    if (text)
+        decoder.emplace(encoding_, *text, maxChars);
     bool cut = false;
     for (bool first = true;; first = false) {
         const bool decoding = text && !cut;
@@ -244,17 +172,11 @@ TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text, std::size_t max
         const auto* p = reinterpret_cast<const unsigned char*>(window_.data()) + (pos - windowStart_);
         const std::size_t available = windowLength_ - static_cast<std::size_t>(pos - windowStart_);
         const std::size_t eol = FindEndOfLineByte(p, available);
-        if (decoding) {
-            const std::size_t room = maxChars - text->size();
-            if (eol > room) {
-                AppendDecoded(*text, p, room);
-                cut = true;
-                if (knownEnd > pos) {
-                    pos = knownEnd;
-                    break;
-                }
-            } else {
-                AppendDecoded(*text, p, eol);
+        if (decoding && !decoder->Append(p, eol)) {
+            cut = true;
+            if (knownEnd > pos) {
+                pos = knownEnd;
+                break;
             }
         }
         pos += static_cast<TPosition>(eol);
@@ -263,6 +185,9 @@ TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text, std::size_t max
             break;
         }
     }
+    // A sequence that the line's end cut is invalid bytes, which may still overfill the head.
+    if (text && !cut)
+        cut = !decoder->Finish();
     if (cut)
         text->push_back(kLineGoesOnMark);
     return pos;
@@ -444,11 +369,13 @@ bool CLineFile::IsStillAt(const std::wstring& path) const
     return source_ && SourceIsAt(*source_, path);
 }
 
-std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position, std::size_t maxChars)
+std::wstring CLineFile::ReadLineFromFile(const std::wstring& path, TPosition position, ETextEncoding encoding,
+                                         std::size_t maxChars)
 {
     CLineFile file;
     if (!file.Open(path))
         return {};
+    file.SetEncoding(encoding);
     file.Seek(position, ESeek::eBegin);
     std::wstring text;
     file.ReadLine(text, nullptr, maxChars);

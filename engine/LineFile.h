@@ -2,15 +2,17 @@
 // What a line is, for the whole system. CLineFile is a read handle on one file that reads lines
 // from any byte position; every reader, the search, the copy and the view's single-line lookups
 // go through ReadLine, so a line has the same text and extent wherever it appears.
-// Line ends: CR CR LF, CR LF, a lone CR, a lone LF. Text: 0x20..0x7E as themselves, every other
-// byte but CR and LF as a middle dot (U+00B7). Lines have no length limit: their extents are found
-// by raw scans of the bytes, and only a head of kLineHeadChars characters is decoded unless the
-// caller asks for the whole text (a longer line's text ends in kLineGoesOnMark). The handle never
-// locks the file: the writer may append, truncate, rename or delete it at any time.
+// Line ends: CR CR LF, CR LF, a lone CR, a lone LF. Text: the slot form of LineText.h in the
+// handle's encoding (bytes unless told otherwise), decoded by CLineDecoder. Lines have no length
+// limit: their extents are found by raw scans of the bytes, and only a head of kLineHeadChars
+// slots is decoded unless the caller asks for the whole text (a longer line's text ends in
+// kLineGoesOnMark). The handle never locks the file: the writer may append, truncate, rename or
+// delete it at any time.
 // One thread at a time. Reads go through a read-ahead window, which changes nothing of what
 // Tell, Seek and ReadLine report.
 
 #include "ByteSource.h"
+#include "LineText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +29,9 @@ enum class ESeek { eBegin, eCurrent, eEnd };
 // other number throws std::invalid_argument("Ellende").
 ESeek SeekOrigin(int origin);
 
-// The most characters decoded of one line for the screen; a longer line's text is its head
-// followed by kLineGoesOnMark, which no decoded byte gives, while its start and end stay exact.
+// The most slots decoded of one line for the screen; a longer line's text is its head followed by
+// kLineGoesOnMark, which no decoded byte gives, while its start and end stay exact. A character
+// that the head would cut is left out of it whole.
 constexpr std::size_t kLineHeadChars = 65536;
 constexpr wchar_t kLineGoesOnMark = 0x2026;  // '…'
 // Asks ReadLine for the whole text, however long (for a copy of the line, not for the screen).
@@ -54,6 +57,10 @@ public:
     // the end of the file for every call below); error 0 when nothing failed.
     const TSourceError& Failure() const { return failure_; }
 
+    // How the lines' bytes become text from the next read on.
+    void SetEncoding(ETextEncoding encoding) { encoding_ = encoding; }
+    ETextEncoding Encoding() const { return encoding_; }
+
     TPosition Tell() const { return filePos_; }
     // Returns the new position. An origin outside ESeek throws std::invalid_argument("Ellende").
     TPosition Seek(TPosition distance, ESeek origin);
@@ -63,7 +70,7 @@ public:
 
     // Reads one line from the current position and leaves the position after its end of line.
     // False when nothing was left to read. With wholeLine, it also receives the complete line
-    // that contains the starting position. Both texts are cut to maxChars characters (and then
+    // that contains the starting position. Both texts are cut to maxChars slots (and then
     // end in kLineGoesOnMark); the position is exact whatever the length.
     bool ReadLine(std::wstring& text, std::wstring* wholeLine = nullptr,
                   std::size_t maxChars = kLineHeadChars);
@@ -103,7 +110,7 @@ public:
     // another file of that name.
     bool IsStillAt(const std::wstring& path) const;
 
-    static std::wstring ReadLineFromFile(const std::wstring& path, TPosition position,
+    static std::wstring ReadLineFromFile(const std::wstring& path, TPosition position, ETextEncoding encoding,
                                          std::size_t maxChars = kLineHeadChars);
     static std::wstring ReadRangeFromFile(const std::wstring& path, TPosition start, TPosition end);
 
@@ -146,11 +153,8 @@ private:
     std::size_t windowLength_ = 0;
     std::size_t windowCapacity_;
     std::size_t nextReadSize_;           // grows while reads stay sequential
+    ETextEncoding encoding_ = ETextEncoding::eBytes;
 };
-
-// Line text (the rule above) of the line bytes [bytes, bytes + n) as UTF-8, written to out, which
-// has room for 2 * n bytes; returns how many it wrote. For text that leaves the program.
-std::size_t EncodeLineTextUtf8(const unsigned char* bytes, std::size_t n, char* out);
 
 // One line on the view's screen. text is trimmed of trailing spaces; start and end still cover
 // them. dirty: the view must repaint the line.

@@ -111,6 +111,7 @@ std::optional<TEnd> CReadBackward::HandOutLines()
     TRequest* request = request_.get();
     if (!file_.Open(request->path))
         return TEnd::CannotOpen(file_.Failure());
+    file_.SetEncoding(request->encoding);
     TestHooks::BeforeBufferAllocation();
     startPos_ = file_.Seek(request->position, request->origin);
     while (ReadPreviousBlock()) {
@@ -240,7 +241,7 @@ bool CReadBackward::ReadScreenedLines(TPosition firstLineStart, TPosition blockE
 namespace File::ReadBackward {
 
 CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition position, ESeek origin,
-                  std::shared_ptr<const ILineScreen> screen)
+                  ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
 {
     if (origin == ESeek::eBegin && position == 0)
         return {};
@@ -252,7 +253,7 @@ CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition pos
         if ((origin == ESeek::eBegin || origin == ESeek::eEnd) && position > size)
             return {};
     }
-    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen)});
+    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding});
     if (!StartTask(&_Private::CReadBackward::Task, request, L"File::ReadBackward")) {
         client.OnStartReached(TEnd::Of(EEndReason::eNoThread));
         return {};

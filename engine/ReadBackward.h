@@ -38,6 +38,7 @@ struct TRequest {
     ESeek origin = ESeek::eBegin;     // eCurrent counts as eBegin
     bool cancelled = false;           // written and read under the framework lock only
     std::shared_ptr<const ILineScreen> screen;  // null: every line is handed out
+    ETextEncoding encoding = ETextEncoding::eBytes;  // how the lines' bytes become their text
 
     void Cancel() { cancelled = true; }
 };
@@ -46,9 +47,11 @@ using CReadHandle = CTaskHandle<TRequest>;
 
 // An empty handle, with no callback ever after, when origin eBegin and position 0, when the file
 // cannot be opened, or when origin eBegin or eEnd and position > size. The caller holds the
-// framework lock. With a screen, only the lines it lets through are handed out, for as long as it
-// stays current; the cancel flag is still looked at for every block.
+// framework lock. The lines' text is in the client's encoding, as forwards. With a screen, only
+// the lines it lets through are handed out, for as long as it stays current; the cancel flag is
+// still looked at for every block.
 [[nodiscard]] CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition position,
-                                ESeek origin, std::shared_ptr<const ILineScreen> screen = nullptr);
+                                ESeek origin, ETextEncoding encoding,
+                                std::shared_ptr<const ILineScreen> screen = nullptr);
 
 }  // namespace File::ReadBackward

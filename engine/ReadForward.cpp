@@ -126,6 +126,7 @@ std::optional<TEnd> HandOutLines(TRequest* request)
     CLineFile file;
     if (!file.Open(request->path))
         return TEnd::CannotOpen(file.Failure());
+    file.SetEncoding(request->encoding);
     const TPosition position = file.Seek(request->position, request->origin);
     // A position inside a line (or inside its end of line) continues at the next line.
     if (!file.IsLineStart(position))
@@ -190,7 +191,7 @@ void ReadTask(void* argument)
 }  // namespace
 
 CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition position, ESeek origin,
-                  std::shared_ptr<const ILineScreen> screen)
+                  ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
 {
     if (origin == ESeek::eEnd && position == 0)
         return {};
@@ -204,7 +205,7 @@ CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition posi
         if (origin == ESeek::eEnd && position > size)
             return {};
     }
-    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen)});
+    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding});
     if (!StartTask(&ReadTask, request, L"File::ReadForward")) {
         client.OnEnd(TEnd::Of(EEndReason::eNoThread));
         return {};

@@ -35,6 +35,7 @@ struct TRequest {
     ESeek origin = ESeek::eBegin;    // eCurrent counts as eBegin
     bool cancelled = false;          // written and read under the framework lock only
     std::shared_ptr<const ILineScreen> screen;  // null: every line is handed out
+    ETextEncoding encoding = ETextEncoding::eBytes;  // how the lines' bytes become their text
 
     void Cancel() { cancelled = true; }
 };
@@ -44,13 +45,15 @@ using CReadHandle = CTaskHandle<TRequest>;
 // An empty handle, with no callback ever after, when origin eEnd and position 0, when the file
 // cannot be opened, when origin eBegin and position >= size, or eEnd and position > size. The
 // caller holds the framework lock. A position inside a line, or inside its end of line, starts at the next line; a
-// line starts wherever an end of line ends (see CLineFile::IsLineStart). Lines longer than
+// line starts wherever an end of line ends (see CLineFile::IsLineStart). The lines' text is in the
+// client's encoding, decoded as CLineFile decodes it (LineText.h). Lines longer than
 // kLineHeadChars come as their head and the mark, with exact extents. A task that runs out of
 // memory ends with eOutOfMemory, one that throws with eFailed. When no worker thread can be had,
 // OnEnd comes at once, inside Start, with eNoThread, and the handle is empty. With a screen, only the lines it
 // lets through are handed out (one line's end is then not always the next one's start), for as
 // long as it stays current; the bytes passed over still count toward each look at the cancel flag.
 [[nodiscard]] CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition position,
-                                ESeek origin, std::shared_ptr<const ILineScreen> screen = nullptr);
+                                ESeek origin, ETextEncoding encoding,
+                                std::shared_ptr<const ILineScreen> screen = nullptr);
 
 }  // namespace File::ReadForward

@@ -110,14 +110,15 @@ bool CViewDocument::StartBackwardRead(TPosition position, File::ESeek origin, TP
     m_ReadBackward.Reset();
     m_bReadingBackFromEnd = origin == File::ESeek::eEnd;
     m_iFindPosition = findPosition;
-    m_ReadBackward = File::ReadBackward::Start(m_strFileName, *this, position, origin, LineScreen());
+    m_ReadBackward = File::ReadBackward::Start(m_strFileName, *this, position, origin, m_eEncoding, LineScreen());
     return bool(m_ReadBackward);
 }
 
 bool CViewDocument::StartForwardRead(TPosition position)
 {
     m_ReadForward.Reset();
-    m_ReadForward = File::ReadForward::Start(m_strFileName, *this, position, File::ESeek::eBegin, LineScreen());
+    m_ReadForward = File::ReadForward::Start(m_strFileName, *this, position, File::ESeek::eBegin, m_eEncoding,
+                                               LineScreen());
     return bool(m_ReadForward);
 }
 
@@ -227,6 +228,40 @@ void CViewDocument::OpenFile(const std::wstring& path)
     m_Screen.UpdateTitle();
     m_Screen.Repaint();
     m_Screen.CommandStatesMayHaveChanged();  // another file: Delete, Go to Time, Copy
+}
+
+void CViewDocument::SetEncoding(File::ETextEncoding encoding)
+{
+    CFrameworkLockGuard lock;
+    if (encoding == m_eEncoding)
+        return;
+    m_eEncoding = encoding;
+    m_Screen.CommandStatesMayHaveChanged();
+    m_Screen.UpdateTitle();
+    if (m_strFileName.empty())
+        return;
+    if (m_Lines.IsEmpty()) {
+        // The readings that are to bring the first lines would bring them in the old encoding.
+        if (m_ReadForward)
+            StartForwardRead(m_ReadForward.Get()->position);
+        if (m_ReadBackward) {
+            const File::ReadBackward::TRequest& reading = *m_ReadBackward.Get();
+            StartBackwardRead(reading.position, reading.origin, m_iFindPosition);
+        }
+        return;
+    }
+    // The same rows from the same top line, as PageDown fills a screen: the forward reading
+    // puts its first line in the top line's row.
+    const TPosition top = m_Lines.FirstLineStart();
+    const int rows = m_Lines.GetCount() + m_nRowsToFill;
+    StopReading();
+    m_Lines.RemoveAll();
+    m_nRowsToFill = rows;
+    if (!StartForwardRead(top)) {
+        // The file no longer reaches the top line: its end is shown instead.
+        StartReadingFromEnd();
+    }
+    m_Screen.Repaint();
 }
 
 // ============================================================================ following
@@ -699,7 +734,12 @@ std::wstring CViewDocument::HeldText(const std::wstring& text)
 {
     if (text.size() <= File::kLineHeadChars)
         return text;
-    std::wstring head(text, 0, File::kLineHeadChars);
+    // As the decoder cuts a head: before a character that would not fit whole, whose first
+    // slot is the last one before the following bytes at the cut.
+    std::size_t length = File::kLineHeadChars;
+    while (length > 0 && File::IsFollowingByte(text[length]))
+        --length;
+    std::wstring head(text, 0, length);
     head += File::kLineGoesOnMark;
     return head;
 }

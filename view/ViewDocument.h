@@ -98,6 +98,9 @@ public:
     int LongestLine() const;
     // How the file's bytes are decoded into the held lines' text.
     File::ETextEncoding Encoding() const;
+    // Decodes in encoding from now on: the held lines are read again, the top line staying in its
+    // row; readings under way while nothing is held start again where they started.
+    void SetEncoding(File::ETextEncoding encoding);
 
     // What the document holds of a line: at most File::kLineHeadChars characters, and a longer
     // line's head followed by File::kLineGoesOnMark, as the readers deliver it; its start and end

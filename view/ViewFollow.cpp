@@ -61,7 +61,7 @@ bool CViewFollow::FindMovedFile(CViewDocument& document, std::wstring& newPath)
         return false;
     // The copy must hold the screen's top line at the same place; a look-alike is not taken.
     const File::CLine& top = *document.Lines()[0];
-    const std::wstring moved = File::CLineFile::ReadLineFromFile(candidate, top.start);
+    const std::wstring moved = File::CLineFile::ReadLineFromFile(candidate, top.start, document.Encoding());
     if (Trimmed(CViewDocument::HeldText(moved)) != Trimmed(top.text))
         return false;
     newPath = candidate;

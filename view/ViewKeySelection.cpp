@@ -36,6 +36,8 @@ bool CViewKeySelection::Dropped(File::CLineFile& file, const TLine& line) const
     if (!m_Document.FiltersEnabled() || m_Document.FilterMode() == CViewDocument::eBlur)
         return false;
     std::wstring text;
+    // The filters judge the text the screen would hold.
+    file.SetEncoding(m_Document.Encoding());
     file.Seek(line.start, File::ESeek::eBegin);
     return file.ReadLine(text) && !m_Document.AcceptLine(CViewDocument::HeldText(text));
 }

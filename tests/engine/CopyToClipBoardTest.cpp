@@ -29,10 +29,11 @@ public:
     // When set, the client stops the copy itself on the first progress report at or above it.
     int stopAtPerMille = -1;
 
-    void Start(const std::filesystem::path& path, TPosition start, TPosition end, File::TLineAccept accept = {})
+    void Start(const std::filesystem::path& path, TPosition start, TPosition end, File::TLineAccept accept = {},
+               File::ETextEncoding encoding = File::ETextEncoding::eBytes)
     {
         CFrameworkLockGuard lock;
-        copy = File::StartCopyToClipBoard(Wide(path), start, end, *this, std::move(accept));
+        copy = File::StartCopyToClipBoard(Wide(path), start, end, *this, std::move(accept), encoding);
     }
     void Stop()
     {
@@ -119,13 +120,17 @@ const std::string kKeepAndDrop = "keep one\ndrop two\nkeep three\ndrop four\nkee
 const TextCase kTextCases[] = {
     {"inside one line: the raw bytes", "alpha beta\ngamma\n", 2, 8, false, "pha be"},
     {"across two lines: CR LF becomes LF", "first line\r\nsecond line\r\n", 6, 15, false, "line\nsec"},
-    {"ending at a line start: its raw end of line", "a\r\nb\r\nc", 0, 6, false, "a\nb\r\n"},
+    {"ending at a line start: every end of line in the range an LF", "a\r\nb\r\nc", 0, 6, false, "a\nb\n"},
     {"ending between CR and LF", "ab\r\ncd", 0, 3, false, "ab\r"},
     {"every end-of-line form between lines", "a\r\r\nb\rc\n", 0, 8, false, "a\nb\nc\n"},
     {"the file's last line without a line end", "a\nb", 0, 3, false, "a\nb"},
-    {"whole lines as the screen shows them, the tail as Windows-1252 up to a NUL",
+    {"the file's text: TAB, UTF-8 and NUL as they are, an invalid byte U+FFFD",
      std::string("x\ty\xC3\xA9\n\x80z\t\0q\n", 12), 0, 12, false,
-     "x\xC2\xB7y\xC2\xB7\xC2\xB7\n\xE2\x82\xACz\t"},
+     std::string("x\ty\xC3\xA9\n\xEF\xBF\xBDz\t\0q\n", 14)},
+    {"characters cut by the range's start and end: U+FFFD for each of their bytes",
+     "\xE6\x97\xA5\xE6\x9C\xAC", 1, 5, false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"overlong forms, surrogates and bytes above U+10FFFF: U+FFFD each", "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\n", 0, 10, false,
+     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\n"},
     {"filtered: first and last line judged whole", kKeepAndDrop, 5, 41, true, "one\nkeep three\nke"},
     {"filtered: rejected first and last lines left out", kKeepAndDrop, 12, 33, true, "keep three\n"},
     {"empty range", "abc\n", 2, 2, false, ""},
@@ -143,6 +148,64 @@ TEST_F(Copy, TextOfTheRangeByTheLineRules)
         EXPECT_EQ(*client.text, c.text) << c.name;
         EXPECT_EQ(client.ends, 1) << c.name;
         EXPECT_EQ(client.callbacksAfterStop, 0) << c.name;
+    }
+}
+
+// A whole file is its text with every end of line an LF, byte for byte, in either encoding of the
+// line test: characters of every length, also where a long line's encoding steps cut them, TABs
+// and control bytes.
+TEST_F(Copy, AWholeFileIsItsTextWithEveryEndOfLineAnLf)
+{
+    const char* const words[] = {"M\xC3\xBCnchen", "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0", "\xE6\x97\xA5\xE6\x9C\xAC",
+                                 "\xF0\x9F\x98\x80", "\t", "\x1b[0m", "greek=\xCE\xB1\xCE\xB2\xCE\xB3"};
+    std::mt19937 random(11);
+    std::string bytes;
+    std::string expected;
+    for (int n = 0; n < 400; ++n) {
+        // Some lines far longer than an encoding step.
+        const std::size_t wordCount = random() % 50 == 0 ? 20000 + random() % 20000 : random() % 12;
+        std::string line;
+        for (std::size_t k = 0; k < wordCount; ++k)
+            line += std::string(words[random() % 7]) + " ";
+        const bool crlf = random() % 2 == 0;
+        bytes += line + (crlf ? "\r\n" : "\n");
+        expected += line + "\n";
+    }
+    const auto path = dir / "whole";
+    WriteFile(path, bytes);
+    for (File::ETextEncoding encoding : {File::ETextEncoding::eBytes, File::ETextEncoding::eUtf8}) {
+        for (bool filtered : {false, true}) {
+            CopyClient client;
+            client.Start(path, 0, static_cast<TPosition>(bytes.size()),
+                         filtered ? File::TLineAccept([](const std::wstring&) { return true; }) : File::TLineAccept(),
+                         encoding);
+            ASSERT_TRUE(client.WaitForTaskEnd());
+            ASSERT_TRUE(client.text.has_value());
+            EXPECT_TRUE(*client.text == expected) << "encoding " << static_cast<int>(encoding) << ", filtered "
+                                                  << filtered << ": " << client.text->size() << " bytes of "
+                                                  << expected.size();
+        }
+    }
+}
+
+// The line test sees the text the view holds, in the view's encoding.
+TEST_F(Copy, TheLineTestJudgesTheHeldTextInTheViewsEncoding)
+{
+    const auto path = dir / "names";
+    const std::string bytes = "M\xC3\xBCller\nMuller\nM\xC3\xBCnchen\n";
+    WriteFile(path, bytes);
+    const auto hasUUmlaut = [](const std::wstring& line) { return line.find(wchar_t{0xFC}) != std::wstring::npos; };
+    struct TEncodingCase {
+        File::ETextEncoding encoding;
+        std::string text;
+    };
+    for (const TEncodingCase& c : {TEncodingCase{File::ETextEncoding::eUtf8, "M\xC3\xBCller\nM\xC3\xBCnchen\n"},
+                                   TEncodingCase{File::ETextEncoding::eBytes, ""}}) {
+        CopyClient client;
+        client.Start(path, 0, static_cast<TPosition>(bytes.size()), hasUUmlaut, c.encoding);
+        ASSERT_TRUE(client.WaitForTaskEnd());
+        ASSERT_TRUE(client.text.has_value());
+        EXPECT_EQ(*client.text, c.text) << static_cast<int>(c.encoding);
     }
 }
 

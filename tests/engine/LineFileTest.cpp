@@ -2,6 +2,7 @@
 // peeks at the window wherever it stood, and the handle's behaviour on files that are not plain
 // readable files.
 
+#include "LineDecoder.h"
 #include "LineFile.h"
 #include "PathString.h"
 #include "TestFiles.h"
@@ -109,7 +110,8 @@ TEST_P(LineEnds, LineStartsAreWhereTheLinesOfTheReadingEnd)
     }
 }
 
-// Pieces of any size join to the line's bytes, end where ReadLine ends, and encode as its text.
+// Pieces of any size join to the line's bytes, end where ReadLine ends, and decode, piece by
+// piece, to its text.
 TEST_P(LineEnds, PiecesJoinToTheLinesOfTheReading)
 {
     TempDir dir;
@@ -122,24 +124,15 @@ TEST_P(LineEnds, PiecesJoinToTheLinesOfTheReading)
             std::vector<ExpectedLine> lines;
             for (TPosition start = 0;; start = file.Tell()) {
                 std::string bytes;
+                std::wstring text;
+                File::CLineDecoder decoder(File::ETextEncoding::eBytes, text, File::kWholeLineChars);
                 bool ended = false;
-                while (!ended && file.ReadLinePiece(bytes, pieceSize, ended)) {
-                }
+                for (std::size_t size = 0; !ended && file.ReadLinePiece(bytes, pieceSize, ended); size = bytes.size())
+                    decoder.Append(reinterpret_cast<const unsigned char*>(bytes.data()) + size, bytes.size() - size);
+                decoder.Finish();
                 if (bytes.empty() && file.Tell() == start)
                     break;
                 EXPECT_EQ(bytes, c.bytes.substr(static_cast<std::size_t>(start), bytes.size())) << c.name;
-                std::string encoded(2 * bytes.size(), '\0');
-                encoded.resize(File::EncodeLineTextUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                        bytes.size(), encoded.data()));
-                std::wstring text;
-                for (std::size_t i = 0; i < encoded.size(); ++i) {
-                    if (encoded.compare(i, 2, "\xC2\xB7") == 0) {
-                        text += dot;
-                        ++i;
-                    } else {
-                        text += static_cast<wchar_t>(encoded[i]);
-                    }
-                }
                 lines.push_back({text, start, file.Tell()});
             }
             EXPECT_EQ(lines, c.lines) << c.name << ", pieces of " << pieceSize;
@@ -239,9 +232,9 @@ TEST(LineFile, LongLinesAreCutToTheirHeadAtEveryWindowSize)
         }
         EXPECT_FALSE(file.ReadLine(text));
     }
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 0), decoded(expected[0], K));
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start), decoded(expected[4], K));
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start, File::kWholeLineChars),
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 0, File::ETextEncoding::eBytes), decoded(expected[0], K));
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start, File::ETextEncoding::eBytes), decoded(expected[4], K));
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), expected[4].start, File::ETextEncoding::eBytes, File::kWholeLineChars),
               decoded(expected[4], File::kWholeLineChars));
 }
 
@@ -437,8 +430,8 @@ TEST(LineFile, ReadRangeDecodesWindows1252AndStopsAtNul)
     EXPECT_EQ(file.ReadRange(5, 8), L"b");
     EXPECT_EQ(file.ReadRange(5, 9), L"") << "fewer bytes than asked for give nothing";
     EXPECT_EQ(CLineFile::ReadRangeFromFile(Wide(path), 0, 1), L"a");
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 1), dot + dot);
-    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(dir / "missing"), 0), L"");
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(path), 1, File::ETextEncoding::eBytes), dot + dot);
+    EXPECT_EQ(CLineFile::ReadLineFromFile(Wide(dir / "missing"), 0, File::ETextEncoding::eBytes), L"");
     EXPECT_EQ(CLineFile::ReadRangeFromFile(Wide(dir / "missing"), 0, 1), L"");
 }
 

@@ -37,7 +37,7 @@ public:
                std::shared_ptr<const File::ILineScreen> screen = nullptr)
     {
         CFrameworkLockGuard lock;  // callers of Start hold the lock
-        handle = File::ReadForward::Start(path, *this, position, File::SeekOrigin(origin), std::move(screen));
+        handle = File::ReadForward::Start(path, *this, position, File::SeekOrigin(origin), encoding, std::move(screen));
         return bool(handle);
     }
     void OnLine(const std::wstring& text, File::TPosition start, File::TPosition end) override
@@ -63,6 +63,7 @@ public:
     int ends = 0;
     File::TEnd lastEnd;  // how the last reading ended
     File::ReadForward::CReadHandle handle;
+    File::ETextEncoding encoding = File::ETextEncoding::eBytes;  // of the readings started after it is set
 
 private:
     int cancelAfter_;
@@ -78,7 +79,7 @@ public:
                std::shared_ptr<const File::ILineScreen> screen = nullptr)
     {
         CFrameworkLockGuard lock;  // callers of Start hold the lock
-        handle = File::ReadBackward::Start(path, *this, position, File::SeekOrigin(origin), std::move(screen));
+        handle = File::ReadBackward::Start(path, *this, position, File::SeekOrigin(origin), encoding, std::move(screen));
         return bool(handle);
     }
     void OnLineBefore(const std::wstring& text, File::TPosition start, File::TPosition end) override
@@ -104,6 +105,7 @@ public:
     int ends = 0;
     File::TEnd lastEnd;  // how the last reading ended
     File::ReadBackward::CReadHandle handle;
+    File::ETextEncoding encoding = File::ETextEncoding::eBytes;  // of the readings started after it is set
 
 private:
     int cancelAfter_;

@@ -78,7 +78,8 @@ protected:
     // Forward from p: the lines that start at p or later. Backward from p: the line that holds p
     // or ends at it first, down to the start of the file.
     static void ExpectBothDirectionsFrom(const std::filesystem::path& path,
-                                         const std::vector<DeliveredLine>& reference, TPosition p)
+                                         const std::vector<DeliveredLine>& reference, TPosition p,
+                                         File::ETextEncoding encoding = File::ETextEncoding::eBytes)
     {
         const std::string name = path.filename().string() + " from " + std::to_string(p);
         std::vector<DeliveredLine> after;
@@ -86,6 +87,7 @@ protected:
             if (line.start >= p)
                 after.push_back(line);
         ForwardClient from;
+        from.encoding = encoding;
         if (after.empty() && !reference.empty() && p >= reference.back().end) {
             EXPECT_FALSE(from.Start(Wide(path), p, 0)) << name;
         } else {
@@ -99,6 +101,7 @@ protected:
             if (it->start < p)
                 before.push_back(*it);
         BackwardClient to;
+        to.encoding = encoding;
         ASSERT_TRUE(to.Start(Wide(path), p, 0)) << name;
         ASSERT_TRUE(to.WaitForEnd()) << name;
         EXPECT_EQ(to.lines, before) << "backward " << name;
@@ -147,6 +150,50 @@ TEST_F(Readers, EveryEndOfLineStartsALineFromEveryPosition)
         for (TPosition p = 1; p <= static_cast<TPosition>(bytes.size()); ++p)
             ExpectBothDirectionsFrom(path, reference, p);
     }
+}
+
+// In UTF-8, from each byte of multi-byte characters (inside them too) and from where the
+// backward blocks cut long lines, both readers give the lines a line file reads from the start:
+// the same characters, nothing cut into dots, heads of lines longer than kLineHeadChars included.
+TEST_F(Readers, Utf8LinesAreTheSameFromEveryByteOfACharacterEitherWay)
+{
+    const char* const words[] = {"Gr\xC3\xBC\xC3\x9F" "e", "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0",
+                                 "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xF0\x9F\x98\x80", "\t", "ok",
+                                 "\xE6\x97"};  // the last one a cut sequence
+    const char* const ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
+    std::mt19937 random(7);
+    std::string bytes;
+    for (int n = 0; n < 200; ++n) {
+        // Some lines longer than a backward block, a few longer than the head.
+        const unsigned kind = random() % 100;
+        const std::size_t wordCount = kind < 2 ? 12000 + random() % 4000 : kind < 6 ? 1500 + random() % 4000 : random() % 20;
+        for (std::size_t k = 0; k < wordCount; ++k)
+            bytes += std::string(words[random() % 7]) + " ";
+        bytes += ends[random() % 4];
+    }
+    const auto path = dir / "utf8";
+    WriteFile(path, bytes);
+    std::vector<DeliveredLine> reference;
+    {
+        File::CLineFile file;
+        ASSERT_TRUE(file.Open(Wide(path)));
+        file.SetEncoding(File::ETextEncoding::eUtf8);
+        std::wstring text;
+        for (TPosition start = 0; file.ReadLine(text); start = file.Tell())
+            reference.push_back({text, start, file.Tell()});
+    }
+    ASSERT_TRUE(std::any_of(reference.begin(), reference.end(), [](const DeliveredLine& line) {
+        return !line.text.empty() && line.text.back() == File::kLineGoesOnMark;
+    })) << "a line longer than the head";
+    std::vector<TPosition> positions;
+    for (std::size_t i = 0; i < bytes.size() && positions.size() < 48; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0xC0 && i % 97 < 4 && i > 0)
+            for (std::size_t k = 0; k < 4; ++k)
+                positions.push_back(static_cast<TPosition>(i + k));
+    for (int n = 0; n < 16; ++n)
+        positions.push_back(static_cast<TPosition>(1 + random() % (bytes.size() - 1)));
+    for (TPosition p : positions)
+        ExpectBothDirectionsFrom(path, reference, p, File::ETextEncoding::eUtf8);
 }
 
 TEST_F(Readers, ForwardStartRules)

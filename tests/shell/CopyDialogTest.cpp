@@ -62,8 +62,8 @@ TEST_F(CopyDialog, PutsTheTextOnTheClipboardAndClosesItself)
     };
     const Case cases[] = {
         {6, 15, QStringLiteral("line\nsec")},
-        {0, 30, QString::fromUtf8("first line\nsecond line \xC2\xB7\xC2\xB7\nth")},  // whole lines as shown
-        {12, 28, QString::fromUtf8("second line \xC3\x83\xC2\xA9\r\n")},              // the raw last line
+        {0, 30, QString::fromUtf8("first line\nsecond line \xC3\xA9\nth")},  // the file's text
+        {12, 28, QString::fromUtf8("second line \xC3\xA9\n")},              // its end of line an LF
         {14, 14, QString()},                                                        // an empty range
     };
     for (const Case& c : cases) {

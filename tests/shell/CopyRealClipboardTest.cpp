@@ -167,7 +167,6 @@ TEST(RealClipboard, OtherClientsPasteTheCopiedText)
     std::string bigText;
     for (std::size_t at = 0; at < big.size(); at = big.find('\n', at) + 1)
         bigText += big.substr(at, big.find('\r', at) - at) + "\n";
-    bigText.replace(bigText.size() - 1, 1, "\r\n");  // the last line is raw
 
     struct Case {
         const char* name;

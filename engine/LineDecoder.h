@@ -1,0 +1,48 @@
+#pragma once
+// The one decoder of line text: turns a line's bytes into the slot form of LineText.h, in the
+// given encoding, as they come in pieces of any size (window by window). A sequence split between
+// two pieces decodes as if it were whole, so the text never depends on where the pieces were
+// cut. The caller hands over only a line's content (never its end of line) and says when the
+// line is done. It writes only into the text it was given, and holds at most maxSlots slots of it.
+
+#include "LineText.h"
+
+#include <cstddef>
+#include <string>
+
+namespace File {
+
+class CLineDecoder {
+public:
+    // Appends to text (which may already hold the line's earlier slots), up to maxSlots slots.
+    CLineDecoder(ETextEncoding encoding, std::wstring& text, std::size_t maxSlots);
+
+    // Decodes the line's next n bytes. False once the head is full: a character that would take
+    // a slot beyond maxSlots is left out whole (never shown as dots) and nothing after it counts.
+    bool Append(const unsigned char* p, std::size_t n);
+    // The line ended: a sequence that its last piece left open was cut by the end of the line,
+    // and its bytes are invalid bytes. False when they did not fit in the head.
+    bool Finish();
+    // Some of the line's bytes did not fit in the head.
+    bool Full() const { return full_; }
+
+private:
+    bool AppendBytes(const unsigned char* p, std::size_t n);
+    bool AppendUtf8(const unsigned char* p, std::size_t n);
+    // Decodes the open sequence with the first bytes of the next piece; returns how many of them
+    // it took.
+    std::size_t ResolvePending(const unsigned char* p, std::size_t n);
+    // Appends one character of slots slots, or marks the head full when they do not fit.
+    bool PushCharacter(wchar_t character, std::size_t slots);
+
+    ETextEncoding encoding_;
+    std::wstring& text_;
+    std::size_t maxSlots_;
+    bool full_ = false;
+    // The bytes at the end of the last piece that start a sequence not yet complete; their slots
+    // are not in the text yet. At most 3 (a sequence is at most 4 bytes).
+    unsigned char pending_[4] = {};
+    std::size_t pendingCount_ = 0;
+};
+
+}  // namespace File
