@@ -351,6 +351,11 @@ void CUlkaFrame::BuildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->showMessage(tr("Ready"));
+    // How the shown file's bytes are decoded, kept current with the command states.
+    encodingLabel_ = new QLabel(bar);
+    encodingLabel_->setObjectName(QStringLiteral("Encoding"));
+    encodingLabel_->setFrameShape(QFrame::StyledPanel);
+    bar->addPermanentWidget(encodingLabel_);
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
         auto* label = new QLabel(QString::fromLatin1(indicator), bar);
         label->setObjectName(QString::fromLatin1(indicator));
@@ -437,6 +442,8 @@ void CUlkaFrame::UpdateCommandStates()
         if (action->isCheckable())
             action->setChecked(state.checked);
     }
+    if (encodingLabel_)
+        encodingLabel_->setText(QString::fromWCharArray(EncodingName(view_->View().Document().Encoding())));
 }
 
 void CUlkaFrame::AddCommands(CCommandRouter& router)

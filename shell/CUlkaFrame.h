@@ -126,6 +126,7 @@ private:
     QMenu* recentMenu_ = nullptr;
     QMenu* paneMenu_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QLabel* encodingLabel_ = nullptr;  // the status bar's name of the decoding in use
     QAction* findPlaceholder_ = nullptr;
     CCustomCaptionBar* messageBar_ = nullptr;
     CDlgMessageBox* messageBox_ = nullptr;

@@ -1,14 +1,29 @@
 #pragma once
-// The two display options the user toggles: the file position of each line in the margin, and a
-// found line moved to the middle of the screen. Both are off when nothing is stored, and both are
-// written back under "Settings" whenever either changes, so the stored pair always matches what
-// the user last saw.
+// The display options under "Settings". The user toggles three: the file position of each line
+// in the margin, a found line moved to the middle of the screen (both off when nothing is
+// stored), and how the text is decoded; all three are written back whenever one changes, so the
+// stored values always match what the user last saw. The tab width is read only: the user sets it
+// in the settings file (1 to 16; anything else counts as the default).
 
+#include "LineText.h"
+#include "TextColumns.h"
 #include "ViewSettings.h"
+
+// How the view decodes a file's bytes.
+enum class EEncodingChoice {
+    eAutomatic,  // UTF-8 ("Automatic (UTF-8, UTF-16 by its mark)")
+    eBytes,      // printable ASCII, every other byte a dot
+};
+
+// The decoding a choice stands for, and the name the status bar gives a decoding.
+File::ETextEncoding EncodingFor(EEncodingChoice choice);
+const wchar_t* EncodingName(File::ETextEncoding encoding);
 
 struct TDisplayOptions {
     bool showFilePositions = false;          // "ShowFilePosition"
     bool keepSearchResultsCentered = false;  // "KeepSearchResultsCentered"
+    EEncodingChoice encoding = EEncodingChoice::eAutomatic;  // "Encoding": 0 automatic, 1 bytes
+    int tabWidth = kDefaultTabWidth;                         // "TabWidth"
 
     static TDisplayOptions Read(IViewSettings& settings);
     void Write(IViewSettings& settings) const;

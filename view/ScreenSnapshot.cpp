@@ -14,6 +14,7 @@ TScreenSnapshot TakeScreenSnapshot(const CViewDocument& document, const IViewScr
     screen.marginWidth = view.MarginWidth();
     screen.horizontalOffset = view.HorizontalPosition();
     screen.showFilePositions = view.DisplayOptions().showFilePositions;
+    screen.tabWidth = view.DisplayOptions().tabWidth;
     const File::CLineArray& lines = document.Lines();
     screen.rows.reserve(std::size_t(lines.GetCount()));
     for (int i = 0; i < lines.GetCount(); ++i) {

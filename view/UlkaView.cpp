@@ -49,6 +49,7 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
 {
     CFrameworkLockGuard lock;
     m_DisplayOptions = TDisplayOptions::Read(m_Settings);
+    m_Document.SetEncoding(EncodingFor(m_DisplayOptions.encoding));
     m_szClient = m_Window.GetClientSize();
     // Measured here, on the GUI thread, so that callbacks on workers find the metrics cached.
     GetLineHeight();
@@ -339,8 +340,11 @@ const TDisplayOptions& CUlkaView::DisplayOptions() const { return m_DisplayOptio
 void CUlkaView::SetDisplayOptions(const TDisplayOptions& options)
 {
     CFrameworkLockGuard lock;
+    const bool decodingChanges = options.encoding != m_DisplayOptions.encoding;
     m_DisplayOptions = options;
     m_DisplayOptions.Write(m_Settings);
+    if (decodingChanges)
+        m_Document.SetEncoding(EncodingFor(options.encoding));
     if (!m_DisplayOptions.showFilePositions)
         m_nMarginWidth = kDefaultMarginWidth;
     Repaint();

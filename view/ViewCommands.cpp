@@ -34,6 +34,13 @@ void ToggleDisplayOption(TViewCommandParts& view, bool TDisplayOptions::*option)
     view.screen.SetDisplayOptions(options);
 }
 
+void ChooseEncoding(TViewCommandParts& view, EEncodingChoice encoding)
+{
+    TDisplayOptions options = view.screen.DisplayOptions();
+    options.encoding = encoding;
+    view.screen.SetDisplayOptions(options);
+}
+
 // The message bar's Cancel stops whichever task it speaks of.
 void CancelRunningTask(TViewCommandParts& view)
 {
@@ -73,6 +80,10 @@ const TViewCommand kViewCommands[] = {
      [](V& v) { ToggleDisplayOption(v, &TDisplayOptions::showFilePositions); }, nullptr},
     {ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED, nullptr, [](V& v) { return v.screen.DisplayOptions().keepSearchResultsCentered; },
      [](V& v) { ToggleDisplayOption(v, &TDisplayOptions::keepSearchResultsCentered); }, nullptr},
+    {ID_VIEW_ENCODING_AUTOMATIC, nullptr, [](V& v) { return v.screen.DisplayOptions().encoding == EEncodingChoice::eAutomatic; },
+     [](V& v) { ChooseEncoding(v, EEncodingChoice::eAutomatic); }, nullptr},
+    {ID_VIEW_ENCODING_BYTES, nullptr, [](V& v) { return v.screen.DisplayOptions().encoding == EEncodingChoice::eBytes; },
+     [](V& v) { ChooseEncoding(v, EEncodingChoice::eBytes); }, nullptr},
     // Filter: adding takes the text a search would take
     {ID_FILTER_ADD_AND, [](V& v) { return v.search.HasTextToFind(); }, nullptr,
      [](V& v) { v.filters.AddFilter(CFilters::eAnd); }, nullptr},

@@ -437,7 +437,7 @@ void CViewDocument::ShowPosition(TPosition position)
     CFrameworkLockGuard lock;
     const int index = FindLineIndex(position);
     if (index >= 0) {
-        m_Screen.EnsureColumnVisible(int(std::min<TPosition>(position - m_Lines[index]->start, INT_MAX)));
+        m_Screen.EnsureColumnVisible(ColumnOf(*m_Lines[index], position));
         if (m_Screen.DisplayOptions().keepSearchResultsCentered) {
             const int half = m_Screen.GetScreenLines() / 2;
             if (half < index) {
@@ -539,16 +539,31 @@ void CViewDocument::FitLines()
     }
 }
 
+int CViewDocument::ColumnOf(const File::CLine& line, TPosition position) const
+{
+    const CTextColumns columns(line.text, m_Screen.DisplayOptions().tabWidth);
+    return int(std::min<int64_t>(columns.ColumnOf(std::size_t(std::max<TPosition>(position - line.start, 0))), INT_MAX));
+}
+
+int CViewDocument::WidthBound(const std::wstring& text) const
+{
+    // Only a TAB takes more columns than bytes (a wide character has three or four bytes for its
+    // two columns), so a line without one needs no column count.
+    if (text.find(L'\t') == std::wstring::npos)
+        return int(text.size());
+    return int(std::min<int64_t>(CTextColumns(text, m_Screen.DisplayOptions().tabWidth).Width(), INT_MAX));
+}
+
 // ============================================================================ reader callbacks
 
 void CViewDocument::OnLineBefore(const std::wstring& lineText, TPosition start, TPosition end)
 {
     std::wstring text = HeldText(lineText);
-    m_nLongestLine = std::max<int>(m_nLongestLine, int(text.size()));
+    m_nLongestLine = std::max(m_nLongestLine, WidthBound(text));
     if (Drops(text))
         return;
     if (m_iFindPosition >= 0 && start <= m_iFindPosition && m_iFindPosition < end)
-        m_Screen.EnsureColumnVisible(int(std::min<TPosition>(m_iFindPosition - start, INT_MAX)));
+        m_Screen.EnsureColumnVisible(ColumnOf(File::CLine{text, start, end}, m_iFindPosition));
     const bool firstLine = m_Lines.IsEmpty();
     m_Lines.InsertLineAtTop(std::move(text), start, end);
     if (firstLine) {
@@ -586,7 +601,7 @@ void CViewDocument::OnStartReached(const File::TEnd& end)
 void CViewDocument::OnLine(const std::wstring& lineText, TPosition start, TPosition end)
 {
     std::wstring text = HeldText(lineText);
-    m_nLongestLine = std::max<int>(m_nLongestLine, int(text.size()));
+    m_nLongestLine = std::max(m_nLongestLine, WidthBound(text));
     if (Drops(text))
         return;
     if (!m_Lines.IsEmpty() && m_Lines[m_Lines.GetCount() - 1]->start == start) {

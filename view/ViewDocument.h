@@ -12,6 +12,7 @@
 #include "LineFile.h"
 #include "LineScreen.h"
 #include "LineText.h"
+#include "TextColumns.h"
 #include "Monitor.h"
 #include "ReadBackward.h"
 #include "ReadForward.h"
@@ -94,7 +95,7 @@ public:
     bool IsReadingForward() const;
     // The monitor's last known file size; 0 without a monitor.
     File::TPosition KnownFileSize() const;
-    // The longest held text seen since the file was opened, in characters.
+    // The most columns a held text seen since the file was opened may take (at least its width).
     int LongestLine() const;
     // How the file's bytes are decoded into the held lines' text.
     File::ETextEncoding Encoding() const;
@@ -142,6 +143,9 @@ private:
     std::shared_ptr<const File::ILineScreen> LineScreen();
     // Hide and Block drop the lines the filters reject; Blur keeps them.
     bool Drops(const std::wstring& text) const;
+    // The screen column of position on a line; the columns a text may take, bounded from above.
+    int ColumnOf(const File::CLine& line, File::TPosition position) const;
+    int WidthBound(const std::wstring& text) const;
     // Composes the screen from the file's end: its last line lands in the bottom row.
     void StartReadingFromEnd();
     // Reads the lines below the held ones, taking the last held line again when it may go on.

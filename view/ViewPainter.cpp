@@ -1,6 +1,7 @@
 #include "ViewPainter.h"
 
 #include "AsciiCase.h"
+#include "LineText.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -45,9 +46,9 @@ int CViewPainter::Paint()
     // Every mark of the screen lies under the text of every row.
     if (!screen.highlights.empty())
         for (auto row = screen.rows.rbegin(); row != screen.rows.rend(); ++row)
-            MarkLine(*row, x0);
+            MarkLine(*row, CTextColumns(row->text, screen.tabWidth), x0);
     for (auto row = screen.rows.rbegin(); row != screen.rows.rend(); ++row)
-        PaintLine(*row, x0);
+        PaintLine(*row, CTextColumns(row->text, screen.tabWidth), x0);
     m_Drawing.ClearClip();
     return screen.marginWidth;
 }
@@ -64,7 +65,7 @@ int CViewPainter::PaintPositions()
     return widest;
 }
 
-void CViewPainter::MarkLine(const TScreenRow& row, int x0)
+void CViewPainter::MarkLine(const TScreenRow& row, const CTextColumns& columns, int x0)
 {
     const int64_t w = m_Screen.charWidth;
     const int clientWidth = m_Screen.client.cx;
@@ -72,14 +73,15 @@ void CViewPainter::MarkLine(const TScreenRow& row, int x0)
     const int64_t length = int64_t(row.text.size());
     const int top = row.rect.top;
     const int bottom = row.rect.bottom;
-    // Only the characters whose marks can reach into the client area are looked at (lower-cased
+    // Only the characters whose marks can reach into the client area are looked at (case-folded
     // once per highlight): an occurrence that starts at or after lastStart begins right of the
     // client area.
-    const int64_t firstColumn = std::clamp<int64_t>((-int64_t(x0) - kMarkOverhang) / w - 1, 0, length);
-    const int64_t lastStart = std::clamp<int64_t>((clientRight - x0 + kMarkOverhang) / w + 1, 0, length + 1);
+    const int64_t firstSlot = int64_t(columns.SlotAt((-int64_t(x0) - kMarkOverhang) / w - 1));
+    const int64_t lastStart =
+        std::min<int64_t>(int64_t(columns.SlotAt((clientRight - x0 + kMarkOverhang) / w + 1)) + 1, length + 1);
     for (const TScreenHighlight& highlight : m_Screen.highlights) {
         const int64_t L = int64_t(highlight.text.size());
-        const int64_t from = std::max<int64_t>(0, firstColumn - L);
+        const int64_t from = std::max<int64_t>(0, firstSlot - L);
         const int64_t to = std::min(length, lastStart + L);
         if (from > to)
             continue;
@@ -89,11 +91,11 @@ void CViewPainter::MarkLine(const TScreenRow& row, int x0)
             const std::size_t found = window.find(highlight.text, s);
             if (found == std::wstring::npos)
                 break;
-            const int64_t p = from + int64_t(found);
-            const int64_t left = x0 + w * p - kMarkOverhang;
+            const std::size_t p = std::size_t(from) + found;
+            const int64_t left = x0 + w * columns.ColumnOf(p) - kMarkOverhang;
             if (left >= clientRight)
                 break;
-            const int64_t right = x0 + w * (p + L) + kMarkOverhang;
+            const int64_t right = x0 + w * columns.ColumnOf(p + std::size_t(L)) + kMarkOverhang;
             if (right > 0) {
                 const TRect mark{EdgeX(left, clientWidth), top - kMarkOverhang, EdgeX(right, clientWidth),
                                  bottom + kMarkOverhang};
@@ -104,7 +106,7 @@ void CViewPainter::MarkLine(const TScreenRow& row, int x0)
     }
 }
 
-void CViewPainter::PaintLine(const TScreenRow& row, int x0)
+void CViewPainter::PaintLine(const TScreenRow& row, const CTextColumns& columns, int x0)
 {
     const std::wstring_view text = row.text;
     const int top = row.rect.top;
@@ -112,7 +114,7 @@ void CViewPainter::PaintLine(const TScreenRow& row, int x0)
     const TColor normal = row.accepted ? m_Drawing.SystemColor(ESysColor::eWindowText) : kRejectedTextColor;
     m_Drawing.SetTextColor(normal);
     if (m_Screen.selectionFrom == -1) {
-        DrawTextRange(text, 0, text.size(), x0, top, bottom);
+        DrawTextRange(text, columns, 0, text.size(), x0, top, bottom);
         return;
     }
     const File::TPosition lo = m_Screen.selectionFrom;
@@ -127,37 +129,35 @@ void CViewPainter::PaintLine(const TScreenRow& row, int x0)
         if (lo <= s && s < hi) {
             m_Drawing.FillRect(TRect{x0 - 4, top, clientRight, bottom}, highlight);
             m_Drawing.SetTextColor(highlightText);
-            DrawTextRange(text, 0, text.size(), x0, top, bottom);
+            DrawTextRange(text, columns, 0, text.size(), x0, top, bottom);
             m_Drawing.SetTextColor(normal);
         } else {
-            DrawTextRange(text, 0, text.size(), x0, top, bottom);
+            DrawTextRange(text, columns, 0, text.size(), x0, top, bottom);
         }
         return;
     }
 
-    // Segments one after the other, each starting where the previous one ended. Each is a range
-    // of the held text: no part of a line is copied or measured whole.
+    // Segments one after the other, each a range of slots of the held text: no part of a line is
+    // copied or measured whole.
     const int64_t length = int64_t(text.size());
     const int64_t w = m_Screen.charWidth;
-    int64_t x = x0;
     auto segment = [&](int64_t from, int64_t to, bool selected) {
         from = std::clamp<int64_t>(from, 0, length);
         to = std::clamp<int64_t>(to, from, length);
         if (from == to)
             return;
-        const int64_t right = x + (to - from) * w;
         if (selected) {
-            m_Drawing.FillRect(TRect{EdgeX(x, clientRight), top, EdgeX(right, clientRight), bottom},
-                               highlight);
+            const int64_t left = x0 + w * columns.ColumnOf(std::size_t(from));
+            const int64_t right = x0 + w * columns.ColumnOf(std::size_t(to));
+            m_Drawing.FillRect(TRect{EdgeX(left, clientRight), top, EdgeX(right, clientRight), bottom}, highlight);
             m_Drawing.SetTextColor(highlightText);
-            DrawTextRange(text, size_t(from), size_t(to), x, top, bottom);
+            DrawTextRange(text, columns, size_t(from), size_t(to), x0, top, bottom);
             m_Drawing.SetTextColor(normal);
         } else {
-            DrawTextRange(text, size_t(from), size_t(to), x, top, bottom);
+            DrawTextRange(text, columns, size_t(from), size_t(to), x0, top, bottom);
         }
-        x = right;
     };
-    // Offsets into the text are bytes from the line's start, one character per byte.
+    // Slots are bytes from the line's start.
     if (s <= lo && hi <= e) {
         segment(0, lo - s, false);
         segment(lo - s, hi - s, true);
@@ -173,28 +173,77 @@ void CViewPainter::PaintLine(const TScreenRow& row, int x0)
     }
 }
 
-void CViewPainter::DrawTextRange(std::wstring_view text, std::size_t from, std::size_t to, int64_t x, int top,
-                                 int bottom)
+void CViewPainter::DrawTextRange(std::wstring_view text, const CTextColumns& columns, std::size_t from,
+                                 std::size_t to, int64_t x0, int top, int bottom)
 {
+    const int64_t w = m_Screen.charWidth;
     const int clientWidth = m_Screen.client.cx;
     const int64_t clientRight = clientWidth;
-    const int64_t w = m_Screen.charWidth;
     to = std::min(to, text.size());
     if (from >= to)
         return;
-    // Whole chunks left of the window are skipped in one step.
-    if (x < 0) {
-        const int64_t chunkWidth = kChunkLength * w;
-        const int64_t skipped = std::min<int64_t>((-x) / chunkWidth, int64_t(to - from) / kChunkLength);
-        from += std::size_t(skipped) * kChunkLength;
-        x += skipped * chunkWidth;
+    if (columns.IsPlain()) {
+        int64_t x = x0 + int64_t(from) * w;
+        // Whole chunks left of the window are stepped over in one step.
+        if (x < 0) {
+            const int64_t chunkWidth = kChunkLength * w;
+            const int64_t skipped = std::min<int64_t>((-x) / chunkWidth, int64_t(to - from) / kChunkLength);
+            from += std::size_t(skipped) * kChunkLength;
+            x += skipped * chunkWidth;
+        }
+        for (std::size_t k = from; k < to && x < clientRight; k += kChunkLength) {
+            const std::size_t length = std::min<std::size_t>(kChunkLength, to - k);
+            const int64_t right = x + int64_t(length) * w;
+            if (right > 0)
+                m_Drawing.DrawText(std::wstring(text.substr(k, length)),
+                                   TRect{EdgeX(x, clientWidth), top, EdgeX(right, clientWidth), bottom});
+            x = right;
+        }
+        return;
     }
-    for (std::size_t k = from; k < to && x < clientRight; k += kChunkLength) {
-        const std::size_t length = std::min<std::size_t>(kChunkLength, to - k);
-        const int64_t right = x + int64_t(length) * w;
-        if (right > 0)
-            m_Drawing.DrawText(std::wstring(text.substr(k, length)),
-                               TRect{EdgeX(x, clientWidth), top, EdgeX(right, clientWidth), bottom});
-        x = right;
+    // The slots whose cells lie wholly left or right of the client area are stepped over.
+    from = std::max(from, columns.SlotAt((-x0) / w));
+    to = std::min(to, columns.SlotAt((clientRight - x0) / w + 1) + 1);
+    if (from >= to)
+        return;
+    DrawCells(text, columns, from, to, x0, top, bottom);
+}
+
+void CViewPainter::DrawCells(std::wstring_view text, const CTextColumns& columns, std::size_t from,
+                             std::size_t to, int64_t x0, int top, int bottom)
+{
+    const int clientWidth = m_Screen.client.cx;
+    const int64_t w = m_Screen.charWidth;
+    const auto draw = [&](std::size_t first, std::size_t end, const std::wstring& glyphs) {
+        const int64_t left = x0 + w * columns.ColumnOf(first);
+        const int64_t right = x0 + w * columns.ColumnOf(end);
+        m_Drawing.DrawText(glyphs, TRect{EdgeX(left, clientWidth), top, EdgeX(right, clientWidth), bottom});
+    };
+    const auto inRun = [](wchar_t c) { return (c >= 0x20 && c < 0x7F) || c == File::kMiddleDot; };
+    std::size_t i = from;
+    while (i < to) {
+        const wchar_t c = text[i];
+        if (c == L'\t' || File::IsFollowingByte(c)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        std::wstring glyphs(1, c);
+        if (inRun(c)) {
+            while (end < to && inRun(text[end]) && end - i < std::size_t(kChunkLength))
+                glyphs.push_back(text[end++]);
+        } else {
+            // The character's following bytes and the zero-width characters after it share its cells.
+            for (; end < to; ++end) {
+                const wchar_t next = text[end];
+                if (File::IsFollowingByte(next))
+                    continue;
+                if (next == L'\t' || inRun(next) || CharColumns(next) != 0)
+                    break;
+                glyphs.push_back(next);
+            }
+        }
+        draw(i, end, glyphs);
+        i = end;
     }
 }

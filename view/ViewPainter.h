@@ -7,6 +7,7 @@
 #include "Drawing.h"
 #include "Geometry.h"
 #include "LineFile.h"
+#include "TextColumns.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,8 @@ struct TScreenHighlight {
 struct TScreenSnapshot {
     TSize client;
     TFont font;
-    int charWidth = 1;         // the font is fixed-pitch: every character is this wide
+    int charWidth = 1;         // the font is fixed-pitch: every column is this wide
+    int tabWidth = kDefaultTabWidth;
     int marginWidth = 0;
     int horizontalOffset = 0;  // pixels of the lines scrolled off the left of the text area
     bool showFilePositions = false;
@@ -70,12 +72,17 @@ private:
     // Draws one line's highlight marks, before any text of the screen: x0 is the x of the line's
     // first character. Only the part of the line whose marks can reach into the client width is
     // searched and drawn, so a line of any length costs no more than its visible part.
-    void MarkLine(const TScreenRow& row, int x0);
-    void PaintLine(const TScreenRow& row, int x0);
-    // Draws characters [from, to) of text with the first at x, in chunks of 500 counted from
-    // from; chunks wholly outside the client width are stepped over without being touched.
-    void DrawTextRange(std::wstring_view text, std::size_t from, std::size_t to, int64_t x, int top,
-                       int bottom);
+    void MarkLine(const TScreenRow& row, const CTextColumns& columns, int x0);
+    void PaintLine(const TScreenRow& row, const CTextColumns& columns, int x0);
+    // Draws the characters of slots [from, to) of text, each in the cells its columns give, x0
+    // being the x of column 0. Only the slots whose cells reach into the client width are touched.
+    void DrawTextRange(std::wstring_view text, const CTextColumns& columns, std::size_t from, std::size_t to,
+                       int64_t x0, int top, int bottom);
+    // Draws text whose first column is at x: printable ASCII in runs of one call, any other
+    // character alone in its cells (with the zero-width ones after it), so that a glyph from a
+    // fallback font of another width never moves the rest of the line.
+    void DrawCells(std::wstring_view text, const CTextColumns& columns, std::size_t from, std::size_t to,
+                   int64_t x0, int top, int bottom);
 
     IDrawing& m_Drawing;
     const TScreenSnapshot& m_Screen;

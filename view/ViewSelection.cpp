@@ -25,7 +25,7 @@ bool IsWordDelimiter(wchar_t c)
 {
     switch (c) {
     case L')': case L'}': case L']': case L'(': case L'{': case L'[':
-    case L'|': case L',': case L':': case L'.': case L' ':
+    case L'|': case L',': case L':': case L'.': case L' ': case L'\t':
         return true;
     default:
         return false;
@@ -46,6 +46,11 @@ int CViewSelection::GetCharFromPoint(TPoint point) const
     // In 64 bits: the scroll position may lie near INT_MAX with the pointer right of it.
     const int64_t x = int64_t(point.x) + m_Screen.HorizontalPosition() - m_Screen.MarginWidth() - 4;
     return int(std::clamp<int64_t>(x / charWidth, INT_MIN, INT_MAX));
+}
+
+CTextColumns CViewSelection::Columns(std::wstring_view text) const
+{
+    return CTextColumns(text, m_Screen.DisplayOptions().tabWidth);
 }
 
 int CViewSelection::GetLineFromPoint(TPoint point) const
@@ -102,8 +107,7 @@ void CViewSelection::OnLButtonDown(TPoint point, bool shift)
         return;
     }
     const int column = GetCharFromPoint(point);
-    const TPosition position =
-        column < 0 ? line.start : line.start + std::min<TPosition>(column, TPosition(line.text.size()));
+    const TPosition position = line.start + TPosition(Columns(line.text).SlotAt(column));
     m_iSelectingStart = m_iSelectingEnd = position;
 }
 
@@ -202,11 +206,11 @@ bool CViewSelection::OnMouseMove(TPoint point)
             index = lines.GetCount() - 1;
     }
     if (index >= 0) {
-        // Two pixels to the right, so that the end snaps to the nearer side of a character.
+        // Two pixels to the right, so that the end snaps to the nearer side of a character; past
+        // the first cell of a wide character or a tab, to its end.
         const CLine& line = *lines[index];
         const int column = GetCharFromPoint(TPoint{point.x + 2, point.y});
-        const TPosition length = TPosition(line.text.size());
-        m_iSelectingEnd = column < 0 ? line.start : line.start + std::min<TPosition>(column, length);
+        m_iSelectingEnd = line.start + TPosition(Columns(line.text).BoundaryAt(column));
     }
     if (m_iSelectingEnd != -1 && m_iSelectingEnd != m_iSelectingStart) {
         m_Document.Select(m_iSelectingStart, m_iSelectingEnd, false);
@@ -250,7 +254,10 @@ void CViewSelection::OnLButtonDblClk(TPoint point)
     const CLine& line = *m_Document.Lines()[index];
     const std::wstring& t = line.text;
     const int length = int(t.size());
-    const int c = GetCharFromPoint(point);
+    // The slot of the character under the pointer; a word runs through the slots of following
+    // bytes, which are no delimiters.
+    const int column = GetCharFromPoint(point);
+    const int c = column < 0 ? column : int(Columns(t).SlotAt(column));
 
     // A "::" at the click belongs to the word (Queue::Push). The scans start right at the outer
     // edges of the two colons, so a delimiter next to them still ends the word.

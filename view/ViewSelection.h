@@ -7,8 +7,10 @@
 
 #include "Geometry.h"
 #include "LineFile.h"
+#include "TextColumns.h"
 
 #include <string>
+#include <string_view>
 
 class CViewDocument;
 class CViewInput;
@@ -21,6 +23,8 @@ public:
 
     // Character column under a client point (negative left of the text).
     int GetCharFromPoint(TPoint point) const;
+    // The columns of a held line's text with the screen's tab width.
+    CTextColumns Columns(std::wstring_view text) const;
     // Screen row under a client point (row 0 also a little above the client area).
     int GetLineFromPoint(TPoint point) const;
     // Index of the held line under the point, or -1.
