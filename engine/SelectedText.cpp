@@ -2,7 +2,8 @@
 
 namespace File {
 
-std::wstring SelectedSlotText(const CLineArray& held, const std::wstring& path, TPosition from, TPosition to)
+std::wstring SelectedSlotText(const CLineArray& held, const std::wstring& path, TPosition from, TPosition to,
+                              ETextEncoding encoding)
 {
     const TPosition length = to - from;
     if (length <= 0)
@@ -18,7 +19,7 @@ std::wstring SelectedSlotText(const CLineArray& held, const std::wstring& path, 
         if (offset >= 0 && offset + length <= heldBytes)
             return line.text.substr(std::size_t(offset), std::size_t(length));
     }
-    std::wstring slots = CLineFile::ReadLineFromFile(path, from, std::size_t(length));
+    std::wstring slots = CLineFile::ReadLineFromFile(path, from, encoding, std::size_t(length));
     if (slots.size() > std::size_t(length))
         slots.resize(std::size_t(length));  // a line cut at the length ends in a mark instead
     return slots;

@@ -13,6 +13,8 @@ namespace File {
 
 // [from, to): byte positions on one line. Slot i of the result is the byte at from + i; shorter
 // only when the file no longer holds the bytes.
-std::wstring SelectedSlotText(const CLineArray& held, const std::wstring& path, TPosition from, TPosition to);
+// encoding: the one the held lines were decoded in.
+std::wstring SelectedSlotText(const CLineArray& held, const std::wstring& path, TPosition from, TPosition to,
+                              ETextEncoding encoding);
 
 }  // namespace File

@@ -46,8 +46,9 @@ QString FailureText(const std::wstring& message, const File::TEnd& end, const st
 }  // namespace
 
 CDlgCopy::CDlgCopy(std::wstring path, File::TPosition start, File::TPosition end, File::TLineAccept accept,
-                   QWidget* parent)
-    : QDialog(parent), m_strPath(std::move(path)), m_iStart(start), m_iEnd(end), m_accept(std::move(accept))
+                   QWidget* parent, File::ETextEncoding encoding)
+    : QDialog(parent), m_strPath(std::move(path)), m_iStart(start), m_iEnd(end), m_accept(std::move(accept)),
+      m_eEncoding(encoding)
 {
     setObjectName(QStringLiteral("DlgCopy"));
     KeepOnScreen(this);
@@ -80,9 +81,9 @@ CDlgCopy::~CDlgCopy()
 }
 
 int CDlgCopy::Run(QWidget* parent, std::wstring path, File::TPosition start, File::TPosition end,
-                  File::TLineAccept accept)
+                  File::TLineAccept accept, File::ETextEncoding encoding)
 {
-    CDlgCopy dialog(std::move(path), start, end, std::move(accept), parent);
+    CDlgCopy dialog(std::move(path), start, end, std::move(accept), parent, encoding);
     return dialog.exec();
 }
 
@@ -130,7 +131,7 @@ void CDlgCopy::showEvent(QShowEvent* event)
 void CDlgCopy::Start()
 {
     CFrameworkLockGuard lock;
-    m_copy = File::StartCopyToClipBoard(m_strPath, m_iStart, m_iEnd, *this, m_accept);
+    m_copy = File::StartCopyToClipBoard(m_strPath, m_iStart, m_iEnd, *this, m_accept, m_eEncoding);
 }
 
 void CDlgCopy::reject()

@@ -26,13 +26,14 @@ public:
     using TPutText = std::function<bool(const QByteArray& utf8)>;
 
     // The range in either order; lines that accept rejects are left out (none without it).
+    // encoding: the one the view shows the lines in, for accept to judge them as shown.
     CDlgCopy(std::wstring path, File::TPosition start, File::TPosition end, File::TLineAccept accept,
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, File::ETextEncoding encoding = File::ETextEncoding::eBytes);
     ~CDlgCopy() override;
 
     // Runs the dialog modally over parent: QDialog::Accepted when the text is on the clipboard.
     static int Run(QWidget* parent, std::wstring path, File::TPosition start, File::TPosition end,
-                   File::TLineAccept accept = {});
+                   File::TLineAccept accept = {}, File::ETextEncoding encoding = File::ETextEncoding::eBytes);
 
     // The system clipboard, and the X primary selection too for a text up to kPrimaryLimit bytes
     // (what a middle click pastes); a larger text leaves the primary selection empty, never
@@ -65,6 +66,7 @@ private:
     File::TPosition m_iStart;
     File::TPosition m_iEnd;
     File::TLineAccept m_accept;
+    File::ETextEncoding m_eEncoding;
     TPutText m_putText = &CDlgCopy::PutTextOnClipboard;
     File::CCopyHandle m_copy;  // the running copy; framework lock
     bool m_bStarted = false;

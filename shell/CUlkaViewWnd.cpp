@@ -237,9 +237,11 @@ void CUlkaViewWnd::CopySelection()
     std::wstring path;
     File::TPosition start = 0, end = 0;
     if (CViewFileCommands::CopyRange(view_->Document(), path, start, end))
-        // Lines the filters reject are left out; the task asks on its worker, under the lock.
+        // Lines the filters reject are left out; the task asks on its worker, under the lock,
+        // judging each line as the view decodes it.
         CDlgCopy::Run(window(), path, start, end,
-                      [](const std::wstring& line) { return CFilters::Instance().Accept(line); });
+                      [](const std::wstring& line) { return CFilters::Instance().Accept(line); },
+                      view_->Document().Encoding());
 }
 
 // ---------------------------------------------------------------- events

@@ -236,6 +236,8 @@ void CViewDocument::SetEncoding(File::ETextEncoding encoding)
     if (encoding == m_eEncoding)
         return;
     m_eEncoding = encoding;
+    // The filters match the held text and the raw bytes in the same decoding.
+    CFilters::Instance().SetEncoding(encoding);
     m_Screen.CommandStatesMayHaveChanged();
     m_Screen.UpdateTitle();
     if (m_strFileName.empty())

@@ -1,6 +1,6 @@
 #include "ViewPainter.h"
 
-#include "AsciiCase.h"
+#include "CaseFold.h"
 #include "LineText.h"
 
 #include <algorithm>
@@ -85,8 +85,8 @@ void CViewPainter::MarkLine(const TScreenRow& row, const CTextColumns& columns, 
         const int64_t to = std::min(length, lastStart + L);
         if (from > to)
             continue;
-        const std::wstring window =
-            File::LowerAscii(std::wstring(row.text.substr(size_t(from), size_t(to - from))));
+        std::wstring window(row.text.substr(size_t(from), size_t(to - from)));
+        File::FoldCaseInPlace(window);
         for (std::size_t s = 0; s <= window.size();) {
             const std::size_t found = window.find(highlight.text, s);
             if (found == std::wstring::npos)
@@ -220,6 +220,10 @@ void CViewPainter::DrawCells(std::wstring_view text, const CTextColumns& columns
         m_Drawing.DrawText(glyphs, TRect{EdgeX(left, clientWidth), top, EdgeX(right, clientWidth), bottom});
     };
     const auto inRun = [](wchar_t c) { return (c >= 0x20 && c < 0x7F) || c == File::kMiddleDot; };
+    // A zero-width character (a combining mark) is drawn with the character before it.
+    const auto combines = [&](wchar_t c) {
+        return !File::IsFollowingByte(c) && c != L'\t' && !inRun(c) && CharColumns(c) == 0;
+    };
     std::size_t i = from;
     while (i < to) {
         const wchar_t c = text[i];
@@ -232,13 +236,19 @@ void CViewPainter::DrawCells(std::wstring_view text, const CTextColumns& columns
         if (inRun(c)) {
             while (end < to && inRun(text[end]) && end - i < std::size_t(kChunkLength))
                 glyphs.push_back(text[end++]);
-        } else {
+            // The run's last letter goes with the mark that follows it.
+            if (end < to && end - i > 1 && combines(text[end])) {
+                --end;
+                glyphs.pop_back();
+            }
+        }
+        if (end == i + 1) {
             // The character's following bytes and the zero-width characters after it share its cells.
             for (; end < to; ++end) {
                 const wchar_t next = text[end];
                 if (File::IsFollowingByte(next))
                     continue;
-                if (next == L'\t' || inRun(next) || CharColumns(next) != 0)
+                if (!combines(next))
                     break;
                 glyphs.push_back(next);
             }

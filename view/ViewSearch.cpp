@@ -61,7 +61,8 @@ std::wstring CViewSearch::GetSearchText(bool* cut)
                 wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
             } else {
                 const std::wstring slots =
-                    File::SelectedSlotText(m_Document.Lines(), m_Document.FileName(), selection.from, capped);
+                    File::SelectedSlotText(m_Document.Lines(), m_Document.FileName(), selection.from, capped,
+                                           m_Document.Encoding());
                 text = File::VisibleText(slots);
                 wasCut = capped < selection.to && TPosition(slots.size()) == capped - selection.from;
             }

@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -90,6 +91,28 @@ protected:
     std::unique_ptr<CUlkaFrame> frame;
 };
 
+// The encoding chosen in View > Encoding is checked, named in the status bar and kept for the
+// next start.
+TEST_F(Frame, TheChosenEncodingIsCheckedNamedInTheStatusBarAndKept)
+{
+    Make();
+    const auto label = [&] { return frame->statusBar()->findChild<QLabel*>(QStringLiteral("Encoding")); };
+    ASSERT_NE(label(), nullptr);
+    frame->UpdateCommandStates();
+    EXPECT_EQ(label()->text(), "UTF-8");
+    EXPECT_TRUE(frame->Action(ID_VIEW_ENCODING_AUTOMATIC)->isChecked());
+    frame->RouteCommand(ID_VIEW_ENCODING_BYTES);
+    frame->UpdateCommandStates();
+    EXPECT_EQ(label()->text(), "Bytes");
+    EXPECT_TRUE(frame->Action(ID_VIEW_ENCODING_BYTES)->isChecked());
+    EXPECT_FALSE(frame->Action(ID_VIEW_ENCODING_AUTOMATIC)->isChecked());
+    EXPECT_EQ(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("Encoding"), -1), 1);
+    frame.reset();
+    Make();
+    frame->UpdateCommandStates();
+    EXPECT_EQ(label()->text(), "Bytes");
+}
+
 TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
 {
     Make();
@@ -105,7 +128,15 @@ TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
                            "Find Previous across files"}));
     EXPECT_EQ(MenuTexts(TopMenu("&View")),
               (QStringList{"&Toolbars and Docking Windows", "&Status Bar", "&Application Look", "Follow", "Follow File",
-                           "Go to Time...", "Show File Positions of Lines", "Keep search result centered"}));
+                           "Go to Time...", "Show File Positions of Lines", "Keep search result centered",
+                           "&Encoding"}));
+    QMenu* encodings = nullptr;
+    for (QAction* a : TopMenu("&View")->actions())
+        if (a->text() == "&Encoding")
+            encodings = a->menu();
+    ASSERT_NE(encodings, nullptr);
+    EXPECT_EQ(MenuTexts(encodings), (QStringList{"Automatic (UTF-8, UTF-16 by its mark)",
+                                                 "Bytes (printable ASCII, every other byte a dot)"}));
     EXPECT_EQ(MenuTexts(TopMenu("Tools")), (QStringList{"Associate file types (trc, log and act)"}));
     EXPECT_EQ(MenuTexts(TopMenu("&Help")), (QStringList{"&About Ulka..."}));
     EXPECT_EQ(MenuTexts(TopMenu("Filter")).last(), "Filter mode ");

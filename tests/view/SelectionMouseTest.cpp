@@ -215,3 +215,41 @@ TEST_F(SelectionMouse, DeleteInAFolderWithoutWritePermissionFailsAndKeepsTheLine
 }
 
 }  // namespace
+
+namespace {
+
+// In UTF-8 a tab reaches its stop and a wide character takes two columns: the mouse selects the
+// bytes of the characters drawn under it, whichever cell of a character it meets.
+TEST_F(SelectionMouse, TheMouseSelectsTheBytesOfTheCharactersUnderItAcrossTabsAndWideCharacters)
+{
+    TDisplayOptions options = view->DisplayOptions();
+    options.encoding = EEncodingChoice::eAutomatic;
+    view->SetDisplayOptions(options);
+    // Bytes: x 0, TAB 1, 日 2-4, 本 5-7, space 8, z 9. Columns: x 0, TAB 1-7, 日 8-9, 本 10-11, z 13.
+    Open({"x\t\xE6\x97\xA5\xE6\x9C\xAC z", "end"});
+    const int row = view->Document().Lines().GetCount() - 2;
+    const File::TPosition s = StartOf(row);
+    struct Case {
+        const char* name;
+        int fromColumn, toColumn;  // pressed in the middle of one cell, released in another's (a
+                                   // release in a character's first cell ends before it)
+        File::TPosition from, to;
+    };
+    const Case cases[] = {
+        {"both cells of both wide characters", 8, 11, 2, 8},
+        {"from the second cell of the first to the space", 9, 12, 2, 8},
+        {"from inside the tab to the second cell of the first", 4, 9, 1, 5},
+        {"from the second cell of the second to the line's end", 11, 14, 5, 10},
+    };
+    for (const Case& c : cases) {
+        selection->OnLButtonDown(At(row, c.fromColumn), false);
+        selection->OnMouseMove(At(row, c.toColumn));
+        selection->OnLButtonUp(At(row, c.toColumn), false);
+        EXPECT_EQ(Selected(), std::make_pair(s + c.from, s + c.to)) << c.name;
+    }
+    // A double click on a wide character selects the word of them.
+    selection->OnLButtonDblClk(At(row, 9));
+    EXPECT_EQ(Selected(), std::make_pair(s + 2, s + 8));
+}
+
+}  // namespace

@@ -109,8 +109,17 @@ protected:
 
     TestSupport::TempDir dir;
     TestSupport::CFakeViewWindow window{TSize{800, kRow * kRows}};
-    TestSupport::CMapSettings settings;
+    // The byte view, which the view's tests were written for; a test of decoded text chooses
+    // its encoding itself.
+    TestSupport::CMapSettings settings = BytesViewSettings();
     std::unique_ptr<CUlkaView> view;
+
+    static TestSupport::CMapSettings BytesViewSettings()
+    {
+        TestSupport::CMapSettings bytes;
+        bytes.values[{L"Settings", L"Encoding"}] = 1;
+        return bytes;
+    }
 };
 
 inline std::wstring L_(int n) { return L"line " + std::to_wstring(n); }

@@ -2,6 +2,7 @@
 // it ends when the margin no longer fits, a selection across two rows of which one the filters
 // reject, and marks under every text. No view, window or file takes part.
 
+#include "LineText.h"
 #include "ViewHarness.h"
 #include "ViewPainter.h"
 
@@ -156,4 +157,46 @@ TEST(ViewPainter, MarksOfEveryRowLieUnderAllText)
         mark(0, 0, 1, Rgb(1, 2, 3)), mark(0, 4, 1, Rgb(1, 2, 3)),
     };
     EXPECT_EQ(marks, expected);
+}
+
+// A tab reaches its stop, a wide character fills two cells and a combining mark shares its
+// letter's cell: every glyph that is not printable ASCII is drawn alone in its own cells, so a
+// fallback font of another width moves nothing after it; a highlight's mark covers the cells of
+// the bytes it matched, whatever their case.
+TEST(ViewPainter, CharactersAreDrawnInTheCellsOfTheirColumnsAndMarksCoverThem)
+{
+    constexpr wchar_t F = File::kFollowingByte;
+    TScreenSnapshot screen = ThreeRows();
+    screen.rows.resize(1);
+    // Bytes: a 0, TAB 1, 日 2-4, e 5, U+0301 6-7, Ü 8-9, z 10. Columns: a 0, TAB 1-7, 日 8-9, é 10, Ü 11, z 12.
+    const std::wstring text = std::wstring(L"a\t\u65E5") + F + F + L"e\u0301" + F + L"\u00DC" + F + L"z";
+    screen.rows[0].text = text;
+    screen.rows[0].end = 12;
+    const std::wstring mark = std::wstring(L"\u00FC") + F + L"z";  // "üz", folded as the view keeps it
+    screen.highlights.push_back(TScreenHighlight{mark, Rgb(255, 255, 0)});
+    Drawing drawing;
+    CViewPainter(drawing, screen).Paint();
+
+    const int x0 = screen.marginWidth + 4;
+    std::vector<std::pair<std::wstring, TRect>> texts;
+    std::vector<TRect> marks;
+    for (const Drawing::TOp& op : drawing.ops) {
+        if (op.op == EOp::eText)
+            texts.emplace_back(op.text, op.rect);
+        if (op.op == EOp::eRoundRect)
+            marks.push_back(op.rect);
+    }
+    const auto cells = [&](int from, int to) { return TRect{x0 + from * kChar, 0, x0 + to * kChar, kRow}; };
+    const std::vector<std::pair<std::wstring, TRect>> expected = {
+        {L"a", cells(0, 1)}, {L"\u65E5", cells(8, 10)}, {L"e\u0301", cells(10, 11)},
+        {L"\u00DC", cells(11, 12)}, {L"z", cells(12, 13)}};
+    ASSERT_EQ(texts.size(), expected.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].first, expected[i].first) << i;
+        EXPECT_EQ(texts[i].second.left, expected[i].second.left) << i;
+        EXPECT_EQ(texts[i].second.right, expected[i].second.right) << i;
+    }
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].left, x0 + 11 * kChar - CViewPainter::kMarkOverhang);
+    EXPECT_EQ(marks[0].right, x0 + 13 * kChar + CViewPainter::kMarkOverhang);
 }
