@@ -24,7 +24,7 @@ void KeepLongest(std::atomic<int64_t>& longest, int64_t value)
 
 }  // namespace
 
-void MeasuredCriticalSection::Lock(unsigned /*timeoutMs*/)
+void MeasuredCriticalSection::Lock()
 {
     mutex_.lock();
     if (depth_++ == 0) {

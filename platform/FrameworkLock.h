@@ -15,8 +15,8 @@ namespace Qel::Ng::Synchronization {
 
 class MeasuredCriticalSection {
 public:
-    // Blocks without limit; the time-out is accepted for compatibility and ignored.
-    void Lock(unsigned timeoutMs = 0xFFFFFFFFu);
+    // Blocks until the lock is had, however long that takes.
+    void Lock();
     void Unlock();
     bool IsHeldByCurrentThread() const;
     // For a thread that holds the lock: releases every level it holds and returns how many, so
