@@ -343,9 +343,8 @@ void CCopier::AppendFileText(const std::string& bytes)
     }
 }
 
-void CopyTask(void* argument)
+void CopyTask(std::shared_ptr<TCopy> record)
 {
-    const std::shared_ptr<TCopy> record = UnboxInTask<TCopy>(argument);
     TCopy& copy = *record;
     std::optional<CCopier> copier;
     CCopier::TResult result;
@@ -386,7 +385,7 @@ CCopyHandle StartCopyToClipBoard(const std::wstring& path, TPosition start, TPos
     record->end = std::max(start, end);
     record->accept = std::move(accept);
     record->encoding = encoding;
-    if (!StartTask(&CopyTask, record, L"CopyToClipBoard")) {
+    if (!StartTask<TCopy, &CopyTask>(record, L"CopyToClipBoard")) {
         client.OnCopyFailed(kCopyReadFailed, TEnd::Of(EEndReason::eNoThread));
         return {};
     }

@@ -328,9 +328,8 @@ void CFindTask::RunBackward()
 }
 
 template <CFindPattern::EDirection Direction>
-void FindTask(void* argument)
+void FindTask(std::shared_ptr<TFind> find)
 {
-    const std::shared_ptr<TFind> find = UnboxInTask<TFind>(argument);
     // The task reports its own ends; what it throws ends the search here.
     const std::optional<TEnd> failure = RunToEnd([&]() -> std::optional<TEnd> {
         CFindTask task(find.get(), Direction,
@@ -351,7 +350,7 @@ void FindTask(void* argument)
 template <CFindPattern::EDirection Direction>
 CFindHandle StartFind(std::shared_ptr<TFind> find, const wchar_t* name)
 {
-    if (!StartTask(FindTask<Direction>, find, name)) {
+    if (!StartTask<TFind, &FindTask<Direction>>(find, name)) {
         find->client->OnNotFound(find.get(), TEnd::Of(EEndReason::eNoThread));
         return {};
     }

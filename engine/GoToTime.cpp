@@ -501,9 +501,8 @@ TGoToTimeResult FindTime(const TGoToTime& request)
     return FindTimeInFile(*opened.source, size, request.query, request.reference, &request.stop);
 }
 
-void GoToTimeTask(void* argument)
+void GoToTimeTask(std::shared_ptr<TGoToTime> request)
 {
-    const std::shared_ptr<TGoToTime> request = UnboxInTask<TGoToTime>(argument);
     TGoToTimeResult result;
     result.end = RunToEnd([&] {
         result = FindTime(*request);
@@ -535,7 +534,7 @@ CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPos
     request->query = query;
     request->reference = reference;
     request->client = &client;
-    if (!StartTask(GoToTimeTask, request, L"File::GoToTime")) {
+    if (!StartTask<TGoToTime, &GoToTimeTask>(request, L"File::GoToTime")) {
         TGoToTimeResult result;
         result.end = TEnd::Of(EEndReason::eNoThread);
         client.OnGoToTimeEnd(request.get(), result);

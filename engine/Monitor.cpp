@@ -27,9 +27,8 @@ bool QuerySize(const std::wstring& path, TPosition& size)
     return true;
 }
 
-void MonitorTask(void* argument)
+void MonitorTask(std::shared_ptr<TMonitor> record)
 {
-    const std::shared_ptr<TMonitor> record = UnboxInTask<TMonitor>(argument);
     TMonitor* monitor = record.get();
     const std::wstring path = monitor->path;
 
@@ -73,7 +72,7 @@ CMonitorHandle StartMonitor(const std::wstring& path, IMonitor& client)
     monitor->exists = QuerySize(path, size);
     monitor->size = monitor->exists ? size : 0;
     // Without a thread nothing watches: the handle comes back empty, and the record is not lost.
-    if (!StartTask(&MonitorTask, monitor, L"CMonitor"))
+    if (!StartTask<TMonitor, &MonitorTask>(monitor, L"CMonitor"))
         return {};
     return CMonitorHandle(std::move(monitor));
 }

@@ -47,7 +47,7 @@ public:
         std::size_t count_ = 0;  // lines_[0, count_) hold this block's lines
     };
 
-    static void Task(void* argument);
+    static void Task(std::shared_ptr<TRequest> request);
 
 private:
     explicit CReadBackward(std::shared_ptr<TRequest> request)
@@ -78,9 +78,9 @@ private:
     std::vector<std::size_t> mayPass_;  // the screen's answer for the block being read
 };
 
-void CReadBackward::Task(void* argument)
+void CReadBackward::Task(std::shared_ptr<TRequest> request)
 {
-    CReadBackward reader(UnboxInTask<TRequest>(argument));
+    CReadBackward reader(std::move(request));
     reader.Run();
 }
 
@@ -254,7 +254,7 @@ CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition pos
             return {};
     }
     auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding});
-    if (!StartTask(&_Private::CReadBackward::Task, request, L"File::ReadBackward")) {
+    if (!StartTask<TRequest, &_Private::CReadBackward::Task>(request, L"File::ReadBackward")) {
         client.OnStartReached(TEnd::Of(EEndReason::eNoThread));
         return {};
     }

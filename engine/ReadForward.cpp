@@ -177,9 +177,8 @@ std::optional<TEnd> HandOutLines(TRequest* request)
     return EndOfReading(file);
 }
 
-void ReadTask(void* argument)
+void ReadTask(std::shared_ptr<TRequest> request)
 {
-    const std::shared_ptr<TRequest> request = UnboxInTask<TRequest>(argument);
     const std::optional<TEnd> end = RunToEnd([&] { return HandOutLines(request.get()); });
     if (!end)
         return;
@@ -206,7 +205,7 @@ CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition posi
             return {};
     }
     auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding});
-    if (!StartTask(&ReadTask, request, L"File::ReadForward")) {
+    if (!StartTask<TRequest, &ReadTask>(request, L"File::ReadForward")) {
         client.OnEnd(TEnd::Of(EEndReason::eNoThread));
         return {};
     }

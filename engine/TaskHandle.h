@@ -47,32 +47,12 @@ private:
     std::shared_ptr<TRecord> record_;
 };
 
-// A shared record passes through the pool's untyped task argument in a box of its own; the task
-// takes it out once, and from then on holds its share like the client.
-template <class TRecord>
-void* BoxForTask(std::shared_ptr<TRecord> record)
+// Starts Task on the pool with its share of the record; false when no thread could be had (the
+// client is still to be told).
+template <class TRecord, void (*Task)(std::shared_ptr<TRecord>)>
+bool StartTask(const std::shared_ptr<TRecord>& record, const wchar_t* name)
 {
-    return new std::shared_ptr<TRecord>(std::move(record));
-}
-
-template <class TRecord>
-std::shared_ptr<TRecord> UnboxInTask(void* argument)
-{
-    std::unique_ptr<std::shared_ptr<TRecord>> box(static_cast<std::shared_ptr<TRecord>*>(argument));
-    return std::move(*box);
-}
-
-// Starts function on the pool with its share of the record; false when no thread could be had,
-// and then the share given to the task is taken back (the client is still to be told).
-template <class TRecord>
-bool StartTask(CWorkerThreadPool::TaskFunction function, const std::shared_ptr<TRecord>& record,
-               const wchar_t* name)
-{
-    void* box = BoxForTask(record);
-    if (CWorkerThreadPool::Instance().StartThread(function, box, L"%ls", name))
-        return true;
-    UnboxInTask<TRecord>(box);
-    return false;
+    return CWorkerThreadPool::Instance().StartShared<TRecord, Task>(record, name);
 }
 
 }  // namespace File

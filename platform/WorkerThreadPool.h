@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +33,11 @@ public:
     // no thread can be had: the task does not run and the argument stays the caller's, to free
     // and to end its request with that reason.
     bool StartThread(TaskFunction function, void* argument, const wchar_t* nameFormat, ...);
+    // Runs Task on a worker with a share of record of its own, so that the record lives while
+    // either the caller or the task holds it. False when no thread can be had: the task's share
+    // is then given back and Task never runs.
+    template <class TRecord, void (*Task)(std::shared_ptr<TRecord>)>
+    bool StartShared(const std::shared_ptr<TRecord>& record, const wchar_t* name);
 
     // For tests: the next `count` starts find no thread, as when none can be made (an idle
     // worker is not taken either). Costs one atomic load per start when not set.
@@ -67,3 +73,18 @@ private:
     bool running_ = false;             // guarded by poolLock_
     bool stopSignalled_ = false;       // the pool's stop event (manual reset); guarded by poolLock_
 };
+
+template <class TRecord, void (*Task)(std::shared_ptr<TRecord>)>
+bool CWorkerThreadPool::StartShared(const std::shared_ptr<TRecord>& record, const wchar_t* name)
+{
+    // The share crosses the pool's untyped argument in a box of its own, opened once by the task.
+    auto box = std::make_unique<std::shared_ptr<TRecord>>(record);
+    const TaskFunction open = [](void* argument) {
+        std::unique_ptr<std::shared_ptr<TRecord>> opened(static_cast<std::shared_ptr<TRecord>*>(argument));
+        Task(std::move(*opened));
+    };
+    if (!StartThread(open, box.get(), L"%ls", name))
+        return false;
+    box.release();  // the task's now
+    return true;
+}
