@@ -8,6 +8,7 @@
 #include "LineFile.h"
 #include "PathString.h"
 #include "ShowSlots.h"
+#include "Utf16Bytes.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ using TestSupport::DecodeInPieces;
 using TestSupport::ShowSlots;
 using TestSupport::TDecoded;
 using TestSupport::TempDir;
+using TestSupport::Utf16Bytes;
 using TestSupport::Wide;
 using TestSupport::WriteFile;
 
@@ -30,24 +32,6 @@ namespace Utf16Decoding {
 
 constexpr wchar_t D = File::kMiddleDot;
 constexpr wchar_t F = File::kFollowingByte;
-
-// The units in the byte order of the encoding.
-std::string Utf16Bytes(const std::u16string& units, ETextEncoding encoding)
-{
-    std::string bytes;
-    for (char16_t unit : units) {
-        const char low = static_cast<char>(unit & 0xFF);
-        const char high = static_cast<char>(unit >> 8);
-        if (encoding == ETextEncoding::eUtf16Be) {
-            bytes += high;
-            bytes += low;
-        } else {
-            bytes += low;
-            bytes += high;
-        }
-    }
-    return bytes;
-}
 
 struct TUnitCase {
     const char* name;
@@ -264,13 +248,13 @@ TEST(LineDecoderUtf16, ALongLineHeadStopsBeforeAPairItWouldCut)
     std::u16string units;
     std::vector<std::wstring> heads;
     // The pair's first unit at slot K - 2: it would need slots up to K + 2.
-    units += std::u16string(K / 2 - 1, u'x') + u"\xD83D\xDE00" + u"tail\n";
+    units.append(K / 2 - 1, u'x').append(u"\xD83D\xDE00tail\n");
     std::wstring head;
     for (std::size_t i = 0; i < K / 2 - 1; ++i)
         head += {L'x', F};
     heads.push_back(head + File::kLineGoesOnMark);
     // The pair's last unit in the head's last slots: it fits.
-    units += std::u16string(K / 2 - 2, u'y') + u"\xD83D\xDE00" + u"!\n";
+    units.append(K / 2 - 2, u'y').append(u"\xD83D\xDE00!\n");
     head.clear();
     for (std::size_t i = 0; i < K / 2 - 2; ++i)
         head += {L'y', F};

@@ -3,6 +3,7 @@
 
 #include "ReaderClients.h"
 #include "ReadOnlyFile.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -225,11 +226,7 @@ TEST_F(Readers, Utf16LinesAreTheSameFromEveryByteEitherWay)
         units += ends[random() % 4];
     }
     for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
-        std::string bytes;
-        for (char16_t unit : units) {
-            const char pair[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-            bytes += order == File::ETextEncoding::eUtf16Be ? std::string{pair[1], pair[0]} : std::string{pair[0], pair[1]};
-        }
+        const std::string bytes = Utf16Bytes(units, order);
         const auto path = dir / (order == File::ETextEncoding::eUtf16Be ? "be" : "le");
         WriteFile(path, bytes);
         const std::vector<DeliveredLine> reference = LinesOfALineFile(path, order);
