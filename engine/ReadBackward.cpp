@@ -253,9 +253,6 @@ CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition pos
         if ((origin == ESeek::eBegin || origin == ESeek::eEnd) && position > size)
             return {};
     }
-    // A screen splits its blocks at CR and LF bytes, which in UTF-16 are no line ends.
-    if (IsUtf16(encoding))
-        screen = nullptr;
     auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding});
     if (!StartTask(&_Private::CReadBackward::Task, request, L"File::ReadBackward")) {
         client.OnStartReached(TEnd::Of(EEndReason::eNoThread));

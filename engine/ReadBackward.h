@@ -47,7 +47,7 @@ using CReadHandle = CTaskHandle<TRequest>;
 
 // An empty handle, with no callback ever after, when origin eBegin and position 0, when the file
 // cannot be opened, or when origin eBegin or eEnd and position > size. The caller holds the
-// framework lock. The lines' text is in the client's encoding, as forwards. With a screen (none in UTF-16), only
+// framework lock. The lines' text is in the client's encoding, as forwards. With a screen, only
 // the lines it lets through are handed out, for as long as it stays current; the cancel flag is
 // still looked at for every block.
 [[nodiscard]] CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition position,

@@ -205,9 +205,6 @@ CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition posi
         if (origin == ESeek::eEnd && position > size)
             return {};
     }
-    // A screen splits its blocks at CR and LF bytes, which in UTF-16 are no line ends.
-    if (IsUtf16(encoding))
-        screen = nullptr;
     auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding});
     if (!StartTask(&ReadTask, request, L"File::ReadForward")) {
         client.OnEnd(TEnd::Of(EEndReason::eNoThread));

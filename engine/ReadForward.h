@@ -49,7 +49,7 @@ using CReadHandle = CTaskHandle<TRequest>;
 // client's encoding, decoded as CLineFile decodes it (LineText.h). Lines longer than
 // kLineHeadChars come as their head and the mark, with exact extents. A task that runs out of
 // memory ends with eOutOfMemory, one that throws with eFailed. When no worker thread can be had,
-// OnEnd comes at once, inside Start, with eNoThread, and the handle is empty. With a screen (none in UTF-16), only the lines it
+// OnEnd comes at once, inside Start, with eNoThread, and the handle is empty. With a screen, only the lines it
 // lets through are handed out (one line's end is then not always the next one's start), for as
 // long as it stays current; the bytes passed over still count toward each look at the cancel flag.
 [[nodiscard]] CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition position,
