@@ -1,5 +1,6 @@
 #include "CopyToClipBoard.h"
 
+#include "ByteOrderMark.h"
 #include "FileTextUtf8.h"
 #include "FrameworkLock.h"
 #include "WorkerThreadPool.h"
@@ -208,8 +209,9 @@ private:
     enum class EJudgement { eCopied, eLeftOut, eStopped };
     // The line test, with the stop flag, under the framework lock.
     EJudgement Judge(TPosition lineStart);
-    // The file's text of the bytes (FileTextUtf8.h), whatever the screen shows.
-    void AppendFileText(const std::string& bytes);
+    // The file's text of the bytes at filePos (FileTextUtf8.h), whatever the screen shows: UTF-8
+    // bytes as they are, UTF-16 converted and without the mark at the file's start.
+    void AppendFileText(const std::string& bytes, TPosition filePos);
 
     TCopy& copy_;
     CLineFile file_;
@@ -229,6 +231,9 @@ CCopier::TResult CCopier::Run()
         return {false, kCopyReadFailed, TEnd::CannotOpen(file_.Failure())};
     // For the line test alone: the copied text is the file's, whatever the view decodes.
     file_.SetEncoding(copy_.encoding);
+    // A UTF-16 text starts at a unit.
+    if (IsUtf16(copy_.encoding))
+        copy_.start -= copy_.start & 1;
     if (file_.Size() < copy_.end || file_.Seek(copy_.start, ESeek::eBegin) != copy_.start)
         return ReadFailed();
     TResult result = Copy();
@@ -265,7 +270,7 @@ CCopier::TResult CCopier::Copy()
             return {true, {}, {}};
         if (whole) {
             if (judgement == EJudgement::eCopied) {
-                AppendFileText(line_);
+                AppendFileText(line_, lineStart);
                 text_.Append("\n", 1);
             }
             if (last)
@@ -274,13 +279,13 @@ CCopier::TResult CCopier::Copy()
             if (judgement == EJudgement::eCopied) {
                 // The raw bytes reach into the end of line when the range ends inside it.
                 if (contentEnd < end) {
-                    const std::wstring lineEndBytes = file_.ReadRange(contentEnd, end);
+                    const std::string_view lineEndBytes =
+                        file_.PeekBytes(contentEnd, static_cast<std::size_t>(end - contentEnd));
                     if (lineEndBytes.size() != static_cast<std::size_t>(end - contentEnd))
                         return ReadFailed();
-                    for (wchar_t c : lineEndBytes)
-                        line_.push_back(static_cast<char>(c));
+                    line_.append(lineEndBytes);
                 }
-                AppendFileText(line_);
+                AppendFileText(line_, lineStart);
             }
             return {};
         }
@@ -331,13 +336,20 @@ CCopier::EJudgement CCopier::Judge(TPosition lineStart)
     return accepted ? EJudgement::eCopied : EJudgement::eLeftOut;
 }
 
-void CCopier::AppendFileText(const std::string& bytes)
+void CCopier::AppendFileText(const std::string& bytes, TPosition filePos)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t done = 0; done < bytes.size();) {
+    const bool utf16 = IsUtf16(copy_.encoding);
+    const bool bigEndian = copy_.encoding == ETextEncoding::eUtf16Be;
+    std::size_t done = 0;
+    if (utf16 && filePos == 0 && bytes.size() >= 2 && EncodingByMark(p, 2, ETextEncoding::eUtf8) == copy_.encoding)
+        done = 2;  // the mark tells the byte order and is no text
+    while (done < bytes.size()) {
         const std::size_t n = std::min(kEncodeStep, bytes.size() - done);
+        const bool more = done + n < bytes.size();
         // A step ends where it must, not inside a sequence: the next one starts with it.
-        const TFileTextStep step = EncodeFileTextUtf8(p + done, n, text_.Reserve(3 * n), done + n < bytes.size());
+        const TFileTextStep step = utf16 ? EncodeUtf16FileTextUtf8(p + done, n, text_.Reserve(3 * n), more, bigEndian)
+                                         : EncodeFileTextUtf8(p + done, n, text_.Reserve(3 * n), more);
         text_.Commit(step.written);
         done += step.taken;
     }

@@ -3,7 +3,8 @@
 // the selected part of the first line, every line whose end of line lies in the range joined by
 // LF, and the raw bytes of a last line that the range's end cuts, leaving out the lines a given
 // test rejects. The text is the file's own (FileTextUtf8.h), whatever the screen shows: a copy of
-// a whole valid UTF-8 file is that file with every end of line made LF. The task
+// a whole valid UTF-8 file is that file with every end of line made LF (a UTF-16 file, its text
+// in UTF-8). The task
 // builds the text and hands it over; putting it on the clipboard is the client's (GUI) work.
 // Protocol: every callback comes on the worker with the framework lock held; after OnCopyDone or
 // OnCopyFailed nothing more comes. The client holds the copy by its handle; resetting the handle
@@ -92,7 +93,8 @@ using CCopyHandle = CTaskHandle<TCopy>;
 // would not fit in the memory this process may still use. An empty range gives an empty text. A
 // file that cannot be opened, ends before the range's end, or is removed or replaced before the
 // text is complete gives kCopyReadFailed, never a part of the text. encoding is the view's, in
-// which accept is given each line's held text; it changes nothing of the copied text.
+// which accept is given each line's held text; it changes nothing of the copied text but in
+// UTF-16, whose text is converted to UTF-8 (the mark at the file's start left out).
 [[nodiscard]] CCopyHandle StartCopyToClipBoard(const std::wstring& path, TPosition start, TPosition end,
                                                ICopyToClipBoard& client, TLineAccept accept = {},
                                                ETextEncoding encoding = ETextEncoding::eBytes);

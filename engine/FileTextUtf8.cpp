@@ -10,9 +10,76 @@
 
 namespace File {
 
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// Writes code (at most U+10FFFF) as UTF-8 at out; returns the bytes written.
+std::size_t WriteUtf8(char32_t code, char* out)
+{
+    if (code < 0x80) {
+        out[0] = static_cast<char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (code >> 6));
+        out[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (code >> 12));
+        out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (code >> 18));
+    out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+}  // namespace
+
+TFileTextStep EncodeUtf16FileTextUtf8(const unsigned char* bytes, std::size_t n, char* out, bool more, bool bigEndian)
+{
+    const auto unitAt = [bytes, bigEndian](std::size_t i) -> char32_t {
+        return bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8);
+    };
+    char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 2 > n) {
+            if (more)
+                break;
+            std::memcpy(o, kReplacement, 3);  // half a unit
+            o += 3;
+            ++i;
+            continue;
+        }
+        const char32_t unit = unitAt(i);
+        if (unit - 0xD800 < 0x400) {
+            if (i + 4 > n && more)
+                break;  // the next call decides whether a low surrogate follows
+            if (i + 4 <= n && unitAt(i + 2) - 0xDC00 < 0x400) {
+                o += WriteUtf8(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00), o);
+                i += 4;
+                continue;
+            }
+        }
+        if (unit - 0xD800 < 0x800) {
+            std::memcpy(o, kReplacement, 3);  // an unpaired surrogate
+            o += 3;
+        } else {
+            o += WriteUtf8(unit, o);
+        }
+        i += 2;
+    }
+    return {i, static_cast<std::size_t>(o - out)};
+}
+
 TFileTextStep EncodeFileTextUtf8(const unsigned char* bytes, std::size_t n, char* out, bool more)
 {
-    static constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
     char* o = out;
     std::size_t i = 0;
     while (i < n) {

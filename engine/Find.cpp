@@ -31,7 +31,8 @@ std::size_t BlockSizeFor(std::size_t length)
 class CFindTask {
 public:
     CFindTask(TFind* find, CFindPattern::EDirection direction, const wchar_t* taskName)
-        : find_(find), pattern_(find->text, direction, find->encoding),
+        : find_(find), forward_(direction == CFindPattern::EDirection::eForward),
+          unitsOnly_(IsUtf16(find->encoding)), pattern_(find->text, direction, find->encoding),
           length_(static_cast<TPosition>(pattern_.Length())),
           blockSize_(BlockSizeFor(pattern_.Length())), reader_(blockSize_, CFindPattern::kPadding, taskName)
     {
@@ -63,8 +64,13 @@ private:
     // Reads [filePos, filePos + count) whole; otherwise the file changed under us and the search
     // ends (nullptr).
     const unsigned char* ReadBlock(TPosition filePos, std::size_t count);
+    // The pattern's first (forward) or last (backward) hit in the block at blockStart; in UTF-16
+    // only a hit at a unit boundary counts, not one made of the halves of two units.
+    std::size_t SearchBlock(const unsigned char* block, std::size_t count, TPosition blockStart) const;
 
     TFind* find_;
+    const bool forward_;
+    const bool unitsOnly_;  // hits start at even distances from the file's start
     CFindPattern pattern_;
     const TPosition length_;
     const std::size_t blockSize_;
@@ -208,7 +214,7 @@ void CFindTask::RunForward()
             reader_.Plan(next, step, blockSize_, room < 0 ? 0 : static_cast<std::size_t>(room / step + 1));
         }
 
-        const std::size_t at = pattern_.Search(block, count);
+        const std::size_t at = SearchBlock(block, count, blockStart);
         if (at != CFindPattern::npos) {
             ReportFound(blockStart + static_cast<TPosition>(at));
             return;
@@ -241,6 +247,29 @@ void CFindTask::RunForward()
         }
         // The next block repeats the last L bytes, so a match across the boundary is found.
         pos = pos > length_ ? pos - length_ : 0;
+    }
+}
+
+std::size_t CFindTask::SearchBlock(const unsigned char* block, std::size_t count, TPosition blockStart) const
+{
+    const auto length = static_cast<std::size_t>(length_);
+    std::size_t from = 0;
+    std::size_t to = count;
+    for (;;) {
+        std::size_t at = pattern_.Search(block + from, to - from);
+        if (at == CFindPattern::npos || !unitsOnly_ || length == 0)
+            return at == CFindPattern::npos ? at : from + at;
+        at += from;
+        if (((blockStart + static_cast<TPosition>(at)) & 1) == 0)
+            return at;
+        // Look on past this hit: after its start, or before it.
+        if (forward_) {
+            from = at + 1;
+        } else {
+            to = at + length - 1;
+        }
+        if (to < from + length)
+            return CFindPattern::npos;
     }
 }
 
@@ -288,7 +317,7 @@ void CFindTask::RunBackward()
             reader_.Plan(next, -step, blockSize_, room < 0 ? 0 : static_cast<std::size_t>(room / step + 1));
         }
 
-        const std::size_t at = pattern_.Search(block, count);
+        const std::size_t at = SearchBlock(block, count, blockStart);
         if (at != CFindPattern::npos) {
             ReportFound(blockStart + static_cast<TPosition>(at));
             return;

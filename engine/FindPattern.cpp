@@ -164,10 +164,14 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction, EText
 {
     const bool forward = direction == EDirection::eForward;
     const bool utf8 = encoding == ETextEncoding::eUtf8;
-    const std::array<uint8_t, 256>& fold = forward && !utf8 ? kForwardFold : kBackwardFold;
+    // UTF-16 units hold bytes of every value, so its bytes compare as they are but A to Z.
+    const bool spacesForward = forward && encoding == ETextEncoding::eBytes;
+    const std::array<uint8_t, 256>& fold = spacesForward ? kForwardFold : kBackwardFold;
     std::wstring folded = text;
     if (utf8)
         FoldCaseInPlace(folded);
+    else if (IsUtf16(encoding))
+        FoldSlotText(folded, encoding);
     // Folding keeps every character's length in UTF-8, so the bytes of the folded text lie where
     // those of the text do.
     const TPatternBytes pattern = PatternBytes(folded, encoding);
@@ -191,7 +195,7 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction, EText
     std::vector<FindKernel::TAnchor> anchors;
     anchors.reserve(bytes_.size());
     for (std::size_t i = 0; i < bytes_.size(); ++i)
-        anchors.push_back(MakeAnchor(bytes_, i, forward && !utf8));
+        anchors.push_back(MakeAnchor(bytes_, i, spacesForward));
     for (const FindKernel::TCaseForms& character : caseForms_) {
         anchors[character.offset] = MakeCaseFormsAnchor(character, character.offset);
         anchors[character.offset + 1] = MakeCaseFormsAnchor(character, character.offset + 1);

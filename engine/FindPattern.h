@@ -4,7 +4,9 @@
 // page): letters A to Z fold to lower case; forward, every byte but CR, LF and 0x20..0x7E reads as
 // a space; backward, the other bytes compare as they are. UTF-8: the text's UTF-8 bytes, case
 // folded as FoldCase folds characters (A to Z by the byte, the other letters that fold by the
-// character), every other byte as it is, in both directions. Forward finds the first occurrence
+// character), every other byte as it is, in both directions. UTF-16: the text's units in the
+// file's byte order, bytes A to Z folded, in both directions; a hit may lie across two units, and
+// the caller keeps only those at a unit boundary. Forward finds the first occurrence
 // in a block, backward the last one.
 
 #include "FindKernel.h"

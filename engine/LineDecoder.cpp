@@ -97,7 +97,11 @@ bool CLineDecoder::Append(const unsigned char* p, std::size_t n)
 {
     if (full_)
         return false;
-    return encoding_ == ETextEncoding::eUtf8 ? AppendUtf8(p, n) : AppendBytes(p, n);
+    if (encoding_ == ETextEncoding::eUtf8)
+        return AppendUtf8(p, n);
+    if (IsUtf16(encoding_))
+        return AppendUtf16(p, n);
+    return AppendBytes(p, n);
 }
 
 bool CLineDecoder::AppendBytes(const unsigned char* p, std::size_t n)
@@ -241,6 +245,82 @@ std::size_t CLineDecoder::ResolvePending(const unsigned char* p, std::size_t n)
     return i - open;
 }
 
+bool CLineDecoder::AppendUtf16(const unsigned char* p, std::size_t n)
+{
+    if (pendingCount_ > 0) {
+        // The open bytes and enough new ones to finish the unit or pair they start.
+        unsigned char joined[8];
+        const std::size_t open = pendingCount_;
+        std::memcpy(joined, pending_, open);
+        const std::size_t added = std::min<std::size_t>(n, 4);
+        std::memcpy(joined + open, p, added);
+        const std::size_t count = open + added;
+        const std::size_t stop = DecodeUtf16Units(joined, count, open);
+        if (full_) {
+            pendingCount_ = 0;
+            return false;
+        }
+        if (stop < open) {
+            // Still cut: the new bytes were too few (a tiny piece), and all join the open ones.
+            pendingCount_ = count - stop;
+            std::memmove(pending_, joined + stop, pendingCount_);
+            return true;
+        }
+        pendingCount_ = 0;
+        p += stop - open;
+        n -= stop - open;
+    }
+    const std::size_t stop = DecodeUtf16Units(p, n, n);
+    if (full_)
+        return false;
+    pendingCount_ = n - stop;
+    std::memcpy(pending_, p + stop, pendingCount_);
+    return true;
+}
+
+std::size_t CLineDecoder::DecodeUtf16Units(const unsigned char* p, std::size_t n, std::size_t until)
+{
+    const bool bigEndian = encoding_ == ETextEncoding::eUtf16Be;
+    const auto unitAt = [bigEndian](const unsigned char* q) -> unsigned {
+        return bigEndian ? (q[0] << 8) | q[1] : q[0] | (q[1] << 8);
+    };
+    std::size_t i = 0;
+    while (i < until && i + 2 <= n) {
+        const unsigned unit = unitAt(p + i);
+        if (hideMark_) {
+            hideMark_ = false;
+            if (unit == 0xFEFF) {
+                if (maxSlots_ - text_.size() < 2) {
+                    full_ = true;
+                    return i;
+                }
+                text_.append(2, kFollowingByte);
+                i += 2;
+                continue;
+            }
+        }
+        if (unit - 0xD800 < 0x400) {
+            if (i + 4 > n)
+                return i;  // the unit after it decides, and it is not here yet
+            const unsigned next = unitAt(p + i + 2);
+            if (next - 0xDC00 < 0x400) {
+                const auto code = static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                if (!PushCharacter(code, 4))
+                    return i;
+                i += 4;
+                continue;
+            }
+        }
+        wchar_t character = static_cast<wchar_t>(unit);
+        if (unit - 0xD800 < 0x800 || (unit < 0x20 && unit != '\t') || unit == 0x7F)
+            character = kMiddleDot;  // an unpaired surrogate, or a control unit
+        if (!PushCharacter(character, 2))
+            return i;
+        i += 2;
+    }
+    return i;
+}
+
 bool CLineDecoder::PushCharacter(wchar_t character, std::size_t slots)
 {
     if (slots > maxSlots_ - text_.size()) {
@@ -254,6 +334,16 @@ bool CLineDecoder::PushCharacter(wchar_t character, std::size_t slots)
 
 bool CLineDecoder::Finish()
 {
+    if (IsUtf16(encoding_)) {
+        // A high surrogate the line ends after is unpaired; a lone byte is all the file had left.
+        for (std::size_t i = 0; i < pendingCount_ && !full_;) {
+            const std::size_t slots = pendingCount_ - i >= 2 ? 2 : 1;
+            PushCharacter(kMiddleDot, slots);
+            i += slots;
+        }
+        pendingCount_ = 0;
+        return !full_;
+    }
     // The lead of a cut sequence and the continuation bytes after it are invalid bytes each.
     for (std::size_t i = 0; i < pendingCount_ && !full_; ++i)
         PushCharacter(kMiddleDot, 1);

@@ -3,7 +3,9 @@
 // given encoding, as they come in pieces of any size (window by window). A sequence split between
 // two pieces decodes as if it were whole, so the text never depends on where the pieces were
 // cut. The caller hands over only a line's content (never its end of line) and says when the
-// line is done. It writes only into the text it was given, and holds at most maxSlots slots of it.
+// line is done. In UTF-16 the pieces start at a unit boundary of the line (a line starts at
+// one), and the first unit of a line that starts the file is its byte-order mark when
+// HideByteOrderMark was called. It writes only into the text it was given, and holds at most maxSlots slots of it.
 
 #include "LineText.h"
 
@@ -25,10 +27,18 @@ public:
     bool Finish();
     // Some of the line's bytes did not fit in the head.
     bool Full() const { return full_; }
+    // In UTF-16, a mark as the line's first unit takes two following-byte slots: the line
+    // starts the file, where the mark tells the byte order and is no text.
+    void HideByteOrderMark() { hideMark_ = true; }
 
 private:
     bool AppendBytes(const unsigned char* p, std::size_t n);
     bool AppendUtf8(const unsigned char* p, std::size_t n);
+    bool AppendUtf16(const unsigned char* p, std::size_t n);
+    // Decodes the units that start in [p, p + until) of the n bytes at p; returns where it
+    // stopped: at until or after it, at a unit (or surrogate pair) that the n bytes cut, or
+    // where the head became full.
+    std::size_t DecodeUtf16Units(const unsigned char* p, std::size_t n, std::size_t until);
     // Decodes the open sequence with the first bytes of the next piece; returns how many of them
     // it took.
     std::size_t ResolvePending(const unsigned char* p, std::size_t n);
@@ -39,8 +49,10 @@ private:
     std::wstring& text_;
     std::size_t maxSlots_;
     bool full_ = false;
+    bool hideMark_ = false;  // the next unit, when it is the mark, is no text
     // The bytes at the end of the last piece that start a sequence not yet complete; their slots
-    // are not in the text yet. At most 3 (a sequence is at most 4 bytes).
+    // are not in the text yet. At most 3 (a sequence is at most 4 bytes; in UTF-16 one byte of a
+    // unit, or a high surrogate and up to one byte of the unit after it).
     unsigned char pending_[4] = {};
     std::size_t pendingCount_ = 0;
 };

@@ -148,15 +148,28 @@ int CLineFile::ByteAt(TPosition pos)
     return static_cast<unsigned char>(window_[static_cast<std::size_t>(pos - windowStart_)]);
 }
 
+int CLineFile::UnitAt(TPosition pos)
+{
+    const int first = ByteAt(pos);
+    const int second = first < 0 ? -1 : ByteAt(pos + 1);  // may move the window past pos
+    if (second < 0)
+        return -1;
+    return BigEndian() ? (first << 8) | second : first | (second << 8);
+}
+
 int CLineFile::EndOfLineLength(TPosition pos)
 {
     // The bytes after a CR decide, also when they lie in the next window.
+    if (IsUtf16(encoding_))
+        return EndOfLineLengthAt(pos, [this](TPosition at) { return UnitAt(at); }, 2);
     return EndOfLineLengthAt(pos, [this](TPosition at) { return ByteAt(at); });
 }
 
 TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text, std::size_t maxChars,
                               TPosition knownEnd)
 {
+    if (IsUtf16(encoding_))
+        return ScanUnitLine(pos, text, maxChars, knownEnd);
     std::optional<CLineDecoder> decoder;
     if (text)
         decoder.emplace(encoding_, *text, maxChars);
@@ -186,6 +199,74 @@ TPosition CLineFile::ScanLine(TPosition pos, std::wstring* text, std::size_t max
         }
     }
     // A sequence that the line's end cut is invalid bytes, which may still overfill the head.
+    if (text && !cut)
+        cut = !decoder->Finish();
+    if (cut)
+        text->push_back(kLineGoesOnMark);
+    return pos;
+}
+
+TPosition CLineFile::ScanUnitLine(TPosition pos, std::wstring* text, std::size_t maxChars,
+                                  TPosition knownEnd)
+{
+    pos -= pos & 1;  // units start at even distances from the file's start
+    std::optional<CLineDecoder> decoder;
+    if (text) {
+        decoder.emplace(encoding_, *text, maxChars);
+        if (pos == 0)
+            decoder->HideByteOrderMark();
+    }
+    bool cut = false;
+    // Keeps the head's decoding and the scan in step: false once the head is full.
+    const auto decode = [&](const unsigned char* p, std::size_t n) {
+        if (text && !cut && !decoder->Append(p, n))
+            cut = true;
+        return !cut || knownEnd <= pos;
+    };
+    for (bool first = true;; first = false) {
+        if (!(text && !cut) && !first &&
+            !(pos >= windowStart_ && pos < windowStart_ + static_cast<TPosition>(windowLength_))) {
+            pos = SkipHole(pos);
+            pos -= pos & 1;
+        }
+        if (!FillWindowAt(pos))
+            break;
+        const auto* p = reinterpret_cast<const unsigned char*>(window_.data()) + (pos - windowStart_);
+        const std::size_t available = windowLength_ - static_cast<std::size_t>(pos - windowStart_);
+        if (available < 2) {
+            // The window ends inside the unit at pos: its second byte comes from the next one.
+            const unsigned char unit[2] = {p[0], 0};
+            const int second = ByteAt(pos + 1);
+            if (second < 0) {
+                decode(unit, 1);  // the file ends with half a unit
+                pos += 1;
+                break;
+            }
+            const int value = BigEndian() ? (unit[0] << 8) | second : unit[0] | (second << 8);
+            if (value == '\r' || value == '\n') {
+                pos += EndOfLineLength(pos);
+                break;
+            }
+            const unsigned char whole[2] = {unit[0], static_cast<unsigned char>(second)};
+            if (!decode(whole, 2)) {
+                pos = knownEnd;
+                break;
+            }
+            pos += 2;
+            continue;
+        }
+        const std::size_t units = available & ~std::size_t{1};
+        const std::size_t eol = FindEndOfLineUnit(p, units, BigEndian());
+        if (!decode(p, eol)) {
+            pos = knownEnd;
+            break;
+        }
+        pos += static_cast<TPosition>(eol);
+        if (eol < units) {
+            pos += EndOfLineLength(pos);
+            break;
+        }
+    }
     if (text && !cut)
         cut = !decoder->Finish();
     if (cut)
@@ -223,6 +304,8 @@ bool CLineFile::SkipLine()
 
 bool CLineFile::ReadLinePiece(std::string& bytes, std::size_t maxBytes, bool& lineEnded)
 {
+    if (IsUtf16(encoding_))
+        return ReadUnitLinePiece(bytes, maxBytes, lineEnded);
     lineEnded = true;
     if (maxBytes == 0 || !FillWindowAt(filePos_))
         return false;
@@ -240,8 +323,51 @@ bool CLineFile::ReadLinePiece(std::string& bytes, std::size_t maxBytes, bool& li
     return filePos_ != start;
 }
 
+// A piece is whole units, but for the lone byte a file of an odd size ends with; maxBytes below 2
+// counts as one unit.
+bool CLineFile::ReadUnitLinePiece(std::string& bytes, std::size_t maxBytes, bool& lineEnded)
+{
+    lineEnded = true;
+    filePos_ -= filePos_ & 1;
+    if (maxBytes == 0 || !FillWindowAt(filePos_))
+        return false;
+    const TPosition start = filePos_;
+    const auto offset = static_cast<std::size_t>(filePos_ - windowStart_);
+    const char* p = window_.data() + offset;
+    const std::size_t available = std::min(windowLength_ - offset, std::max<std::size_t>(maxBytes, 2));
+    if (available < 2) {
+        const char first = p[0];
+        const int value = UnitAt(filePos_);
+        if (value < 0) {
+            bytes.push_back(first);  // the file ends with half a unit
+            filePos_ += 1;
+            return true;
+        }
+        if (value == '\r' || value == '\n') {
+            filePos_ += EndOfLineLength(filePos_);
+            return true;
+        }
+        bytes.push_back(first);
+        bytes.push_back(static_cast<char>(ByteAt(filePos_ + 1)));
+        filePos_ += 2;
+        lineEnded = !FillWindowAt(filePos_);
+        return true;
+    }
+    const std::size_t units = available & ~std::size_t{1};
+    const std::size_t eol = FindEndOfLineUnit(reinterpret_cast<const unsigned char*>(p), units, BigEndian());
+    bytes.append(p, eol);
+    filePos_ += static_cast<TPosition>(eol);
+    if (eol < units)
+        filePos_ += EndOfLineLength(filePos_);
+    else
+        lineEnded = !FillWindowAt(filePos_);
+    return filePos_ != start;
+}
+
 bool CLineFile::IsLineStart(TPosition pos)
 {
+    if (IsUtf16(encoding_))
+        return pos <= 0 || ((pos & 1) == 0 && IsLineStartAt(pos, [this](TPosition at) { return UnitAt(at); }, 2));
     return IsLineStartAt(pos, [this](TPosition at) { return ByteAt(at); });
 }
 
@@ -249,6 +375,8 @@ TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
 {
     if (pos <= 0 || !source_)
         return 0;
+    if (IsUtf16(encoding_))
+        return UnitLineStartAtOrBefore(pos);
     if (IsLineStart(pos))
         return pos;
     std::vector<unsigned char> block(std::min<std::size_t>(64 * 1024, windowCapacity_));
@@ -276,6 +404,34 @@ TPosition CLineFile::LineStartAtOrBefore(TPosition pos)
             if (i == n)
                 break;
             const TPosition after = blockStart + static_cast<TPosition>(i) + 1;
+            if (IsLineStart(after))
+                return after;
+            n = i;
+        }
+        blockEnd = blockStart;
+    }
+    return 0;
+}
+
+// As for bytes, in blocks of whole units; holes are not passed over (zero units are text).
+TPosition CLineFile::UnitLineStartAtOrBefore(TPosition pos)
+{
+    pos -= pos & 1;
+    if (IsLineStart(pos))
+        return pos;
+    const std::size_t blockSize = std::max<std::size_t>(2, std::min<std::size_t>(64 * 1024, windowCapacity_) & ~std::size_t{1});
+    std::vector<unsigned char> block(blockSize);
+    TPosition blockEnd = pos;
+    while (blockEnd > 0) {
+        const TPosition blockStart = std::max<TPosition>(0, blockEnd - static_cast<TPosition>(blockSize));
+        const auto wanted = static_cast<std::size_t>(blockEnd - blockStart);
+        if (ReadAt(blockStart, reinterpret_cast<char*>(block.data()), wanted) < wanted)
+            return 0;  // a read error (or the file shrank): take the file's start as the line's start
+        for (std::size_t n = wanted; n > 0;) {
+            const std::size_t i = FindLastEndOfLineUnit(block.data(), n, BigEndian());
+            if (i == n)
+                break;
+            const TPosition after = blockStart + static_cast<TPosition>(i) + 2;
             if (IsLineStart(after))
                 return after;
             n = i;

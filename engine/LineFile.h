@@ -2,7 +2,8 @@
 // What a line is, for the whole system. CLineFile is a read handle on one file that reads lines
 // from any byte position; every reader, the search, the copy and the view's single-line lookups
 // go through ReadLine, so a line has the same text and extent wherever it appears.
-// Line ends: CR CR LF, CR LF, a lone CR, a lone LF. Text: the slot form of LineText.h in the
+// Line ends: CR CR LF, CR LF, a lone CR, a lone LF (in UTF-16 those units, at unit boundaries:
+// there a position inside a unit counts as the unit's, so an odd one lies inside its line). Text: the slot form of LineText.h in the
 // handle's encoding (bytes unless told otherwise), decoded by CLineDecoder. Lines have no length
 // limit: their extents are found by raw scans of the bytes, and only a head of kLineHeadChars
 // slots is decoded unless the caller asks for the whole text (a longer line's text ends in
@@ -135,7 +136,15 @@ private:
     TPosition SkipHole(TPosition pos) const;
     // Whether [from, to) lies in a hole (only zero bytes), without reading it.
     bool IsHole(TPosition from, TPosition to) const;
-    // Length of the end of line whose first byte (CR or LF) is at pos: 1, 2 or 3.
+    // ScanLine for UTF-16: the line that holds the unit at pos.
+    TPosition ScanUnitLine(TPosition pos, std::wstring* text, std::size_t maxChars, TPosition knownEnd);
+    bool ReadUnitLinePiece(std::string& bytes, std::size_t maxBytes, bool& lineEnded);
+    TPosition UnitLineStartAtOrBefore(TPosition pos);
+    // The UTF-16 unit at the even pos, or -1 when the file ends before its second byte.
+    int UnitAt(TPosition pos);
+    bool BigEndian() const { return encoding_ == ETextEncoding::eUtf16Be; }
+    // Length of the end of line whose first byte (CR or LF) is at pos: 1, 2 or 3 (units in
+    // UTF-16).
     int EndOfLineLength(TPosition pos);
     std::wstring WholeLineAround(TPosition lineStart, const std::wstring& text, std::size_t maxChars);
 

@@ -21,7 +21,7 @@ public:
     virtual ~ILineScreen() = default;
 
     // block[0, n), n <= kScreenBlockBytes, begins where a line begins. Splits it at every CR and
-    // LF byte into pieces and appends to mayPass, in increasing order, the offset of every piece
+    // LF byte (every CR and LF unit in UTF-16, whose lines begin at unit boundaries) into pieces and appends to mayPass, in increasing order, the offset of every piece
     // that ends in [0, n) with a CR or LF and whose line may pass; then the offset just after
     // the last CR or LF in the block (0 when there is none): the bytes from there on were not
     // judged. An offset inside an end of line (the LF of CR LF) starts no line; readers skip it.

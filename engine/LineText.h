@@ -9,6 +9,11 @@
 //   eUtf8   every valid UTF-8 sequence its character, TAB a TAB; every byte that is not part of a
 //           valid sequence (stray continuation, cut sequence, overlong form, surrogate, above
 //           U+10FFFF) and every other control byte a middle dot.
+//   eUtf16Le, eUtf16Be  two bytes a unit, in that byte order: a unit's character in its first
+//           byte's slot, a surrogate pair's character in the slot of its first byte (three
+//           following bytes after it); an unpaired surrogate and every control unit but TAB a
+//           middle dot (two slots); the byte-order mark at the file's start two following
+//           bytes, so it takes no column; a lone byte the file ends with one middle dot.
 // A slot text is for the screen and for matching; text that leaves the program (the clipboard,
 // the find box) is made from it with VisibleText, or from the bytes themselves.
 
@@ -21,7 +26,15 @@ namespace File {
 enum class ETextEncoding {
     eBytes,
     eUtf8,
+    eUtf16Le,
+    eUtf16Be,
 };
+
+// Text in which lines end only at CR and LF units, at even distances from the file's start.
+inline bool IsUtf16(ETextEncoding encoding)
+{
+    return encoding == ETextEncoding::eUtf16Le || encoding == ETextEncoding::eUtf16Be;
+}
 
 // Not a Unicode code point (they end at U+10FFFF), so no decoded byte can be mistaken for it.
 constexpr wchar_t kFollowingByte = static_cast<wchar_t>(0x110000);

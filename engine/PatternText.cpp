@@ -47,6 +47,29 @@ TPatternBytes PatternBytes(std::wstring_view text, ETextEncoding encoding)
             }
         }
         return result;
+    case ETextEncoding::eUtf16Le:
+    case ETextEncoding::eUtf16Be: {
+        const bool bigEndian = encoding == ETextEncoding::eUtf16Be;
+        const auto appendUnit = [&](unsigned unit) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            result.bytes += bigEndian ? high : low;
+            result.bytes += bigEndian ? low : high;
+        };
+        for (wchar_t c : text) {
+            const auto code = static_cast<char32_t>(c);
+            if (!HasUtf8Form(c)) {
+                appendUnit('?');
+                result.matchable = false;
+            } else if (code >= 0x10000) {
+                appendUnit(0xD800 + ((code - 0x10000) >> 10));
+                appendUnit(0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else {
+                appendUnit(code);
+            }
+        }
+        return result;
+    }
     }
     throw std::invalid_argument("PatternBytes: an encoding without a rule");
 }
@@ -74,6 +97,8 @@ std::wstring FoldedPatternSlots(std::wstring_view text, ETextEncoding encoding)
         slots += FoldSlot(c, encoding);
         if (encoding == ETextEncoding::eUtf8)
             slots.append(Utf8Length(c) - 1, kFollowingByte);
+        else if (IsUtf16(encoding))
+            slots.append(static_cast<char32_t>(c) >= 0x10000 ? 3 : 1, kFollowingByte);
     }
     return slots;
 }

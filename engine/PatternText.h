@@ -7,6 +7,8 @@
 //   eBytes  one byte per character, Windows-1252 as the search has always done; case folds A to Z
 //           only.
 //   eUtf8   the characters' UTF-8 bytes; case folds as FoldCase does.
+//   eUtf16Le, eUtf16Be  the characters' UTF-16 units in that byte order (a pair beyond U+FFFF);
+//           case folds A to Z only, since the search folds the file's bytes one by one.
 
 #include "LineText.h"
 
@@ -33,7 +35,7 @@ wchar_t FoldSlot(wchar_t c, ETextEncoding encoding);
 void FoldSlotText(std::wstring& slots, ETextEncoding encoding);
 
 // The text folded and in slot form: what a held line's folded slot text holds wherever the text
-// occurs in it (eUtf8: each character followed by a kFollowingByte for each further byte).
+// occurs in it (eUtf8 and UTF-16: each character followed by a kFollowingByte for each further byte).
 std::wstring FoldedPatternSlots(std::wstring_view text, ETextEncoding encoding);
 
 }  // namespace File

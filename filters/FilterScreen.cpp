@@ -6,14 +6,16 @@
 #include <algorithm>
 
 CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation, File::ETextEncoding encoding)
-    : generation_(generation)
+    : generation_(generation), units_(File::IsUtf16(encoding)),
+      bigEndian_(encoding == File::ETextEncoding::eUtf16Be), endWidth_(units_ ? 2 : 1)
 {
     filters_.reserve(filters.size());
     for (const TFilter& filter : filters) {
         TPattern pattern;
         pattern.type = filter.type;
         pattern.empty = filter.text.empty();
-        if (!pattern.empty)
+        pattern.unknown = units_ && filter.text.find(File::kMiddleDot) != std::wstring::npos;
+        if (!pattern.empty && !pattern.unknown)
             pattern.pattern = std::make_unique<File::CFindPattern>(
                 filter.text, File::CFindPattern::EDirection::eForward, encoding);
         filters_.push_back(std::move(pattern));
@@ -23,6 +25,16 @@ CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t gener
 bool CFilterScreen::IsCurrent() const
 {
     return CFilters::Instance().Generation() == generation_;
+}
+
+std::size_t CFilterScreen::FirstEnd(const unsigned char* block, std::size_t n) const
+{
+    return units_ ? File::FindEndOfLineUnit(block, n, bigEndian_) : File::FindEndOfLineByte(block, n);
+}
+
+std::size_t CFilterScreen::LastEnd(const unsigned char* block, std::size_t n) const
+{
+    return units_ ? File::FindLastEndOfLineUnit(block, n, bigEndian_) : File::FindLastEndOfLineByte(block, n);
 }
 
 template <class TContainment>
@@ -59,13 +71,13 @@ bool CFilterScreen::CanPass(TContainment containment, std::size_t* visited) cons
 
 void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vector<std::size_t>& mayPass) const
 {
-    const std::size_t lastEnd = File::FindLastEndOfLineByte(block, n);
+    const std::size_t lastEnd = LastEnd(block, n);
     if (lastEnd == n) {
         mayPass.push_back(0);
         return;
     }
     // Pieces that end in [0, judged) are judged; a match found in it lies in one of them.
-    const std::size_t judged = lastEnd + 1;
+    const std::size_t judged = lastEnd + endWidth_;
     constexpr std::size_t npos = File::CFindPattern::npos;
 
     // Whether each text occurs anywhere in the block, asked only as far as the walk goes: a
@@ -76,6 +88,8 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
         const TPattern& filter = filters_[i];
         if (filter.empty)
             return kMayHold;
+        if (filter.unknown)
+            return kMayHold | kMayLack;
         if (!filter.pattern->CanMatch())
             return kMayLack;
         if (!searched[i]) {
@@ -96,10 +110,12 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
     std::vector<std::size_t> anyHit;
     for (std::size_t i = 0; i < visited; ++i) {
         for (std::size_t hit = firstHit[i]; hit != npos;) {
-            const std::size_t before = File::FindLastEndOfLineByte(block, hit);
-            const std::size_t pieceStart = before == hit ? 0 : before + 1;
+            // In UTF-16 the piece of the unit the hit starts in.
+            const std::size_t at = units_ ? hit & ~std::size_t{1} : hit;
+            const std::size_t before = LastEnd(block, at);
+            const std::size_t pieceStart = before == at ? 0 : before + endWidth_;
             hitPieces[i].push_back(pieceStart);
-            const std::size_t from = hit + File::FindEndOfLineByte(block + hit, judged - hit) + 1;
+            const std::size_t from = at + FirstEnd(block + at, judged - at) + endWidth_;
             if (from >= judged)
                 break;
             const std::size_t next = filters_[i].pattern->Search(block + from, judged - from);
@@ -113,7 +129,7 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
     auto canPieceWithoutHitsPass = [&] {
         return CanPass([&](std::size_t i) -> uint8_t {
             const TPattern& filter = filters_[i];
-            return filter.empty ? kMayHold : kMayLack;
+            return filter.empty ? kMayHold : filter.unknown ? kMayHold | kMayLack : kMayLack;
         });
     };
     auto canPiecePass = [&](std::size_t pieceStart) {
@@ -121,7 +137,7 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
             const TPattern& filter = filters_[i];
             if (filter.empty)
                 return kMayHold;
-            if (i >= visited)
+            if (i >= visited || filter.unknown)
                 return kMayHold | kMayLack;
             const std::vector<std::size_t>& hits = hitPieces[i];
             return std::binary_search(hits.begin(), hits.end(), pieceStart) ? kMayHold | kMayLack : kMayLack;
@@ -140,7 +156,7 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
                 ++hit;
             if (!hasHit || canPiecePass(pieceStart))
                 mayPass.push_back(pieceStart);
-            pieceStart += File::FindEndOfLineByte(block + pieceStart, judged - pieceStart) + 1;
+            pieceStart += FirstEnd(block + pieceStart, judged - pieceStart) + endWidth_;
         }
     }
     mayPass.push_back(judged);

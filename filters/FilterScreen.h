@@ -39,6 +39,9 @@ private:
     struct TPattern {
         int type = 0;
         bool empty = false;  // contained in every line
+        // In UTF-16 a middle dot in a line's text stands for any control unit or unpaired
+        // surrogate, so the bytes cannot tell whether a text with one occurs.
+        bool unknown = false;
         std::unique_ptr<File::CFindPattern> pattern;  // null for an empty text
     };
 
@@ -47,7 +50,15 @@ private:
     // receives how many filters the walk looked at.
     template <class TContainment>
     bool CanPass(TContainment containment, std::size_t* visited = nullptr) const;
+    // The index of the first (last) end-of-line byte, or unit in UTF-16, in block[0, n), or n.
+    std::size_t FirstEnd(const unsigned char* block, std::size_t n) const;
+    std::size_t LastEnd(const unsigned char* block, std::size_t n) const;
 
     std::vector<TPattern> filters_;
     uint64_t generation_;
+    // UTF-16: pieces end at CR and LF units (a hit, which may lie across two units, only ever
+    // lets a line through); endWidth_ is the width of one CR or LF.
+    bool units_ = false;
+    bool bigEndian_ = false;
+    std::size_t endWidth_ = 1;
 };

@@ -20,6 +20,8 @@ const wchar_t* EncodingName(File::ETextEncoding encoding)
     switch (encoding) {
     case File::ETextEncoding::eBytes: return L"Bytes";
     case File::ETextEncoding::eUtf8: return L"UTF-8";
+    case File::ETextEncoding::eUtf16Le: return L"UTF-16 LE";
+    case File::ETextEncoding::eUtf16Be: return L"UTF-16 BE";
     }
     return L"";
 }

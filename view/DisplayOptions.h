@@ -11,11 +11,12 @@
 
 // How the view decodes a file's bytes.
 enum class EEncodingChoice {
-    eAutomatic,  // UTF-8 ("Automatic (UTF-8, UTF-16 by its mark)")
+    eAutomatic,  // UTF-8, or UTF-16 for a file with its mark ("Automatic (UTF-8, UTF-16 by its mark)")
     eBytes,      // printable ASCII, every other byte a dot
 };
 
-// The decoding a choice stands for, and the name the status bar gives a decoding.
+// The decoding a choice asks for (the document turns eUtf8 into UTF-16 for a file with a mark),
+// and the name the status bar gives the decoding in use.
 File::ETextEncoding EncodingFor(EEncodingChoice choice);
 const wchar_t* EncodingName(File::ETextEncoding encoding);
 

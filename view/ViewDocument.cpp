@@ -1,5 +1,6 @@
 #include "ViewDocument.h"
 
+#include "ByteOrderMark.h"
 #include "DisplayOptions.h"
 #include "EndMessage.h"
 #include "FileStatus.h"
@@ -218,6 +219,7 @@ void CViewDocument::OpenFile(const std::wstring& path)
     // What the bar said was about the previous file: a search's hit, a move, a problem.
     m_Screen.FileOpening();
     m_strFileName = path;
+    TakeEncodingOfFile();
     StartReadingFromEnd();
     m_Monitor = File::StartMonitor(path, *this);
     m_Lines.RemoveAll();
@@ -230,16 +232,27 @@ void CViewDocument::OpenFile(const std::wstring& path)
     m_Screen.CommandStatesMayHaveChanged();  // another file: Delete, Go to Time, Copy
 }
 
-void CViewDocument::SetEncoding(File::ETextEncoding encoding)
+bool CViewDocument::TakeEncodingOfFile()
 {
-    CFrameworkLockGuard lock;
+    // The mark is looked at once per reading from scratch: a file's first bytes do not change
+    // while it grows.
+    const File::ETextEncoding encoding = File::EncodingByMark(m_strFileName, m_eAskedEncoding);
     if (encoding == m_eEncoding)
-        return;
+        return false;
     m_eEncoding = encoding;
     // The filters match the held text and the raw bytes in the same decoding.
     CFilters::Instance().SetEncoding(encoding);
     m_Screen.CommandStatesMayHaveChanged();
     m_Screen.UpdateTitle();
+    return true;
+}
+
+void CViewDocument::SetEncoding(File::ETextEncoding encoding)
+{
+    CFrameworkLockGuard lock;
+    m_eAskedEncoding = encoding;
+    if (!TakeEncodingOfFile())
+        return;
     if (m_strFileName.empty())
         return;
     if (m_Lines.IsEmpty()) {
@@ -289,8 +302,10 @@ void CViewDocument::ReloadFromEnd()
     m_Lines.RemoveAll();
     m_FileProblem.OnFileChanged(m_Screen.MessageBar(), m_strFileName);
     m_Screen.Repaint();
-    if (!m_ReadBackward)
+    if (!m_ReadBackward) {
+        TakeEncodingOfFile();  // another file may have taken the name
         StartReadingFromEnd();
+    }
 }
 
 void CViewDocument::ForgetFileProblem()

@@ -97,9 +97,11 @@ public:
     File::TPosition KnownFileSize() const;
     // The most columns a held text seen since the file was opened may take (at least its width).
     int LongestLine() const;
-    // How the file's bytes are decoded into the held lines' text.
+    // How the file's bytes are decoded into the held lines' text: the decoding asked for, or
+    // UTF-16 when it is the automatic one (eUtf8) and the file starts with a UTF-16 mark.
     File::ETextEncoding Encoding() const;
-    // Decodes in encoding from now on: the held lines are read again, the top line staying in its
+    // Decodes as encoding asks from now on (eUtf8: UTF-8, or UTF-16 by the file's mark, for this
+    // file and those opened later): the held lines are read again, the top line staying in its
     // row; readings under way while nothing is held start again where they started.
     void SetEncoding(File::ETextEncoding encoding);
 
@@ -148,6 +150,8 @@ private:
     int WidthBound(const std::wstring& text) const;
     // Composes the screen from the file's end: its last line lands in the bottom row.
     void StartReadingFromEnd();
+    // The decoding of the file as it now starts, for a reading from scratch; false when it stays.
+    bool TakeEncodingOfFile();
     // Reads the lines below the held ones, taking the last held line again when it may go on.
     bool ReadOnBelow();
     // While following, a growth of more than kSkipAheadBytes beyond the screen would only scroll
@@ -186,6 +190,7 @@ private:
     std::shared_ptr<const File::ILineScreen> m_pLineScreen;  // the last one LineScreen made
     CViewFileProblem m_FileProblem;       // what the message bar says about the path
     int m_nLongestLine = 0;
-    File::ETextEncoding m_eEncoding = File::ETextEncoding::eBytes;
+    File::ETextEncoding m_eAskedEncoding = File::ETextEncoding::eBytes;  // as SetEncoding asked
+    File::ETextEncoding m_eEncoding = File::ETextEncoding::eBytes;       // in use for this file
     EFilterMode m_eFilterMode = eHide;
 };

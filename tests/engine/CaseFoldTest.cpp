@@ -142,6 +142,11 @@ TEST(PatternText, BytesOfEachEncoding)
          false},
         {"beyond U+10FFFF has no UTF-8", std::wstring(1, static_cast<wchar_t>(0x110000)), ETextEncoding::eUtf8, "?",
          false},
+        {"UTF-16 LE units", L"a\u00FC\u65E5", ETextEncoding::eUtf16Le, std::string("a\0\xFC\0\xE5\x65", 6), true},
+        {"UTF-16 BE units", L"a\u00FC\u65E5", ETextEncoding::eUtf16Be, std::string("\0a\0\xFC\x65\xE5", 6), true},
+        {"emoji as a UTF-16 pair", L"\U0001F600", ETextEncoding::eUtf16Le, std::string("\x3D\xD8\0\xDE", 4), true},
+        {"a lone surrogate has no UTF-16", std::wstring(1, static_cast<wchar_t>(0xDC00)), ETextEncoding::eUtf16Be,
+         std::string("\0?", 2), false},
     };
     for (const TRow& row : rows) {
         const File::TPatternBytes bytes = File::PatternBytes(row.text, row.encoding);
@@ -162,6 +167,9 @@ TEST(PatternText, FoldedSlotsOfEachEncoding)
     EXPECT_EQ(File::FoldedPatternSlots(L"\u65E5\U0001F600", ETextEncoding::eUtf8),
               (std::wstring{L'\u65E5', F, F, L'\U0001F600', F, F, F}));
     EXPECT_EQ(File::FoldedPatternSlots(L"", ETextEncoding::eUtf8), L"");
+    // UTF-16 folds A to Z only, a unit two slots, a pair four.
+    EXPECT_EQ(File::FoldedPatternSlots(L"M\u00DC\U0001F600", ETextEncoding::eUtf16Be),
+              (std::wstring{L'm', F, L'\u00DC', F, L'\U0001F600', F, F, F}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "FrameworkLock.h"
 #include "TestFiles.h"
 #include "TestHooks.h"
+#include "Utf16Bytes.h"
 #include "WorkerThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,70 @@ TEST_F(Copy, AWholeFileIsItsTextWithEveryEndOfLineAnLf)
                                                   << filtered << ": " << client.text->size() << " bytes of "
                                                   << expected.size();
         }
+    }
+}
+
+// A UTF-16 file's text comes out as UTF-8, in either byte order: without the mark, every end of
+// line an LF, a pair as its character also where a long line's encoding steps cut it, an unpaired
+// surrogate as U+FFFD; a range cut inside a line's end or a unit keeps the units it holds.
+TEST_F(Copy, AUtf16FileIsItsTextInUtf8)
+{
+    struct TWord {
+        std::u16string units;
+        std::string utf8;
+    };
+    const TWord words[] = {{u"M\u00FCnchen", "M\xC3\xBCnchen"},        {u"\u65E5\u672C", "\xE6\x97\xA5\xE6\x9C\xAC"},
+                           {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},    {u"\t", "\t"},
+                           {u"\u0A0D\u010A", "\xE0\xA8\x8D\xC4\x8A"}, {u"\xD83Dx", "\xEF\xBF\xBDx"},
+                           {u"\xDE00", "\xEF\xBF\xBD"}};
+    std::mt19937 random(5);
+    std::u16string units = u"\xFEFF";
+    std::string expected;
+    for (int n = 0; n < 200; ++n) {
+        const std::size_t wordCount = random() % 40 == 0 ? 20000 + random() % 20000 : random() % 12;
+        for (std::size_t k = 0; k < wordCount; ++k) {
+            const TWord& word = words[random() % 7];
+            units += word.units + u" ";
+            expected += word.utf8 + " ";
+        }
+        // No lone CR: before an empty line it would join its LF.
+        const char16_t* const ends[] = {u"\n", u"\r\n", u"\r\r\n"};
+        units += ends[random() % 3];
+        expected += "\n";
+    }
+    for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        const std::string bytes = TestSupport::Utf16Bytes(units, order);
+        const auto path = dir / "utf16";
+        WriteFile(path, bytes);
+        for (bool filtered : {false, true}) {
+            CopyClient client;
+            client.Start(path, 0, static_cast<TPosition>(bytes.size()),
+                         filtered ? File::TLineAccept([](const std::wstring&) { return true; }) : File::TLineAccept(),
+                         order);
+            ASSERT_TRUE(client.WaitForTaskEnd());
+            ASSERT_TRUE(client.text.has_value());
+            const auto differ = std::mismatch(client.text->begin(), client.text->end(), expected.begin(), expected.end());
+            EXPECT_TRUE(*client.text == expected) << "order " << static_cast<int>(order) << ", filtered " << filtered
+                                                  << ", first difference at " << (differ.first - client.text->begin())
+                                                  << ": " << client.text->size() << " bytes of " << expected.size();
+        }
+    }
+
+    // Ranges: from a unit's second byte, and to the middle of a line's end.
+    const std::string le = std::string("\xFF\xFE", 2) + std::string("a\0b\0\r\0\n\0c\0\xE9\0\r\0\n\0", 16);
+    const auto path = dir / "ranges";
+    WriteFile(path, le);
+    struct TRange {
+        TPosition start, end;
+        std::string text;
+    };
+    for (const TRange& range : {TRange{0, 18, "ab\nc\xC3\xA9\n"}, TRange{3, 8, "ab\r"}, TRange{5, 10, "b\n"}, TRange{2, 12, "ab\nc"},
+                                TRange{11, 18, "c\xC3\xA9\n"}, TRange{4, 6, "b"}}) {
+        CopyClient client;
+        client.Start(path, range.start, range.end, {}, File::ETextEncoding::eUtf16Le);
+        ASSERT_TRUE(client.WaitForTaskEnd());
+        ASSERT_TRUE(client.text.has_value()) << range.start << ".." << range.end;
+        EXPECT_EQ(*client.text, range.text) << range.start << ".." << range.end;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "FrameworkLock.h"
 #include "PatternText.h"
 #include "TestFiles.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,37 @@ TEST(Find, Utf8TextsIgnoringCaseOnRealFiles)
         EXPECT_EQ(client.foundPath, Wide(dir / (forward ? "Greek[1].16.trc" : "Greek[1].14.trc")));
         EXPECT_EQ(client.start, forward ? kBlock + 7 : 100);
         EXPECT_EQ(client.end - client.start, forward ? 8 : 5);
+    }
+}
+
+// In UTF-16 a text is looked for as its units in the file's byte order, ASCII letters in either
+// case, and only at unit boundaries: the same bytes made of the halves of two units are no hit.
+TEST(Find, Utf16TextsAtUnitBoundariesOnly)
+{
+    TempDir dir;
+    const TPosition units = kBlock;  // two blocks of bytes
+    const TPosition decoyBefore = 10, hitAt = kBlock / 2 - 3, decoyAfter = kBlock - 50;
+    for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        std::u16string text(static_cast<std::size_t>(units), u'.');
+        text[0] = 0xFEFF;
+        for (std::size_t i = 49; i < text.size(); i += 50)
+            text[i] = u'\n';
+        // Units that hold the bytes of "ab" at an odd offset: 00 61 00 62 00 01 in LE, 01 00 61 00
+        // 62 2E in BE.
+        const std::u16string decoy = order == File::ETextEncoding::eUtf16Le ? u"\u6100\u6200\u0100" : u"\u0100\u6100\u622E";
+        text.replace(static_cast<std::size_t>(decoyBefore), decoy.size(), decoy);
+        text.replace(static_cast<std::size_t>(decoyAfter), decoy.size(), decoy);
+        text.replace(static_cast<std::size_t>(hitAt), 8, u"M\u00FCnchen!");
+        text.replace(static_cast<std::size_t>(hitAt) + 12, 2, u"AB");
+        const std::string bytes = TestSupport::Utf16Bytes(text, order);
+        const auto file = dir / "utf16.log";
+        WriteFile(file, bytes);
+        const TPosition hit = 2 * hitAt;  // the match crosses the first block's end
+        EXPECT_EQ(ForwardIn(file, L"m\u00FCNCHEN", 0, order).start, hit);
+        EXPECT_EQ(BackwardIn(file, L"M\u00FCnchen", 0, order).start, hit);
+        EXPECT_EQ(ForwardIn(file, L"ab", 0, order).start, hit + 24);
+        EXPECT_EQ(BackwardIn(file, L"ab", 0, order).start, hit + 24);
+        EXPECT_FALSE(ForwardIn(file, L"m\u00DCnchen", 0, order).found);  // case beyond ASCII is not folded
     }
 }
 

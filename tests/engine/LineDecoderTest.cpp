@@ -3,9 +3,11 @@
 // head that stops before a character it would cut. And the same rule through a real file, read
 // at every window size from every byte of every character.
 
+#include "DecodeInPieces.h"
 #include "LineDecoder.h"
 #include "LineFile.h"
 #include "PathString.h"
+#include "ShowSlots.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,9 @@ using File::CLineDecoder;
 using File::CLineFile;
 using File::ETextEncoding;
 using File::TPosition;
+using TestSupport::DecodeInPieces;
+using TestSupport::ShowSlots;
+using TestSupport::TDecoded;
 using TestSupport::TempDir;
 using TestSupport::Wide;
 using TestSupport::WriteFile;
@@ -25,49 +30,6 @@ namespace {
 
 constexpr wchar_t D = File::kMiddleDot;
 constexpr wchar_t F = File::kFollowingByte;
-
-// Slots written so that a failure can be read: a dot '.', a following byte '_', other characters
-// below 0x7F as themselves, and the rest as U+XXXX.
-std::string Show(const std::wstring& slots)
-{
-    std::string shown;
-    for (wchar_t c : slots) {
-        if (c == D) {
-            shown += '.';
-        } else if (c == F) {
-            shown += '_';
-        } else if (c >= 0x20 && c < 0x7F) {
-            shown += static_cast<char>(c);
-        } else {
-            char code[16];
-            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
-            shown += code;
-        }
-    }
-    return shown;
-}
-
-struct TDecoded {
-    std::wstring slots;
-    bool full = false;
-};
-
-// Decodes bytes handed over in pieces of pieceSize bytes (0: in one piece).
-TDecoded Decode(ETextEncoding encoding, const std::string& bytes, std::size_t pieceSize = 0,
-                std::size_t maxSlots = File::kWholeLineChars)
-{
-    TDecoded decoded;
-    CLineDecoder decoder(encoding, decoded.slots, maxSlots);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t step = pieceSize == 0 ? std::max<std::size_t>(bytes.size(), 1) : pieceSize;
-    bool going = true;
-    for (std::size_t at = 0; going && at < bytes.size(); at += step)
-        going = decoder.Append(p + at, std::min(step, bytes.size() - at));
-    if (going)
-        decoder.Finish();
-    decoded.full = decoder.Full();
-    return decoded;
-}
 
 struct TDecodeCase {
     const char* name;
@@ -122,8 +84,8 @@ TEST(LineDecoder, EachCaseDecodesToItsSlots)
 {
     for (const TDecodeCase& c : kDecodeCases) {
         ASSERT_EQ(c.utf8.size(), c.bytes.size()) << c.name << ": one slot per byte";
-        EXPECT_EQ(Show(Decode(ETextEncoding::eUtf8, c.bytes).slots), Show(c.utf8)) << c.name;
-        EXPECT_EQ(Show(Decode(ETextEncoding::eBytes, c.bytes).slots), Show(AsBytes(c.bytes))) << c.name;
+        EXPECT_EQ(ShowSlots(DecodeInPieces(ETextEncoding::eUtf8, c.bytes).slots), ShowSlots(c.utf8)) << c.name;
+        EXPECT_EQ(ShowSlots(DecodeInPieces(ETextEncoding::eBytes, c.bytes).slots), ShowSlots(AsBytes(c.bytes))) << c.name;
     }
 }
 
@@ -132,7 +94,7 @@ TEST(LineDecoder, PiecesOfAnySizeDecodeAsTheWhole)
     for (const TDecodeCase& c : kDecodeCases)
         for (ETextEncoding encoding : {ETextEncoding::eUtf8, ETextEncoding::eBytes})
             for (std::size_t piece = 1; piece <= 5; ++piece)
-                EXPECT_EQ(Show(Decode(encoding, c.bytes, piece).slots), Show(Decode(encoding, c.bytes).slots))
+                EXPECT_EQ(ShowSlots(DecodeInPieces(encoding, c.bytes, piece).slots), ShowSlots(DecodeInPieces(encoding, c.bytes).slots))
                     << c.name << ", pieces of " << piece;
     // Every split of each case into a first piece and the rest, the rest in pieces of 2.
     for (const TDecodeCase& c : kDecodeCases) {
@@ -144,7 +106,7 @@ TEST(LineDecoder, PiecesOfAnySizeDecodeAsTheWhole)
             for (std::size_t at = split; at < c.bytes.size(); at += 2)
                 decoder.Append(p + at, std::min<std::size_t>(2, c.bytes.size() - at));
             decoder.Finish();
-            EXPECT_EQ(Show(slots), Show(c.utf8)) << c.name << ", split at " << split;
+            EXPECT_EQ(ShowSlots(slots), ShowSlots(c.utf8)) << c.name << ", split at " << split;
         }
     }
 }
@@ -160,8 +122,8 @@ TEST(LineDecoder, AHeadStopsBeforeACharacterItWouldCut)
                 --kept;
             const std::wstring expected = c.utf8.substr(0, kept);
             for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
-                const TDecoded head = Decode(ETextEncoding::eUtf8, c.bytes, piece, max);
-                EXPECT_EQ(Show(head.slots), Show(expected)) << c.name << ", head of " << max << ", pieces of " << piece;
+                const TDecoded head = DecodeInPieces(ETextEncoding::eUtf8, c.bytes, piece, max);
+                EXPECT_EQ(ShowSlots(head.slots), ShowSlots(expected)) << c.name << ", head of " << max << ", pieces of " << piece;
                 EXPECT_EQ(head.full, max < c.utf8.size()) << c.name << ", head of " << max << ", pieces of " << piece;
             }
         }
@@ -179,7 +141,7 @@ struct TLine {
 
 std::ostream& operator<<(std::ostream& out, const TLine& line)
 {
-    return out << "{\"" << Show(line.text) << "\"," << line.start << "," << line.end << "}";
+    return out << "{\"" << ShowSlots(line.text) << "\"," << line.start << "," << line.end << "}";
 }
 
 // Lines of every script and every end of line, with sequences cut by the line's end.
@@ -235,22 +197,22 @@ TEST(LineDecoder, AFileReadInUtf8AtEveryWindowSizeAndFromEveryByte)
             file.Seek(pos, File::ESeek::eBegin);
             std::wstring whole;
             ASSERT_TRUE(file.ReadLine(text, &whole));
-            EXPECT_EQ(Show(whole), Show(around->text)) << "window of " << capacity << ", from " << pos;
+            EXPECT_EQ(ShowSlots(whole), ShowSlots(around->text)) << "window of " << capacity << ", from " << pos;
             EXPECT_EQ(file.LineStartAtOrBefore(pos), around->start) << "window of " << capacity << ", from " << pos;
             if (file.IsLineStart(pos)) {
-                EXPECT_EQ(Show(text), Show(around->text)) << "window of " << capacity << ", from " << pos;
+                EXPECT_EQ(ShowSlots(text), ShowSlots(around->text)) << "window of " << capacity << ", from " << pos;
             }
         }
         // The head of a known line alone, as the backward reader reads a long one.
         for (const TLine& line : expected) {
             file.Seek(line.start, File::ESeek::eBegin);
             ASSERT_TRUE(file.ReadLineHead(text, line.end));
-            EXPECT_EQ(Show(text), Show(line.text)) << "window of " << capacity;
+            EXPECT_EQ(ShowSlots(text), ShowSlots(line.text)) << "window of " << capacity;
             EXPECT_EQ(file.Tell(), line.end);
         }
     }
-    EXPECT_EQ(Show(CLineFile::ReadLineFromFile(Wide(path), 22, ETextEncoding::eUtf8)), Show(expected[1].text));
-    EXPECT_EQ(Show(CLineFile::ReadLineFromFile(Wide(path), 22, ETextEncoding::eBytes)), std::string(12, '.'));
+    EXPECT_EQ(ShowSlots(CLineFile::ReadLineFromFile(Wide(path), 22, ETextEncoding::eUtf8)), ShowSlots(expected[1].text));
+    EXPECT_EQ(ShowSlots(CLineFile::ReadLineFromFile(Wide(path), 22, ETextEncoding::eBytes)), std::string(12, '.'));
 }
 
 // A line longer than the head whose head would end inside a character: the head stops before

@@ -3,6 +3,7 @@
 
 #include "ReaderClients.h"
 #include "ReadOnlyFile.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,27 @@ namespace {
 
 // The line rules written plainly over the whole file, as the reference for the readers; a text
 // is cut after File::kLineHeadChars characters and then ends in the mark.
+// The lines as one line file reads them from the start, in the encoding.
+std::vector<DeliveredLine> LinesOfALineFile(const std::filesystem::path& path, File::ETextEncoding encoding)
+{
+    std::vector<DeliveredLine> lines;
+    File::CLineFile file;
+    if (!file.Open(Wide(path)))
+        return lines;
+    file.SetEncoding(encoding);
+    std::wstring text;
+    for (TPosition start = 0; file.ReadLine(text); start = file.Tell())
+        lines.push_back({text, start, file.Tell()});
+    return lines;
+}
+
+bool HasALineLongerThanTheHead(const std::vector<DeliveredLine>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const DeliveredLine& line) {
+        return !line.text.empty() && line.text.back() == File::kLineGoesOnMark;
+    });
+}
+
 std::vector<DeliveredLine> SplitReference(const std::string& bytes)
 {
     std::vector<DeliveredLine> lines;
@@ -173,18 +195,8 @@ TEST_F(Readers, Utf8LinesAreTheSameFromEveryByteOfACharacterEitherWay)
     }
     const auto path = dir / "utf8";
     WriteFile(path, bytes);
-    std::vector<DeliveredLine> reference;
-    {
-        File::CLineFile file;
-        ASSERT_TRUE(file.Open(Wide(path)));
-        file.SetEncoding(File::ETextEncoding::eUtf8);
-        std::wstring text;
-        for (TPosition start = 0; file.ReadLine(text); start = file.Tell())
-            reference.push_back({text, start, file.Tell()});
-    }
-    ASSERT_TRUE(std::any_of(reference.begin(), reference.end(), [](const DeliveredLine& line) {
-        return !line.text.empty() && line.text.back() == File::kLineGoesOnMark;
-    })) << "a line longer than the head";
+    const std::vector<DeliveredLine> reference = LinesOfALineFile(path, File::ETextEncoding::eUtf8);
+    ASSERT_TRUE(HasALineLongerThanTheHead(reference));
     std::vector<TPosition> positions;
     for (std::size_t i = 0; i < bytes.size() && positions.size() < 48; ++i)
         if (static_cast<unsigned char>(bytes[i]) >= 0xC0 && i % 97 < 4 && i > 0)
@@ -194,6 +206,49 @@ TEST_F(Readers, Utf8LinesAreTheSameFromEveryByteOfACharacterEitherWay)
         positions.push_back(static_cast<TPosition>(1 + random() % (bytes.size() - 1)));
     for (TPosition p : positions)
         ExpectBothDirectionsFrom(path, reference, p, File::ETextEncoding::eUtf8);
+}
+
+// In UTF-16, from every byte (odd ones inside a unit, those inside pairs, those of units that
+// hold a 0x0A or 0x0D byte) and from where the backward blocks cut long lines, both readers give
+// the lines a line file reads from the start, in either byte order.
+TEST_F(Readers, Utf16LinesAreTheSameFromEveryByteEitherWay)
+{
+    const char16_t* const words[] = {u"M\u00FCnchen", u"\u0416\u0430\u0440", u"\u65E5\u672C", u"\xD83D\xDE00",
+                                     u"\t", u"\u0A0D\u010A", u"\xD83D", u"\xDE00", u"ok"};
+    const char16_t* const ends[] = {u"\n", u"\r\n", u"\r", u"\r\r\n"};
+    std::mt19937 random(11);
+    std::u16string units = u"\xFEFF";
+    for (int n = 0; n < 120; ++n) {
+        const unsigned kind = random() % 100;
+        const std::size_t wordCount = kind < 5 ? 9000 + random() % 4000 : kind < 10 ? 1000 + random() % 1000 : random() % 12;
+        for (std::size_t k = 0; k < wordCount; ++k)
+            units += std::u16string(words[random() % 9]) + u" ";
+        units += ends[random() % 4];
+    }
+    for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        const std::string bytes = Utf16Bytes(units, order);
+        const auto path = dir / (order == File::ETextEncoding::eUtf16Be ? "be" : "le");
+        WriteFile(path, bytes);
+        const std::vector<DeliveredLine> reference = LinesOfALineFile(path, order);
+        ASSERT_TRUE(HasALineLongerThanTheHead(reference));
+        ForwardClient all;
+        all.encoding = order;
+        ASSERT_TRUE(all.Start(Wide(path), 0, 0));
+        ASSERT_TRUE(all.WaitForEnd());
+        EXPECT_EQ(all.lines, reference);
+
+        std::vector<TPosition> positions;
+        for (TPosition p = 1; p < 64; ++p)
+            positions.push_back(p);
+        for (const DeliveredLine& line : reference)
+            if (line.start > 0 && random() % 8 == 0)
+                for (TPosition k = -3; k <= 3; ++k)
+                    positions.push_back(line.start + k);
+        for (int n = 0; n < 24; ++n)
+            positions.push_back(static_cast<TPosition>(1 + random() % (bytes.size() - 1)));
+        for (TPosition p : positions)
+            ExpectBothDirectionsFrom(path, reference, p, order);
+    }
 }
 
 TEST_F(Readers, ForwardStartRules)

@@ -8,6 +8,7 @@
 #include "LineFile.h"
 #include "PatternText.h"
 #include "TestFiles.h"
+#include "Utf16Bytes.h"
 #include "Utf8Slots.h"
 #include "../engine/ReaderClients.h"
 
@@ -75,10 +76,12 @@ std::wstring Describe()
 }
 
 // Every line of the file, as the readers split and decode it.
-std::vector<DeliveredLine> AllLines(const std::filesystem::path& path)
+std::vector<DeliveredLine> AllLines(const std::filesystem::path& path,
+                                    File::ETextEncoding encoding = File::ETextEncoding::eBytes)
 {
     File::CLineFile file;
     EXPECT_TRUE(file.Open(TestSupport::Wide(path)));
+    file.SetEncoding(encoding);
     std::vector<DeliveredLine> lines;
     for (;;) {
         DeliveredLine line;
@@ -112,6 +115,54 @@ protected:
     {
         CFrameworkLockGuard lock;
         return CFilters::Instance().MakeScreen();
+    }
+
+    // Rounds of random filters: both readers with the screen, from random positions, deliver the
+    // lines that Accept passes among those the readers without a screen would deliver.
+    void ExpectReadersDeliverEveryAcceptedLine(const std::filesystem::path& path, std::mt19937& random, int rounds,
+                                               File::ETextEncoding encoding)
+    {
+        const std::vector<DeliveredLine> all = AllLines(path, encoding);
+        const auto size = static_cast<File::TPosition>(std::filesystem::file_size(path));
+        for (int round = 0; round < rounds; ++round) {
+            {
+                CFrameworkLockGuard lock;
+                UseRandomFilters(random);
+                CFilters::Instance().SetEncoding(encoding);
+            }
+            const auto screen = MakeScreen();
+            if (!screen)
+                continue;  // every filter off: nothing to rule out
+            const File::TPosition position = round % 3 == 0 ? 0 : static_cast<File::TPosition>(random() % size);
+
+            // Both readers at once share the one screen, as the view's do.
+            TestSupport::ForwardClient forward;
+            TestSupport::BackwardClient backward;
+            forward.encoding = encoding;
+            backward.encoding = encoding;
+            ASSERT_TRUE(forward.Start(TestSupport::Wide(path), position, 0, screen));
+            ASSERT_TRUE(backward.Start(TestSupport::Wide(path), round % 3 == 0 ? 0 : position, round % 3 == 0 ? 2 : 0,
+                                       screen));
+            ASSERT_TRUE(forward.WaitForEnd());
+            ASSERT_TRUE(backward.WaitForEnd());
+
+            // What the readers without a screen would deliver from there.
+            std::vector<DeliveredLine> expectedForward;
+            for (const DeliveredLine& line : all)
+                if (line.start >= position)
+                    expectedForward.push_back(line);
+            // The forward reader starts at the first line that starts at or after the position.
+            EXPECT_EQ(Accepted(forward.lines), Accepted(expectedForward))
+                << "round " << round << " filters " << testing::PrintToString(Describe());
+
+            const File::TPosition backwardFrom = round % 3 == 0 ? size : position;
+            std::vector<DeliveredLine> expectedBackward;
+            for (auto line = all.rbegin(); line != all.rend(); ++line)
+                if (line->start < backwardFrom)
+                    expectedBackward.push_back(*line);
+            EXPECT_EQ(Accepted(backward.lines), Accepted(expectedBackward))
+                << "round " << round << " filters " << testing::PrintToString(Describe());
+        }
     }
 
     TestSupport::TempDir dir;
@@ -264,43 +315,21 @@ TEST_F(FilterScreenTest, ReadersWithAScreenDeliverEveryAcceptedLine)
     std::mt19937 random(11);
     const auto path = dir / "trace.log";
     TestSupport::WriteFile(path, MakeLines(random, 600 * 1024, true));
-    const std::vector<DeliveredLine> all = AllLines(path);
-    const auto size = static_cast<File::TPosition>(std::filesystem::file_size(path));
-    for (int round = 0; round < 12; ++round) {
-        {
-            CFrameworkLockGuard lock;
-            UseRandomFilters(random);
-        }
-        const auto screen = MakeScreen();
-        if (!screen)
-            continue;  // every filter off: nothing to rule out
-        const File::TPosition position = round % 3 == 0 ? 0 : static_cast<File::TPosition>(random() % size);
+    ExpectReadersDeliverEveryAcceptedLine(path, random, 12, File::ETextEncoding::eBytes);
+}
 
-        // Both readers at once share the one screen, as the view's do.
-        TestSupport::ForwardClient forward;
-        TestSupport::BackwardClient backward;
-        ASSERT_TRUE(forward.Start(TestSupport::Wide(path), position, 0, screen));
-        ASSERT_TRUE(backward.Start(TestSupport::Wide(path), round % 3 == 0 ? 0 : position, round % 3 == 0 ? 2 : 0,
-                                   screen));
-        ASSERT_TRUE(forward.WaitForEnd());
-        ASSERT_TRUE(backward.WaitForEnd());
-
-        // What the readers without a screen would deliver from there.
-        std::vector<DeliveredLine> expectedForward;
-        for (const DeliveredLine& line : all)
-            if (line.start >= position)
-                expectedForward.push_back(line);
-        // The forward reader starts at the first line that starts at or after the position.
-        EXPECT_EQ(Accepted(forward.lines), Accepted(expectedForward))
-            << "round " << round << " filters " << testing::PrintToString(Describe());
-
-        const File::TPosition backwardFrom = round % 3 == 0 ? size : position;
-        std::vector<DeliveredLine> expectedBackward;
-        for (auto line = all.rbegin(); line != all.rend(); ++line)
-            if (line->start < backwardFrom)
-                expectedBackward.push_back(*line);
-        EXPECT_EQ(Accepted(backward.lines), Accepted(expectedBackward))
-            << "round " << round << " filters " << testing::PrintToString(Describe());
+// The same lines in UTF-16 of either order, with the mark and with units that hold a CR or LF
+// byte: the screen splits blocks at CR and LF units only.
+TEST_F(FilterScreenTest, InAUtf16FileReadersWithAScreenDeliverEveryAcceptedLine)
+{
+    std::mt19937 random(13);
+    std::u16string units = u"\xFEFF";
+    for (unsigned char b : MakeLines(random, 300 * 1024, true))
+        units += b == 'x' ? u'\u0A0D' : b == '%' ? u'\u010A' : static_cast<char16_t>(b);
+    for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        const auto path = dir / "utf16.log";
+        TestSupport::WriteFile(path, TestSupport::Utf16Bytes(units, order));
+        ExpectReadersDeliverEveryAcceptedLine(path, random, 6, order);
     }
 }
 

@@ -42,6 +42,20 @@ protected:
         const wchar_t* line;
         bool accepted;
     };
+    // The line as a line of the encoding holds it.
+    static std::wstring SlotsOf(const std::wstring& line, File::ETextEncoding encoding)
+    {
+        if (encoding == File::ETextEncoding::eUtf8)
+            return TestSupport::Utf8Slots(line);
+        if (!File::IsUtf16(encoding))
+            return line;
+        std::wstring slots;
+        for (wchar_t c : line) {
+            slots += c;
+            slots.append(c >= 0x10000 ? 3 : 1, File::kFollowingByte);
+        }
+        return slots;
+    }
     // Each case's list in the encoding, its line as a line of that encoding holds it.
     template <std::size_t N>
     void ExpectAccepted(const TCase (&cases)[N], File::ETextEncoding encoding)
@@ -52,7 +66,7 @@ protected:
             std::wstring list;
             for (const TFilterSpec& spec : c.list)
                 list += std::wstring(L"[") + spec.text + L"/" + std::to_wstring(spec.type) + L"]";
-            const std::wstring line = encoding == File::ETextEncoding::eUtf8 ? TestSupport::Utf8Slots(c.line) : c.line;
+            const std::wstring line = SlotsOf(c.line, encoding);
             const std::wstring before = line;
             EXPECT_EQ(filters.Accept(line), c.accepted) << "list " << testing::PrintToString(list)
                                                         << " line " << testing::PrintToString(line);
@@ -266,6 +280,21 @@ TEST_F(FiltersTest, ThousandsOfFiltersAndLongTexts)
     Use({{longText.c_str(), A}});
     EXPECT_TRUE(filters.Accept(L"head " + upper + L" tail"));
     EXPECT_FALSE(filters.Accept(L"head " + upper.substr(0, 4095) + L" tail"));
+}
+
+// In UTF-16 the filters fold ASCII letters (as the search does there) and match other letters as
+// they stand, a pair's character included.
+TEST_F(FiltersTest, InAUtf16FileAsciiLettersFold)
+{
+    const TCase cases[] = {
+        {{{L"ERROR", A}}, L"some eRRor here", true},
+        {{{L"m\u00FCnchen", A}}, L"IN M\u00FCNCHEN", true},
+        {{{L"m\u00FCnchen", A}}, L"IN M\u00DCNCHEN", false},
+        {{{L"\U0001F600 ok", A}}, L"done \U0001F600 OK", true},
+        {{{L"\u65E5", N}}, L"in \u65E5\u672C now", false},
+    };
+    ExpectAccepted(cases, File::ETextEncoding::eUtf16Le);
+    ExpectAccepted(cases, File::ETextEncoding::eUtf16Be);
 }
 
 TEST_F(FiltersTest, InAUtf8FileTheLettersOfFourAlphabetsFold)

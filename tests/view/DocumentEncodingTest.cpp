@@ -2,7 +2,11 @@
 // same top line in the same row, wherever the screen stood, and every reading after it decodes
 // the same way.
 
+#include "DisplayOptions.h"
 #include "ViewFixture.h"
+
+#include <cstdlib>
+#include <cwchar>
 
 using TestSupport::Wide;
 
@@ -160,6 +164,56 @@ TEST_F(DocumentEncoding, AWholeTextIsHeldAsTheReadersHead)
         EXPECT_TRUE(CViewDocument::HeldText(whole) == head) << before << " bytes before the emoji";
         EXPECT_TRUE(CViewDocument::HeldText(head) == head) << before << " bytes before the emoji";
     }
+}
+
+// The slots of "line N: Grüße<TAB>→ ok" in UTF-16: every character a unit; the mark before the
+// first line takes no column.
+std::wstring Utf16Text(int n, bool startsFile)
+{
+    std::wstring slots = startsFile ? std::wstring(2, kFollow) : std::wstring();
+    for (wchar_t c : L"line " + std::to_wstring(n) + L": Gr\u00FC\u00DFe\t\u2192 ok")
+        slots += {c, kFollow};
+    return slots;
+}
+
+// A file that iconv wrote as UTF-16 (with its mark) shows its lines under the automatic choice,
+// and its bytes under the bytes choice; the status bar names the decoding in use.
+TEST_F(DocumentEncoding, AFileWithAUtf16MarkIsReadAsUtf16)
+{
+    const auto utf8 = MakeUtf8LineFile(dir.Path(), 60);
+    const auto path = dir.Path() / "utf16.log";
+    const std::string command = "iconv -f UTF-8 -t UTF-16 '" + utf8.string() + "' > '" + path.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "no iconv to write UTF-16 with";
+    view->Document().SetEncoding(File::ETextEncoding::eUtf8);
+    view->Document().OpenFile(Wide(path));
+    const File::ETextEncoding order = view->Document().Encoding();
+    ASSERT_TRUE(order == File::ETextEncoding::eUtf16Le || order == File::ETextEncoding::eUtf16Be);
+    EXPECT_EQ(std::wstring(EncodingName(order)), order == File::ETextEncoding::eUtf16Le ? L"UTF-16 LE" : L"UTF-16 BE");
+    ASSERT_TRUE(WaitForText(-1, Utf16Text(60, false)));
+    ASSERT_TRUE(WaitSettled());
+    view->Document().GoToTop();
+    ASSERT_TRUE(WaitForText(0, Utf16Text(1, true)));
+    ASSERT_TRUE(WaitSettled());
+    const auto texts = Texts();
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], Utf16Text(static_cast<int>(i) + 1, false)) << "line " << i;
+
+    // Bytes: every byte its own slot, the mark's two as dots; then the mark again.
+    view->Document().SetEncoding(File::ETextEncoding::eBytes);
+    EXPECT_EQ(view->Document().Encoding(), File::ETextEncoding::eBytes);
+    ASSERT_TRUE(WaitSettled());
+    const auto bytesTexts = Texts();
+    ASSERT_FALSE(bytesTexts.empty());
+    EXPECT_EQ(bytesTexts[0].substr(0, 3), std::wstring(2, File::kMiddleDot) + (order == File::ETextEncoding::eUtf16Le ? L"l" : L"\u00B7"));
+    view->Document().SetEncoding(File::ETextEncoding::eUtf8);
+    EXPECT_EQ(view->Document().Encoding(), order);
+    ASSERT_TRUE(WaitForText(0, Utf16Text(1, true)));
+
+    // Another file under the same choice: UTF-8 again.
+    view->Document().OpenFile(Wide(utf8));
+    EXPECT_EQ(view->Document().Encoding(), File::ETextEncoding::eUtf8);
+    ASSERT_TRUE(WaitForText(-1, Utf8Text(60)));
 }
 
 }  // namespace
