@@ -566,14 +566,26 @@ CLineArray::~CLineArray()
     RemoveAll();
 }
 
+std::size_t OneColumnPrefix(std::wstring_view text)
+{
+    const auto oneColumn = [](wchar_t c) {
+        return (c >= 0x20 && c < 0x7F) || c == kMiddleDot || c == kLineGoesOnMark;
+    };
+    return std::size_t(std::find_if_not(text.begin(), text.end(), oneColumn) - text.begin());
+}
+
 void CLineArray::InsertLineAtTop(std::wstring text, TPosition start, TPosition end)
 {
-    lines_.insert(lines_.begin(), new CLine{TrimTrailingWhiteSpace(std::move(text)), start, end, true});
+    auto* line = new CLine{TrimTrailingWhiteSpace(std::move(text)), start, end, true};
+    line->oneColumnSlots = OneColumnPrefix(line->text);
+    lines_.insert(lines_.begin(), line);
 }
 
 void CLineArray::AddLine(std::wstring text, TPosition start, TPosition end)
 {
-    lines_.push_back(new CLine{TrimTrailingWhiteSpace(std::move(text)), start, end, true});
+    auto* line = new CLine{TrimTrailingWhiteSpace(std::move(text)), start, end, true};
+    line->oneColumnSlots = OneColumnPrefix(line->text);
+    lines_.push_back(line);
 }
 
 void CLineArray::RemoveAll()

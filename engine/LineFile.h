@@ -165,13 +165,20 @@ private:
     ETextEncoding encoding_ = ETextEncoding::eBytes;
 };
 
+// How many leading slots of a line's text take one column each in the screen's font: printable
+// ASCII, middle dots and the mark of a cut line. Known once per held line, so that a paint need
+// not look through a long line's text to lay out the part of it on the screen.
+std::size_t OneColumnPrefix(std::wstring_view text);
+
 // One line on the view's screen. text is trimmed of trailing spaces; start and end still cover
-// them. dirty: the view must repaint the line.
+// them. dirty: the view must repaint the line. oneColumnSlots: OneColumnPrefix of text, kept by
+// whoever sets text.
 struct CLine {
     std::wstring text;
     TPosition start = 0;
     TPosition end = 0;
     bool dirty = true;
+    std::size_t oneColumnSlots = 0;
 };
 
 // The view's screen lines, index 0 at the top, in file order. Owns its lines. Indexes outside the

@@ -20,7 +20,7 @@ TScreenSnapshot TakeScreenSnapshot(const CViewDocument& document, const IViewScr
     for (int i = 0; i < lines.GetCount(); ++i) {
         const File::CLine& line = *lines[i];
         const bool accepted = !document.FiltersEnabled() || document.AcceptLine(line.text);
-        screen.rows.push_back(TScreenRow{line.text, line.start, line.end, view.GetLineRect(i), accepted});
+        screen.rows.push_back(TScreenRow{line.text, line.start, line.end, view.GetLineRect(i), accepted, line.oneColumnSlots});
     }
     const TSelection& selection = document.Selection();
     if (selection.Exists()) {

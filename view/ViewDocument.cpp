@@ -625,6 +625,7 @@ void CViewDocument::OnLine(const std::wstring& lineText, TPosition start, TPosit
         // The last line read again from its start: it has gone on since it was held.
         File::CLine& last = *m_Lines[m_Lines.GetCount() - 1];
         last.text = std::move(text);
+        last.oneColumnSlots = File::OneColumnPrefix(last.text);
         last.end = end;
         last.dirty = true;
         NoteLastLine(false);

@@ -44,11 +44,17 @@ int CViewPainter::Paint()
     m_Drawing.SetClip(TRect{screen.marginWidth, client.top, client.right, client.bottom});
     const int x0 = screen.marginWidth - screen.horizontalOffset + 4;
     // Every mark of the screen lies under the text of every row.
+    // Each row is laid out in columns once, and only as far as the client area's right edge.
+    const int64_t lastColumn = (int64_t(client.right) - x0) / std::max(1, screen.charWidth) + 2;
+    std::vector<CTextColumns> columns;
+    columns.reserve(screen.rows.size());
+    for (const TScreenRow& row : screen.rows)
+        columns.emplace_back(row.text, screen.tabWidth, lastColumn, row.oneColumnSlots);
     if (!screen.highlights.empty())
-        for (auto row = screen.rows.rbegin(); row != screen.rows.rend(); ++row)
-            MarkLine(*row, CTextColumns(row->text, screen.tabWidth), x0);
-    for (auto row = screen.rows.rbegin(); row != screen.rows.rend(); ++row)
-        PaintLine(*row, CTextColumns(row->text, screen.tabWidth), x0);
+        for (std::size_t i = screen.rows.size(); i-- > 0;)
+            MarkLine(screen.rows[i], columns[i], x0);
+    for (std::size_t i = screen.rows.size(); i-- > 0;)
+        PaintLine(screen.rows[i], columns[i], x0);
     m_Drawing.ClearClip();
     return screen.marginWidth;
 }
@@ -219,7 +225,7 @@ void CViewPainter::DrawCells(std::wstring_view text, const CTextColumns& columns
         const int64_t right = x0 + w * columns.ColumnOf(end);
         m_Drawing.DrawText(glyphs, TRect{EdgeX(left, clientWidth), top, EdgeX(right, clientWidth), bottom});
     };
-    const auto inRun = [](wchar_t c) { return (c >= 0x20 && c < 0x7F) || c == File::kMiddleDot; };
+    const auto inRun = [](wchar_t c) { return IsPlainCharacter(c); };
     // A zero-width character (a combining mark) is drawn with the character before it.
     const auto combines = [&](wchar_t c) {
         return !File::IsFollowingByte(c) && c != L'\t' && !inRun(c) && CharColumns(c) == 0;

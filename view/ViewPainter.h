@@ -24,6 +24,7 @@ struct TScreenRow {
     File::TPosition end = 0;
     TRect rect;            // the whole row across the client area
     bool accepted = true;  // the filters' verdict; a rejected line is drawn in grey
+    std::size_t oneColumnSlots = 0;  // leading slots known to take one column each
 };
 
 // A highlight text (lower-cased A to Z) with the colour of its marks.

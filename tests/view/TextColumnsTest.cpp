@@ -55,4 +55,24 @@ TEST(TextColumns, ATabWidthOutsideItsBoundsIsClamped)
     EXPECT_EQ(CTextColumns(L"\tx", 99).ColumnOf(1), kMaxTabWidth);
 }
 
+// The painter lays a row out only as far as the screen's right edge: up to there the columns are
+// those of the whole layout, and beyond they still grow.
+TEST(TextColumns, ALimitLaysOutOnlyTheColumnsUpToIt)
+{
+    std::wstring text;
+    for (int i = 0; i < 1000; ++i)
+        text += std::wstring(L"\u65E5") + F + F;  // two columns for every three slots
+    const CTextColumns whole(text, 8);
+    const CTextColumns limited(text, 8, 20);
+    for (size_t slot = 0; slot <= 30; ++slot)
+        EXPECT_EQ(limited.ColumnOf(slot), whole.ColumnOf(slot)) << slot;
+    for (int64_t column = 0; column <= 20; ++column) {
+        EXPECT_EQ(limited.SlotAt(column), whole.SlotAt(column)) << column;
+        EXPECT_EQ(limited.BoundaryAt(column), whole.BoundaryAt(column)) << column;
+    }
+    EXPECT_GT(limited.ColumnOf(100), 20);
+    EXPECT_GT(limited.ColumnOf(2000), limited.ColumnOf(100));
+    EXPECT_EQ(limited.SlotAt(1 << 20), text.size());
+}
+
 }  // namespace
