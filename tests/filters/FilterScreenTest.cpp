@@ -253,6 +253,31 @@ TEST_F(FilterScreenTest, InAUtf8FileABlockKeepsEveryLineThatAcceptPasses)
     }
 }
 
+// In a UTF-8 file a typed middle dot is the character U+00B7, not the dot a stray byte shows as:
+// the line test and the screen agree on which of the two lines a filter with one passes.
+TEST_F(FilterScreenTest, InAUtf8FileADotInATextIsTheCharacterNotAStrayByte)
+{
+    const std::string bytes = "a\x80" "b\na\xC2\xB7" "b\n";
+    const std::vector<DeliveredLine> lines = {{L"a\u00B7b", 0, 4}, {std::wstring(L"a\u00B7") + File::kFollowingByte + L"b", 4, 9}};
+    {
+        CFrameworkLockGuard lock;
+        CFilters& filters = CFilters::Instance();
+        filters.Reset();
+        filters.Add(L"a\u00B7", 0);  // AND
+        filters.SetEncoding(File::ETextEncoding::eUtf8);
+        filters.SetEnabled(true);
+    }
+    const auto accepted = Accepted(lines);
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(accepted[0].start, 4);
+    const auto screen = MakeScreen();
+    ASSERT_NE(screen, nullptr);
+    std::string padded = bytes + std::string(File::kScreenPadding, '\n');
+    std::vector<std::size_t> mayPass;
+    screen->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+    EXPECT_EQ(std::vector<std::size_t>(mayPass.begin(), mayPass.end() - 1), std::vector<std::size_t>{4});
+}
+
 TEST_F(FilterScreenTest, ABlockWithoutAnAndTextIsRuledOutWhole)
 {
     std::mt19937 random(3);
