@@ -43,7 +43,7 @@ public:
         done_.ResetEvent();
         {
             CFrameworkLockGuard lock;
-            handle_ = File::GoToTime(path, query, 0, *this);
+            handle_ = File::GoToTime(path, query, 0, File::ETextEncoding::eBytes, *this);
         }
         if (!done_.Wait(kTimeout)) {
             std::fprintf(stderr, "bench_gototime: going to a time did not end within a minute\n");

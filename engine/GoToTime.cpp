@@ -32,8 +32,9 @@ struct TLineStamp {
 // Bytes at and after `size` are never read, so a file that grows is looked at as it was.
 class CFileWindow {
 public:
-    CFileWindow(IByteSource& source, TPosition size, const std::atomic<bool>* stop)
-        : source_(source), size_(size), stop_(stop) {}
+    // stampSpan: the bytes a line's stamp may take, read past the end in Before.
+    CFileWindow(IByteSource& source, TPosition size, const std::atomic<bool>* stop, TPosition stampSpan)
+        : source_(source), size_(size), stop_(stop), stampSpan_(stampSpan) {}
 
     TPosition Size() const { return size_; }
     bool Failed() const { return failed_; }
@@ -78,7 +79,7 @@ public:
             const TPosition from = std::max<TPosition>(
                 {0, end - std::max(needed, static_cast<TPosition>(readSize_)), std::min(floor, end - needed)});
             // A little past end too: the stamp of the line that starts just before it is read there.
-            const TPosition to = std::min<TPosition>(size_, end + static_cast<TPosition>(kMaxStampBytes) + 2);
+            const TPosition to = std::min<TPosition>(size_, end + stampSpan_ + 2);
             if (!Load(from, to - from))
                 return 0;
         }
@@ -121,6 +122,7 @@ private:
     IByteSource& source_;
     const TPosition size_;
     const std::atomic<bool>* stop_;
+    const TPosition stampSpan_;
     std::vector<char> buffer_;
     TPosition bufPos_ = 0;     // file position of buffer_[0]
     std::size_t bufLen_ = 0;   // bytes of buffer_ that hold the file from bufPos_ on
@@ -133,7 +135,8 @@ private:
 class CTimeSearch {
 public:
     // lastChange: the file's last modification, the end of the time line of stamps without year.
-    CTimeSearch(IByteSource& source, TPosition size, time_t lastChange, const std::atomic<bool>* stop);
+    CTimeSearch(IByteSource& source, TPosition size, time_t lastChange, const std::atomic<bool>* stop,
+                ETextEncoding encoding);
 
     TGoToTimeResult Run(const TTimeQuery& query, TPosition reference);
     // Why an eUnreadable answer came: a read error, or a file that shrank under the search.
@@ -147,6 +150,18 @@ private:
     TPosition NextLineStart(TPosition from, TPosition upTo);
     // The last line start in [lowest, before), or -1.
     TPosition PreviousLineStart(TPosition before, TPosition lowest);
+    // The same two in UTF-16: starts at even positions, after CR and LF units.
+    TPosition NextUnitLineStart(TPosition from, TPosition upTo);
+    TPosition PreviousUnitLineStart(TPosition before, TPosition lowest);
+    // The UTF-16 unit at pos (pos even), -1 where the bytes end.
+    int UnitAt(TPosition pos);
+    bool IsUnitLineStart(TPosition pos)
+    {
+        return IsLineStartAt(pos, [this](TPosition at) { return UnitAt(at); }, 2);
+    }
+    // The ASCII a line's first units stand for, up to its end of line: a unit above 0x7F becomes
+    // a byte no stamp holds, so the stamp reader sees what it sees in a byte file.
+    std::size_t UnitsAsAscii(TPosition start, char (&ascii)[kMaxStampBytes]);
     // The first line starting in [from, limit) and no further than `bound` bytes after from (-1:
     // no bound) that carries a stamp.
     std::optional<TLineStamp> FirstStampAfter(TPosition from, TPosition limit, TPosition bound);
@@ -177,6 +192,8 @@ private:
 
     CFileWindow window_;
     const time_t lastChange_;
+    const bool utf16_;
+    const bool bigEndian_;
     TStampTime target_;
     int endYear_ = 0;
     int endMonth_ = 12;
@@ -186,13 +203,103 @@ private:
     TPosition emptyTo_ = 0;
 };
 
-CTimeSearch::CTimeSearch(IByteSource& source, TPosition size, time_t lastChange, const std::atomic<bool>* stop)
-    : window_(source, size, stop), lastChange_(lastChange)
+CTimeSearch::CTimeSearch(IByteSource& source, TPosition size, time_t lastChange, const std::atomic<bool>* stop,
+                         ETextEncoding encoding)
+    : window_(source, size, stop, static_cast<TPosition>(kMaxStampBytes) * (IsUtf16(encoding) ? 2 : 1)),
+      lastChange_(lastChange),
+      utf16_(IsUtf16(encoding)),
+      bigEndian_(encoding == ETextEncoding::eUtf16Be)
 {
+}
+
+int CTimeSearch::UnitAt(TPosition pos)
+{
+    const int first = window_.ByteAt(pos);
+    const int second = first < 0 ? -1 : window_.ByteAt(pos + 1);
+    if (second < 0)
+        return -1;
+    return bigEndian_ ? (first << 8) | second : first | (second << 8);
+}
+
+TPosition CTimeSearch::NextUnitLineStart(TPosition from, TPosition upTo)
+{
+    upTo = std::min(upTo, window_.Size());
+    if (from <= 0)
+        return upTo > 0 ? 0 : -1;
+    // The end-of-line unit that ends the line before a start at or after from, and before upTo.
+    const TPosition unitsEnd = upTo - 2;
+    for (TPosition pos = ((from + 1) & ~TPosition{1}) - 2; pos < unitsEnd;) {
+        const char* bytes = nullptr;
+        std::size_t count = window_.At(pos, 2, bytes, upTo + 2 * static_cast<TPosition>(kMaxStampBytes));
+        // Whole units only, the last one the unit that starts before unitsEnd.
+        count = static_cast<std::size_t>(std::min<TPosition>(static_cast<TPosition>(count), unitsEnd - pos + 1)) & ~std::size_t{1};
+        if (count == 0)
+            return -1;
+        const std::size_t eol = FindEndOfLineUnit(reinterpret_cast<const unsigned char*>(bytes), count, bigEndian_);
+        if (eol == count) {
+            pos += static_cast<TPosition>(count);
+            continue;
+        }
+        const TPosition start = pos + static_cast<TPosition>(eol) + 2;
+        if (IsUnitLineStart(start))
+            return start;
+        pos = start;
+    }
+    return -1;
+}
+
+TPosition CTimeSearch::PreviousUnitLineStart(TPosition before, TPosition lowest)
+{
+    before = std::min(before, window_.Size());
+    lowest = std::max<TPosition>(lowest, 0);
+    // The end-of-line units that may stand before an even line start in [lowest, before).
+    const TPosition eolFloor = std::max<TPosition>(((lowest + 1) & ~TPosition{1}) - 2, 0);
+    for (TPosition upTo = (before - 1) & ~TPosition{1}; upTo > eolFloor;) {
+        const char* bytes = nullptr;
+        const std::size_t held = window_.Before(upTo, 2, bytes, eolFloor);
+        if (held == 0)
+            return -1;
+        const TPosition heldFrom = upTo - static_cast<TPosition>(held);
+        const TPosition from = (std::max(eolFloor, heldFrom) + 1) & ~TPosition{1};
+        const auto count = static_cast<std::size_t>(upTo - from);
+        const auto* first = reinterpret_cast<const unsigned char*>(bytes) + (from - heldFrom);
+        const std::size_t eol = count == 0 ? 0 : FindLastEndOfLineUnit(first, count, bigEndian_);
+        if (eol == count) {
+            upTo = from;
+            continue;
+        }
+        const TPosition start = from + static_cast<TPosition>(eol) + 2;
+        if (IsUnitLineStart(start))
+            return start;
+        upTo = start - 2;
+    }
+    return lowest == 0 && before > 0 && !window_.Failed() ? 0 : -1;
+}
+
+std::size_t CTimeSearch::UnitsAsAscii(TPosition start, char (&ascii)[kMaxStampBytes])
+{
+    // The byte-order mark is no part of the first line's text.
+    if (start == 0 && UnitAt(0) == 0xFEFF)
+        start = 2;
+    const char* bytes = nullptr;
+    const std::size_t count = std::min(window_.At(start, 2 * kMaxStampBytes, bytes), 2 * kMaxStampBytes);
+    const auto* units = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t length = 0;
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
+        const unsigned high = bigEndian_ ? units[i] : units[i + 1];
+        const unsigned low = bigEndian_ ? units[i + 1] : units[i];
+        const unsigned unit = (high << 8) | low;
+        if (unit == '\r' || unit == '\n')
+            break;
+        ascii[length++] = unit <= 0x7F ? static_cast<char>(unit) : '\xFF';
+    }
+    return length;
 }
 
 TPosition CTimeSearch::NextLineStart(TPosition from, TPosition upTo)
 {
+    if (utf16_)
+        return NextUnitLineStart(from, upTo);
     upTo = std::min(upTo, window_.Size());
     if (from <= 0)
         return upTo > 0 ? 0 : -1;
@@ -218,6 +325,8 @@ TPosition CTimeSearch::NextLineStart(TPosition from, TPosition upTo)
 
 TPosition CTimeSearch::PreviousLineStart(TPosition before, TPosition lowest)
 {
+    if (utf16_)
+        return PreviousUnitLineStart(before, lowest);
     before = std::min(before, window_.Size());
     lowest = std::max<TPosition>(lowest, 0);
     // The end-of-line bytes that may stand before a line start in [lowest, before).
@@ -246,6 +355,14 @@ TPosition CTimeSearch::PreviousLineStart(TPosition before, TPosition lowest)
 
 std::optional<TLineStamp> CTimeSearch::StampAt(TPosition start)
 {
+    if (utf16_) {
+        char ascii[kMaxStampBytes];
+        const std::size_t length = UnitsAsAscii(start, ascii);
+        TLineStamp line{start, {}};
+        if (length > 0 && ReadTimeStamp(ascii, length, line.stamp))
+            return line;
+        return std::nullopt;
+    }
     const char* bytes = nullptr;
     std::size_t count = std::min(window_.At(start, kMaxStampBytes, bytes), kMaxStampBytes);
     if (count == 0)
@@ -329,18 +446,24 @@ void CTimeSearch::NoStampsIn(TPosition from, TPosition to)
 TPosition CTimeSearch::LineEnd(TPosition start)
 {
     const TPosition upTo = std::min(window_.Size(), start + kProbeBound);
+    const TPosition unit = utf16_ ? 2 : 1;
     for (TPosition pos = start; pos < upTo;) {
         const char* bytes = nullptr;
-        std::size_t count = window_.At(pos, 1, bytes, upTo + 2);
+        std::size_t count = window_.At(pos, static_cast<std::size_t>(unit), bytes, upTo + 2 * unit);
+        count = static_cast<std::size_t>(std::min<TPosition>(static_cast<TPosition>(count), upTo - pos));
+        if (utf16_)
+            count &= ~std::size_t{1};  // a lone byte the file ends with ends no line
         if (count == 0)
             return -1;
-        count = static_cast<std::size_t>(std::min<TPosition>(static_cast<TPosition>(count), upTo - pos));
-        const std::size_t eol = FindEndOfLineByte(reinterpret_cast<const unsigned char*>(bytes), count);
+        const auto* first = reinterpret_cast<const unsigned char*>(bytes);
+        const std::size_t eol = utf16_ ? FindEndOfLineUnit(first, count, bigEndian_) : FindEndOfLineByte(first, count);
         if (eol == count) {
             pos += static_cast<TPosition>(count);
             continue;
         }
         const TPosition at = pos + static_cast<TPosition>(eol);
+        if (utf16_)
+            return at + EndOfLineLengthAt(at, [this](TPosition p) { return UnitAt(p); }, 2);
         return at + EndOfLineLengthAt(at, [this](TPosition p) { return window_.ByteAt(p); });
     }
     return upTo == window_.Size() ? upTo : -1;
@@ -498,7 +621,7 @@ TGoToTimeResult FindTime(const TGoToTime& request)
         result.end = TEnd::Of(EEndReason::eFileChanged);
         return result;
     }
-    return FindTimeInFile(*opened.source, size, request.query, request.reference, &request.stop);
+    return FindTimeInFile(*opened.source, size, request.query, request.reference, &request.stop, request.encoding);
 }
 
 void GoToTimeTask(std::shared_ptr<TGoToTime> request)
@@ -516,23 +639,25 @@ void GoToTimeTask(std::shared_ptr<TGoToTime> request)
 }  // namespace
 
 TGoToTimeResult FindTimeInFile(IByteSource& source, TPosition size, const TTimeQuery& query, TPosition reference,
-                               const std::atomic<bool>* stop)
+                               const std::atomic<bool>* stop, ETextEncoding encoding)
 {
     const time_t changed = source.LastChange();
     const time_t lastChange = changed != 0 ? changed : ::time(nullptr);
-    CTimeSearch search(source, std::max<TPosition>(size, 0), lastChange, stop);
+    CTimeSearch search(source, std::max<TPosition>(size, 0), lastChange, stop, encoding);
     TGoToTimeResult result = search.Run(query, reference);
     if (result.outcome == EGoToTime::eUnreadable)
         result.end = search.WhyUnreadable();
     return result;
 }
 
-CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference, IGoToTime& client)
+CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference,
+                         ETextEncoding encoding, IGoToTime& client)
 {
     auto request = std::make_shared<TGoToTime>();
     request->path = path;
     request->query = query;
     request->reference = reference;
+    request->encoding = encoding;
     request->client = &client;
     if (!StartTask<TGoToTime, &GoToTimeTask>(request, L"File::GoToTime")) {
         TGoToTimeResult result;

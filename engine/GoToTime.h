@@ -6,7 +6,8 @@
 // backwards, so a stretch without stamps costs a reading of it but never a wrong answer; the
 // unstamped tail after the last stamp is read back once. Lines are split by the line rule of
 // every reader (EndOfLineScan.h). A file with no stamp within kProbeBound of either end counts
-// as one without stamps.
+// as one without stamps. In UTF-16 lines start at unit boundaries after CR and LF units, and a
+// stamp is read from the units as the ASCII it stands for (the byte-order mark passed over).
 //
 // Stamps without year (syslog) lie on one time line that ends at the file's last modification:
 // the last stamp takes the year of that change (the year before when its month comes later in
@@ -26,6 +27,7 @@
 // is reset nothing comes.
 
 #include "LineFile.h"
+#include "LineText.h"
 #include "TaskEnd.h"
 #include "TaskHandle.h"
 #include "TimeQuery.h"
@@ -77,6 +79,7 @@ struct TGoToTime {
     // of the last stamped line starting at or before it gives the date or the start of the step;
     // without one, the file's first stamp does.
     TPosition reference = 0;
+    ETextEncoding encoding = ETextEncoding::eBytes;  // the decoding the file is read with
     IGoToTime* client = nullptr;  // not owned
 
     void Cancel() { stop = true; }
@@ -97,12 +100,13 @@ protected:
 // OnGoToTimeEnd comes at once, inside the call, with eUnreadable and eNoThread, and the handle is
 // empty.
 [[nodiscard]] CGoToTimeHandle GoToTime(const std::wstring& path, const TTimeQuery& query, TPosition reference,
-                                       IGoToTime& client);
+                                       ETextEncoding encoding, IGoToTime& client);
 
 // The search itself, on the caller's thread: the bytes [0, size) of the source, whose last
-// change dates the stamps without year. stop, when given, is looked at between reads; a
-// stopped search answers eUnreadable.
+// change dates the stamps without year, read with the given decoding. stop, when given, is looked
+// at between reads; a stopped search answers eUnreadable.
 TGoToTimeResult FindTimeInFile(IByteSource& source, TPosition size, const TTimeQuery& query, TPosition reference,
-                               const std::atomic<bool>* stop = nullptr);
+                               const std::atomic<bool>* stop = nullptr,
+                               ETextEncoding encoding = ETextEncoding::eBytes);
 
 }  // namespace File

@@ -11,13 +11,13 @@ CViewGoToTime::~CViewGoToTime()
 }
 
 bool CViewGoToTime::Start(const std::wstring& path, const std::wstring& text, File::TPosition screenTop,
-                          std::wstring& why)
+                          File::ETextEncoding encoding, std::wstring& why)
 {
     Stop();
     File::TTimeQuery query;
     if (!File::ParseTimeQuery(text, query, why))
         return false;
-    request_ = File::GoToTime(path, query, screenTop, *this);
+    request_ = File::GoToTime(path, query, screenTop, encoding, *this);
     return true;
 }
 

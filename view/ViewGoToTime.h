@@ -39,9 +39,11 @@ public:
     CViewGoToTime& operator=(const CViewGoToTime&) = delete;
 
     // Stops a running task, then starts one for the text on path; screenTop is the start of the
-    // line at the screen's top (a time of day takes its date from there, a step starts there).
+    // line at the screen's top (a time of day takes its date from there, a step starts there);
+    // encoding is the decoding the file is shown with, whose units hold the stamps.
     // False, with nothing started and `why` the sentence for the user, when the text is not a time.
-    bool Start(const std::wstring& path, const std::wstring& text, File::TPosition screenTop, std::wstring& why);
+    bool Start(const std::wstring& path, const std::wstring& text, File::TPosition screenTop,
+               File::ETextEncoding encoding, std::wstring& why);
     void Stop();
     bool Running() const { return bool(request_); }
 

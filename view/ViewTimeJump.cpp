@@ -14,7 +14,7 @@ bool CViewTimeJump::Start(const std::wstring& text, std::wstring& why)
 {
     CFrameworkLockGuard lock;
     const File::TPosition top = m_Document.Lines().IsEmpty() ? 0 : m_Document.Lines().FirstLineStart();
-    if (!m_Task.Start(m_Document.FileName(), text, top, why))
+    if (!m_Task.Start(m_Document.FileName(), text, top, m_Document.Encoding(), why))
         return false;
     m_eDirection = EDirection::eEither;
     if (m_Task.Running())
@@ -53,7 +53,7 @@ bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
         return false;
     std::wstring why;
     m_Document.OpenFile(*neighbour);
-    if (!m_Task.Start(*neighbour, outcome.target, 0, why))
+    if (!m_Task.Start(*neighbour, outcome.target, 0, m_Document.Encoding(), why))
         return false;
     m_eDirection = earlier ? EDirection::eEarlier : EDirection::eLater;
     m_Screen.ShowMessage(CViewGoToTime::RunningMessage(outcome.target));

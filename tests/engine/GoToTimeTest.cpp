@@ -124,7 +124,8 @@ protected:
         EXPECT_TRUE(opened.source);
         if (!opened.source)
             return {};
-        return File::FindTimeInFile(*opened.source, static_cast<TPosition>(bytes.size()), query, reference);
+        return File::FindTimeInFile(*opened.source, static_cast<TPosition>(bytes.size()), query, reference, nullptr,
+                                    encoding_);
     }
 
     // Checks the answer for a time against the plain reading: found where the contract allows,
@@ -160,6 +161,7 @@ protected:
     }
 
     TempDir dir_;
+    File::ETextEncoding encoding_ = File::ETextEncoding::eBytes;  // the decoding Find reads with
 };
 
 // Stamped lines every `step` ms from `from`, each followed by 0 to 4 continuation lines (a few
@@ -578,7 +580,7 @@ public:
     void Start(const std::filesystem::path& path, const File::TTimeQuery& query)
     {
         CFrameworkLockGuard lock;
-        handle = File::GoToTime(Wide(path), query, 0, *this);
+        handle = File::GoToTime(Wide(path), query, 0, File::ETextEncoding::eBytes, *this);
     }
 
     File::CGoToTimeHandle handle;
@@ -623,7 +625,7 @@ TEST_F(GoToTime, NothingAfterAStop)
     CGoToTimeClient client;
     for (int i = 0; i < 20; ++i) {
         CFrameworkLockGuard lock;
-        client.handle = File::GoToTime(Wide(path), Absolute(kBase + 1000 * i), 0, client);
+        client.handle = File::GoToTime(Wide(path), Absolute(kBase + 1000 * i), 0, File::ETextEncoding::eBytes, client);
         client.handle.Reset();
         EXPECT_FALSE(client.handle);
     }
@@ -721,6 +723,91 @@ TEST_F(GoToTime, FilesOfRandomShapesAgreeWithTheLineFile)
                     << "line at " << result.lineStart;
             }
         }
+    }
+}
+
+// The text in UTF-16 of the byte order, with its mark: two bytes a unit, the text's unit i at
+// byte 2 + 2i.
+std::string Utf16(const std::u16string& text, bool bigEndian)
+{
+    std::string bytes;
+    for (const char16_t unit : u"\uFEFF" + text) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+std::u16string Widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+TPosition Utf16Position(std::size_t unit) { return 2 + 2 * static_cast<TPosition>(unit); }
+
+// In UTF-16 the stamps are read from the units, and lines start after CR and LF units only: the
+// first line's stamp stands after the mark, a unit with a CR or LF byte ends no line, and a unit
+// whose low byte is a digit is no digit.
+TEST_F(GoToTime, Utf16StampsAreReadFromTheUnits)
+{
+    const std::vector<std::u16string> lines = {
+        Widened(Stamp(kBase + 1000)) + u" start \u00E9\n",
+        u"\tcontinuation \u010A\u0A0D\u0D00\u0A00\r\n",
+        Widened(Stamp(kBase + 2000)) + u" second\r\n",
+        u"\u0132" + Widened(Stamp(kBase + 2600).substr(1)) + u" no stamp: its first unit is not a 2\n",
+        Widened(Stamp(kBase + 3000)) + u" third\r\r\n",
+        Widened(Stamp(kBase + 4000)) + u" last",
+    };
+    std::u16string text;
+    std::vector<std::size_t> starts;
+    for (const std::u16string& line : lines) {
+        starts.push_back(text.size());
+        text += line;
+    }
+    starts.push_back(text.size());
+    struct TCase {
+        int64_t target;
+        EGoToTime outcome;
+        std::size_t line;
+    };
+    const TCase cases[] = {
+        {kBase, EGoToTime::eStartsAfter, 0},        // before the first stamp: the first line
+        {kBase + 1000, EGoToTime::eFound, 0},       // the first line's stamp, after the mark
+        {kBase + 1500, EGoToTime::eFound, 2},       // past a line of units with CR and LF bytes
+        {kBase + 2500, EGoToTime::eFound, 4},       // past a line without a stamp
+        {kBase + 3000, EGoToTime::eFound, 4},
+        {kBase + 3500, EGoToTime::eFound, 5},       // the last line, without an end of line
+        {kBase + 5000, EGoToTime::eEndsBefore, 5},  // after the last stamp: the last line
+    };
+    for (const bool bigEndian : {false, true}) {
+        encoding_ = bigEndian ? File::ETextEncoding::eUtf16Be : File::ETextEncoding::eUtf16Le;
+        const std::string bytes = Utf16(text, bigEndian);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(bigEndian ? "BE" : "LE") + " target " + Stamp(c.target));
+            const TGoToTimeResult result = Find(bytes, Absolute(c.target));
+            EXPECT_EQ(result.outcome, c.outcome);
+            EXPECT_EQ(result.lineStart, c.line == 0 ? 0 : Utf16Position(starts[c.line]));
+            EXPECT_EQ(result.lineEnd, Utf16Position(starts[c.line + 1]));
+        }
+    }
+}
+
+// Bisection in UTF-16: a trace of continuations and long dumps finds the same lines as in bytes,
+// at their UTF-16 positions, with a few small reads.
+TEST_F(GoToTime, Utf16TraceAgreesWithItsBytes)
+{
+    const std::string ascii = TraceWithContinuations(1 << 20, kBase, 7, 3);
+    std::vector<TStampedLine> lines = StampedLines(ascii);
+    for (TStampedLine& line : lines)
+        line.start = line.start == 0 ? 0 : Utf16Position(static_cast<std::size_t>(line.start));
+    const int64_t last = lines.back().millis;
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "BE" : "LE");
+        encoding_ = bigEndian ? File::ETextEncoding::eUtf16Be : File::ETextEncoding::eUtf16Le;
+        const std::string bytes = Utf16(Widened(ascii), bigEndian);
+        for (int64_t target : {kBase - 1, kBase, kBase + 7 * 1000 + 3, (kBase + last) / 2, last - 1, last, last + 1})
+            Check(bytes, lines, target, 512 * 1024);
+        const TGoToTimeResult result = Find(bytes, Absolute(lines[500].millis));
+        EXPECT_EQ(result.outcome, EGoToTime::eFound);
+        EXPECT_EQ(result.lineStart, lines[500].start);
     }
 }
 

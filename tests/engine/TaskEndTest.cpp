@@ -129,7 +129,7 @@ public:
         std::wstring why;
         ASSERT_TRUE(File::ParseTimeQuery(L"2024-03-03 10:00", query, why));
         CFrameworkLockGuard lock;
-        handle = File::GoToTime(path, query, 0, *this);
+        handle = File::GoToTime(path, query, 0, File::ETextEncoding::eBytes, *this);
     }
     bool WaitForEnd() { return TestSupport::WaitFor(mutex_, cv_, [&] { return ends > 0; }); }
 

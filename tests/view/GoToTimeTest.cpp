@@ -113,12 +113,12 @@ TEST(ViewGoToTime, StartsFromTheScreensTopAndIsHeardOnce)
     std::wstring why;
     {
         CFrameworkLockGuard lock;
-        EXPECT_FALSE(goToTime.Start(TestSupport::Wide(path), L"10:61", 0, why));
+        EXPECT_FALSE(goToTime.Start(TestSupport::Wide(path), L"10:61", 0, File::ETextEncoding::eBytes, why));
         EXPECT_FALSE(why.empty());
         EXPECT_FALSE(goToTime.Running());
         // Stopped by the next start: only the last one is heard.
-        ASSERT_TRUE(goToTime.Start(TestSupport::Wide(path), L"10:05", 0, why));
-        ASSERT_TRUE(goToTime.Start(TestSupport::Wide(path), L"+2m", bytes.find("10:40:00"), why));
+        ASSERT_TRUE(goToTime.Start(TestSupport::Wide(path), L"10:05", 0, File::ETextEncoding::eBytes, why));
+        ASSERT_TRUE(goToTime.Start(TestSupport::Wide(path), L"+2m", bytes.find("10:40:00"), File::ETextEncoding::eBytes, why));
         EXPECT_TRUE(goToTime.Running());
     }
     ASSERT_TRUE(client.WaitFor(1));

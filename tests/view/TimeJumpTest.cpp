@@ -76,6 +76,33 @@ TEST_F(TimeJump, TheLineFoundIsSelectedWholeWithFollowingOff)
     EXPECT_EQ(bar.Text(), L"Went to 2026-12-12 00:33:20.000");
 }
 
+// A file with a UTF-16 mark is searched in the units the view reads it with.
+TEST_F(TimeJump, AUtf16FileIsSearchedInItsUnits)
+{
+    std::string ascii;
+    char line[64];
+    for (int i = 0; i < 600; ++i) {
+        std::snprintf(line, sizeof line, "2026-12-12 00:%02d:%02d.000 line %d\n", i / 60, i % 60, i);
+        ascii += line;
+    }
+    std::string bytes = "\xFF\xFE";  // the mark of little-endian UTF-16
+    for (const char c : ascii)
+        bytes += std::string{c, '\0'};
+    const auto path = dir / "jump16.trc";
+    TestSupport::WriteFile(path, bytes);
+    view->Document().SetEncoding(File::ETextEncoding::eUtf8);  // the automatic one, which a mark turns
+    view->Document().OpenFile(Wide(path));
+    ASSERT_EQ(view->Document().Encoding(), File::ETextEncoding::eUtf16Le);
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(Jump(L"2026-12-12 00:05:00"));
+    ASSERT_TRUE(window.WaitUntil([&] {
+        CFrameworkLockGuard lock;
+        return !view->TimeJump().Running();
+    }));
+    EXPECT_EQ(bar.Text(), L"Went to 2026-12-12 00:05:00.000");
+    ASSERT_TRUE(window.WaitUntil([&] { return File::VisibleText(SelectedLine()) == L"2026-12-12 00:05:00.000 line 300"; }));
+}
+
 TEST_F(TimeJump, ATimeBeforeTheFileGoesOnInTheEarlierFileOfTheSeries)
 {
     MakeStampFile("server[1].7.trc", 0, 1000, "seven");
