@@ -214,15 +214,19 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
     return !full_;
 }
 
+std::size_t CLineDecoder::JoinPending(const unsigned char* p, std::size_t n, unsigned char (&joined)[8]) const
+{
+    std::memcpy(joined, pending_, pendingCount_);
+    const std::size_t added = std::min<std::size_t>(n, 4);
+    std::memcpy(joined + pendingCount_, p, added);
+    return pendingCount_ + added;
+}
+
 std::size_t CLineDecoder::ResolvePending(const unsigned char* p, std::size_t n)
 {
-    // The open bytes and enough of the new ones to finish any sequence they start.
     unsigned char joined[8];
     const std::size_t open = pendingCount_;
-    std::memcpy(joined, pending_, open);
-    const std::size_t added = std::min<std::size_t>(n, 4);
-    std::memcpy(joined + open, p, added);
-    const std::size_t count = open + added;
+    const std::size_t count = JoinPending(p, n, joined);
     std::size_t i = 0;
     while (i < open) {
         char32_t code = 0;
@@ -248,13 +252,9 @@ std::size_t CLineDecoder::ResolvePending(const unsigned char* p, std::size_t n)
 bool CLineDecoder::AppendUtf16(const unsigned char* p, std::size_t n)
 {
     if (pendingCount_ > 0) {
-        // The open bytes and enough new ones to finish the unit or pair they start.
         unsigned char joined[8];
         const std::size_t open = pendingCount_;
-        std::memcpy(joined, pending_, open);
-        const std::size_t added = std::min<std::size_t>(n, 4);
-        std::memcpy(joined + open, p, added);
-        const std::size_t count = open + added;
+        const std::size_t count = JoinPending(p, n, joined);
         const std::size_t stop = DecodeUtf16Units(joined, count, open);
         if (full_) {
             pendingCount_ = 0;

@@ -42,6 +42,9 @@ private:
     // Decodes the open sequence with the first bytes of the next piece; returns how many of them
     // it took.
     std::size_t ResolvePending(const unsigned char* p, std::size_t n);
+    // The open bytes followed by up to four of the new ones, enough to finish any character they
+    // start, in joined; returns how many bytes joined holds.
+    std::size_t JoinPending(const unsigned char* p, std::size_t n, unsigned char (&joined)[8]) const;
     // Appends one character of slots slots, or marks the head full when they do not fit.
     bool PushCharacter(wchar_t character, std::size_t slots);
 
