@@ -1,5 +1,7 @@
 #include "EndOfLineScan.h"
 
+#include "TextKernel.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -8,21 +10,7 @@ namespace File {
 
 std::size_t FindEndOfLineByte(const unsigned char* p, std::size_t n)
 {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (mask)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == '\r' || p[i] == '\n')
-            return i;
-    return n;
+    return TextKernel::FindEndOfLine(p, n);
 }
 
 std::size_t FindLastEndOfLineByte(const unsigned char* p, std::size_t n)

@@ -1,13 +1,10 @@
 #include "LineDecoder.h"
 
+#include "TextKernel.h"
 #include "Utf8Sequence.h"
 
 #include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace File {
 
@@ -46,45 +43,6 @@ inline int FastUtf8Sequence(const unsigned char* p, std::size_t available, char3
     return ReadUtf8Sequence(p, available, code);
 }
 
-#if defined(__SSE2__)
-static_assert(sizeof(wchar_t) == 4, "text is decoded into 32-bit slots");
-
-// Widens the 16 bytes of v to 16 slots at out. Bytes from 0x80 up must have been replaced.
-inline void StoreWidened(wchar_t* out, __m128i v)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_unpacklo_epi8(v, zero);
-    const __m128i high = _mm_unpackhi_epi8(v, zero);
-    auto* o = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(low, zero));
-    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(low, zero));
-    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(high, zero));
-    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
-}
-
-inline __m128i Load16(const unsigned char* p)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// The mask of the bytes from 0x80 up among the 16.
-inline unsigned HighBytes(__m128i v)
-{
-    return static_cast<unsigned>(_mm_movemask_epi8(v));
-}
-
-// The 16 bytes as 16 slots: printable ASCII (and TAB when kept) as itself, every other byte a
-// middle dot, also those from 0x80 up.
-inline void StoreAsciiSlots(__m128i v, wchar_t* out, bool tabKept)
-{
-    // Signed compares: bytes from 0x80 up are negative and fail the first test.
-    __m128i kept = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-    if (tabKept)
-        kept = _mm_or_si128(kept, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    const __m128i dot = _mm_set1_epi8(static_cast<char>(kMiddleDot));
-    StoreWidened(out, _mm_or_si128(_mm_and_si128(kept, v), _mm_andnot_si128(kept, dot)));
-}
-#endif
 
 }  // namespace
 
@@ -95,28 +53,32 @@ CLineDecoder::CLineDecoder(ETextEncoding encoding, std::wstring& text, std::size
 
 bool CLineDecoder::Append(const unsigned char* p, std::size_t n)
 {
+    bool going = false;
     if (full_)
-        return false;
-    if (encoding_ == ETextEncoding::eUtf8)
-        return AppendUtf8(p, n);
-    if (IsUtf16(encoding_))
-        return AppendUtf16(p, n);
-    return AppendBytes(p, n);
+        going = false;
+    else if (encoding_ == ETextEncoding::eUtf8)
+        going = AppendUtf8(p, n);
+    else if (IsUtf16(encoding_))
+        going = AppendUtf16(p, n);
+    else
+        going = AppendBytes(p, n);
+    text_.resize(used_);  // never longer: the old slots past the decoded ones go
+    return going;
+}
+
+wchar_t* CLineDecoder::SlotsFor(std::size_t slots)
+{
+    // Only slots that no old text covers are filled before they are written.
+    if (text_.size() < used_ + slots)
+        text_.resize(used_ + slots);
+    return text_.data() + used_;
 }
 
 bool CLineDecoder::AppendBytes(const unsigned char* p, std::size_t n)
 {
-    const std::size_t old = text_.size();
-    const std::size_t take = std::min(n, maxSlots_ - old);
-    text_.resize(old + take);
-    wchar_t* out = text_.data() + old;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= take; i += 16)
-        StoreAsciiSlots(Load16(p + i), out + i, false);
-#endif
-    for (; i < take; ++i)
-        out[i] = IsPrintableAscii(p[i]) ? static_cast<wchar_t>(p[i]) : kMiddleDot;
+    const std::size_t take = std::min(n, maxSlots_ - used_);
+    TextKernel::AsciiSlots(p, take, SlotsFor(take), TextKernel::ERule::eEveryByte);
+    used_ += take;
     full_ = take < n;
     return !full_;
 }
@@ -130,37 +92,14 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
         p += taken;
         n -= taken;
     }
-    const std::size_t old = text_.size();
     // Slots are bytes: the text grows by at most the bytes given, and by no more than the head's
     // room. Bytes past the room are still looked at to judge a sequence that starts before it.
-    const std::size_t limit = std::min(n, maxSlots_ - old);
-    text_.resize(old + limit);
-    wchar_t* out = text_.data() + old;
+    const std::size_t limit = std::min(n, maxSlots_ - used_);
+    wchar_t* out = SlotsFor(limit);
     std::size_t i = 0;
     while (i < limit) {
-#if defined(__SSE2__)
-        // Runs of ASCII, the bulk of any log, 16 bytes at a time; a byte from 0x80 up ends the run.
-        while (i + 16 <= limit) {
-            const __m128i v = Load16(p + i);
-            StoreAsciiSlots(v, out + i, true);
-            const unsigned high = HighBytes(v);
-            if (high != 0) {
-                i += static_cast<std::size_t>(__builtin_ctz(high));
-                break;
-            }
-            i += 16;
-        }
-        if (i + 16 > limit && i < limit && limit >= 16) {
-            // The run's last bytes in one step that overlaps the bytes before them, when all 16
-            // are ASCII: those decoded already come out the same again.
-            const __m128i v = Load16(p + limit - 16);
-            if (HighBytes(v) == 0) {
-                StoreAsciiSlots(v, out + limit - 16, true);
-                i = limit;
-                break;
-            }
-        }
-#endif
+        // Runs of ASCII, the bulk of any log, many bytes at a time; a byte from 0x80 up ends the run.
+        i += TextKernel::AsciiSlots(p + i, limit - i, out + i, TextKernel::ERule::eAsciiRun);
         // Other scripts sequence by sequence, through the blanks and signs between their words,
         // until a few ASCII bytes in a row may begin a run again.
         for (int asciiInRow = 0; i < limit && asciiInRow < 4;) {
@@ -205,7 +144,7 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
         if (full_ || pendingCount_ > 0)
             break;
     }
-    text_.resize(old + i);
+    used_ += i;
     // Bytes beyond the room: the next character cannot fit, whatever it is.
     if (pendingCount_ == 0 && i == limit && limit < n)
         full_ = true;
@@ -290,11 +229,8 @@ std::size_t CLineDecoder::DecodeUtf16Units(const unsigned char* p, std::size_t n
         if (hideMark_) {
             hideMark_ = false;
             if (unit == 0xFEFF) {
-                if (maxSlots_ - text_.size() < 2) {
-                    full_ = true;
+                if (!PushCharacter(kFollowingByte, 2))
                     return i;
-                }
-                text_.append(2, kFollowingByte);
                 i += 2;
                 continue;
             }
@@ -323,16 +259,26 @@ std::size_t CLineDecoder::DecodeUtf16Units(const unsigned char* p, std::size_t n
 
 bool CLineDecoder::PushCharacter(wchar_t character, std::size_t slots)
 {
-    if (slots > maxSlots_ - text_.size()) {
+    if (slots > maxSlots_ - used_) {
         full_ = true;
         return false;
     }
-    text_.push_back(character);
-    text_.append(slots - 1, kFollowingByte);
+    wchar_t* out = SlotsFor(slots);
+    out[0] = character;
+    for (std::size_t k = 1; k < slots; ++k)
+        out[k] = kFollowingByte;
+    used_ += slots;
     return true;
 }
 
 bool CLineDecoder::Finish()
+{
+    FinishOpenBytes();
+    text_.resize(used_);
+    return !full_;
+}
+
+void CLineDecoder::FinishOpenBytes()
 {
     if (IsUtf16(encoding_)) {
         // A high surrogate the line ends after is unpaired; a lone byte is all the file had left.
@@ -342,13 +288,12 @@ bool CLineDecoder::Finish()
             i += slots;
         }
         pendingCount_ = 0;
-        return !full_;
+        return;
     }
     // The lead of a cut sequence and the continuation bytes after it are invalid bytes each.
     for (std::size_t i = 0; i < pendingCount_ && !full_; ++i)
         PushCharacter(kMiddleDot, 1);
     pendingCount_ = 0;
-    return !full_;
 }
 
 }  // namespace File

@@ -6,6 +6,9 @@
 // line is done. In UTF-16 the pieces start at a unit boundary of the line (a line starts at
 // one), and the first unit of a line that starts the file is its byte-order mark when
 // HideByteOrderMark was called. It writes only into the text it was given, and holds at most maxSlots slots of it.
+// The text is replaced, not appended to: its old slots are written over rather than cleared first
+// (a reader that keeps one buffer for line after line fills no slot twice), and after each Append
+// and Finish it holds exactly the slots decoded so far.
 
 #include "LineText.h"
 
@@ -16,7 +19,7 @@ namespace File {
 
 class CLineDecoder {
 public:
-    // Appends to text (which may already hold the line's earlier slots), up to maxSlots slots.
+    // Decodes into text from its first slot on, up to maxSlots slots.
     CLineDecoder(ETextEncoding encoding, std::wstring& text, std::size_t maxSlots);
 
     // Decodes the line's next n bytes. False once the head is full: a character that would take
@@ -47,10 +50,15 @@ private:
     std::size_t JoinPending(const unsigned char* p, std::size_t n, unsigned char (&joined)[8]) const;
     // Appends one character of slots slots, or marks the head full when they do not fit.
     bool PushCharacter(wchar_t character, std::size_t slots);
+    // Where the next slots slots go: the text is made at least that long.
+    wchar_t* SlotsFor(std::size_t slots);
+    // The bytes a line's last piece left open, as invalid bytes.
+    void FinishOpenBytes();
 
     ETextEncoding encoding_;
     std::wstring& text_;
     std::size_t maxSlots_;
+    std::size_t used_ = 0;  // slots of text_ decoded; those after them are old text
     bool full_ = false;
     bool hideMark_ = false;  // the next unit, when it is the mark, is no text
     // The bytes at the end of the last piece that start a sequence not yet complete; their slots

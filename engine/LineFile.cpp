@@ -160,6 +160,12 @@ int CLineFile::UnitAt(TPosition pos)
 int CLineFile::EndOfLineLength(TPosition pos)
 {
     // The bytes after a CR decide, also when they lie in the next window.
+    const TPosition offset = pos - windowStart_;
+    if (!IsUtf16(encoding_) && offset >= 0 && offset + 3 <= static_cast<TPosition>(windowLength_)) {
+        // All three bytes are in the window: the common case, without a window check per byte.
+        const auto* p = reinterpret_cast<const unsigned char*>(window_.data()) + offset;
+        return EndOfLineLengthAt(0, [p](TPosition at) { return int(p[at]); });
+    }
     if (IsUtf16(encoding_))
         return EndOfLineLengthAt(pos, [this](TPosition at) { return UnitAt(at); }, 2);
     return EndOfLineLengthAt(pos, [this](TPosition at) { return ByteAt(at); });
@@ -276,7 +282,8 @@ TPosition CLineFile::ScanUnitLine(TPosition pos, std::wstring* text, std::size_t
 
 bool CLineFile::ReadLine(std::wstring& text, std::wstring* wholeLine, std::size_t maxChars)
 {
-    text.clear();
+    // The decoder writes over the text's old slots (see CLineDecoder), so a buffer that a
+    // reader keeps for line after line is not cleared first.
     const TPosition start = filePos_;
     const TPosition end = ScanLine(start, &text, maxChars);
     filePos_ = end;
@@ -289,7 +296,6 @@ bool CLineFile::ReadLine(std::wstring& text, std::wstring* wholeLine, std::size_
 
 bool CLineFile::ReadLineHead(std::wstring& text, TPosition end)
 {
-    text.clear();
     const TPosition start = filePos_;
     filePos_ = ScanLine(start, &text, kLineHeadChars, end);
     return filePos_ != start;

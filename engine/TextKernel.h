@@ -1,0 +1,38 @@
+#pragma once
+// The two loops that every line read spends its time in: finding the line's end of line, and
+// turning its ASCII bytes into slots (LineText.h). One implementation per instruction set (SSE2,
+// AVX2), chosen once at run time; each gives exactly the answers of the plain loops in
+// TextKernel.cpp, which the tests compare them with.
+
+#include <cstddef>
+
+namespace File::TextKernel {
+
+// Index of the first CR or LF in [p, p + n), or n.
+std::size_t FindEndOfLine(const unsigned char* p, std::size_t n);
+
+// How ASCII bytes become slots:
+//   eEveryByte    printable ASCII as itself, every other byte (TAB and 0x80 up too) a middle dot;
+//                 all n bytes are done.
+//   eAsciiRun     printable ASCII and TAB as themselves, other bytes below 0x80 a middle dot; the
+//                 run ends at the first byte from 0x80 up, which the caller decodes.
+enum class ERule { eEveryByte, eAsciiRun };
+
+// Writes the slots of p[0, k) to out[0, k) and returns k: n for eEveryByte, for eAsciiRun the
+// index of the first byte from 0x80 up (n when there is none). Slots out[k, n) may be written
+// too, with values of no meaning.
+std::size_t AsciiSlots(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule);
+
+// Each implementation on its own, for the tests (and the AVX2 one takes the SSE2 one's for
+// pieces shorter than its vectors). Avx2 only where the processor has it (HasAvx2).
+std::size_t FindEndOfLineScalar(const unsigned char* p, std::size_t n);
+std::size_t AsciiSlotsScalar(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule);
+#if defined(__SSE2__)
+std::size_t FindEndOfLineSse2(const unsigned char* p, std::size_t n);
+std::size_t AsciiSlotsSse2(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule);
+std::size_t FindEndOfLineAvx2(const unsigned char* p, std::size_t n);
+std::size_t AsciiSlotsAvx2(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule);
+#endif
+bool HasAvx2();
+
+}  // namespace File::TextKernel
