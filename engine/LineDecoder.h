@@ -7,8 +7,8 @@
 // one), and the first unit of a line that starts the file is its byte-order mark when
 // HideByteOrderMark was called. It writes only into the text it was given, and holds at most maxSlots slots of it.
 // The text is replaced, not appended to: its old slots are written over rather than cleared first
-// (a reader that keeps one buffer for line after line fills no slot twice), and after each Append
-// and Finish it holds exactly the slots decoded so far.
+// (a reader that keeps one buffer for line after line fills no slot twice); once Finish is called
+// or an Append returns false, it holds exactly the line's slots.
 
 #include "LineText.h"
 

@@ -19,16 +19,22 @@ constexpr wchar_t Slot(unsigned c, ERule rule)
 struct TKernels {
     std::size_t (*findEndOfLine)(const unsigned char*, std::size_t);
     std::size_t (*asciiSlots)(const unsigned char*, std::size_t, wchar_t*, ERule);
+    std::size_t (*twoByteSlots)(const unsigned char*, std::size_t, wchar_t*);
 };
+
+std::size_t NoTwoByteSlots(const unsigned char*, std::size_t, wchar_t*)
+{
+    return 0;
+}
 
 TKernels ChooseKernels()
 {
 #if defined(__SSE2__)
     if (HasAvx2())
-        return {FindEndOfLineAvx2, AsciiSlotsAvx2};
-    return {FindEndOfLineSse2, AsciiSlotsSse2};
+        return {FindEndOfLineAvx2, AsciiSlotsAvx2, TwoByteSlotsAvx2};
+    return {FindEndOfLineSse2, AsciiSlotsSse2, NoTwoByteSlots};
 #else
-    return {FindEndOfLineScalar, AsciiSlotsScalar};
+    return {FindEndOfLineScalar, AsciiSlotsScalar, NoTwoByteSlots};
 #endif
 }
 
@@ -58,6 +64,11 @@ std::size_t FindEndOfLine(const unsigned char* p, std::size_t n)
 std::size_t AsciiSlots(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule)
 {
     return Kernels().asciiSlots(p, n, out, rule);
+}
+
+std::size_t TwoByteSlots(const unsigned char* p, std::size_t n, wchar_t* out)
+{
+    return Kernels().twoByteSlots(p, n, out);
 }
 
 std::size_t FindEndOfLineScalar(const unsigned char* p, std::size_t n)

@@ -9,9 +9,12 @@
 #include "PathString.h"
 #include "ShowSlots.h"
 #include "TestFiles.h"
+#include "Utf8Sequence.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,64 @@ TEST(LineDecoder, PiecesOfAnySizeDecodeAsTheWhole)
             EXPECT_EQ(ShowSlots(slots), ShowSlots(c.utf8)) << c.name << ", split at " << split;
         }
     }
+}
+
+// The slots by the rule itself, one sequence at a time: what the decoder's faster paths must give.
+std::wstring ReferenceUtf8Slots(const std::string& bytes)
+{
+    std::wstring slots;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t code = 0;
+        const int length = File::ReadUtf8Sequence(p + i, bytes.size() - i, code);
+        if (length <= 0) {
+            slots.push_back(File::kMiddleDot);
+            ++i;
+            continue;
+        }
+        const bool control = code < 0x20 ? code != '\t' : code == 0x7F;
+        slots.push_back(control ? File::kMiddleDot : static_cast<wchar_t>(code));
+        slots.append(static_cast<std::size_t>(length - 1), File::kFollowingByte);
+        i += static_cast<std::size_t>(length);
+    }
+    return slots;
+}
+
+// Long lines of European text with the odd byte that breaks a two-byte run (a lead of a longer
+// sequence, an overlong lead, a stray continuation byte, a lead cut by the next ASCII byte, a
+// control byte), wherever it falls in a block.
+TEST(LineDecoder, MixedScriptsDecodeByTheSequenceRule)
+{
+    const std::string pieces[] = {"a", " ", "\t", "\x01", "\x7F", "\xC3\xBC", "\xD0\x9E", "\xC2\xA0", "\xDF\xBF",
+                                  "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xC1", "\x80", "\xBF", "\xC3", "\xED\xA0\x80"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        const std::size_t count = 1 + random() % 120;
+        // Mostly letters of two bytes and ASCII, as such text is; the rest now and then.
+        for (std::size_t k = 0; k < count; ++k)
+            bytes += pieces[random() % 8 == 0 ? random() % std::size(pieces) : random() % 8];
+        for (std::size_t piece : {std::size_t{0}, std::size_t{7}, std::size_t{64}})
+            ASSERT_EQ(ShowSlots(DecodeInPieces(ETextEncoding::eUtf8, bytes, piece).slots), ShowSlots(ReferenceUtf8Slots(bytes)))
+                << "round " << round << ", pieces of " << piece;
+    }
+}
+
+// A buffer kept from an earlier line, longer or shorter, ends up holding this line's slots alone,
+// whole or cut by the head.
+TEST(LineDecoder, AKeptBufferHoldsOnlyTheNewLine)
+{
+    const std::wstring oldTexts[] = {L"ab", std::wstring(300, L'x')};
+    for (const TDecodeCase& c : kDecodeCases)
+        for (ETextEncoding encoding : {ETextEncoding::eUtf8, ETextEncoding::eBytes, ETextEncoding::eUtf16Le})
+            for (std::size_t maxSlots : {File::kWholeLineChars, std::size_t{3}})
+                for (const std::wstring& oldText : oldTexts) {
+                    const TDecoded fresh = DecodeInPieces(encoding, c.bytes, 2, maxSlots);
+                    const TDecoded kept = DecodeInPieces(encoding, c.bytes, 2, maxSlots, false, oldText);
+                    EXPECT_EQ(ShowSlots(kept.slots), ShowSlots(fresh.slots))
+                        << c.name << ", " << oldText.size() << " old slots, head of " << maxSlots;
+                    EXPECT_EQ(kept.full, fresh.full) << c.name;
+                }
 }
 
 // The head at every length: the whole slots up to the limit, less a character that the limit

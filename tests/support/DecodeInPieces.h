@@ -15,11 +15,14 @@ struct TDecoded {
     bool full = false;
 };
 
-// pieceSize 0: in one piece. startsFile: the line starts the file (its mark is no text).
+// pieceSize 0: in one piece. startsFile: the line starts the file (its mark is no text). oldText:
+// what the buffer held before, as a reader's buffer kept from an earlier line does.
 inline TDecoded DecodeInPieces(File::ETextEncoding encoding, const std::string& bytes, std::size_t pieceSize = 0,
-                               std::size_t maxSlots = File::kWholeLineChars, bool startsFile = false)
+                               std::size_t maxSlots = File::kWholeLineChars, bool startsFile = false,
+                               const std::wstring& oldText = {})
 {
     TDecoded decoded;
+    decoded.slots = oldText;
     File::CLineDecoder decoder(encoding, decoded.slots, maxSlots);
     if (startsFile)
         decoder.HideByteOrderMark();
