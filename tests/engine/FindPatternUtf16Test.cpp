@@ -8,6 +8,7 @@
 #include "FindPattern.h"
 #include "LineText.h"
 #include "PatternText.h"
+#include "SelfRepeatingLetters.h"
 #include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
@@ -185,20 +186,17 @@ TEST(FindPatternUtf16, AgreesWithTheFoldedSlotText)
 // answers as the reference, at either alignment of the units in the block.
 TEST(FindPatternUtf16, SelfRepeatingTextsWithCaseFormsAreFoundAfterTheScanGivesUp)
 {
-    std::wstring text;
-    for (int i = 0; i < 40; ++i)
-        text += i % 2 ? L"\u00FC" : L"\u0448";
-    text += L"!";
-    std::wstring repeats;
-    for (int i = 0; i < 20000; ++i)
-        repeats += i % 2 ? L"\u00DC" : L"\u0428";
-    const std::wstring planted = repeats.substr(0, 40) + L"!";
+    const TestSupport::TSelfRepeatingLetters repeating = TestSupport::SelfRepeatingLetters();
+    const std::wstring& text = repeating.text;
+    const std::wstring& repeats = repeating.run;
+    const std::size_t kLetters = TestSupport::TSelfRepeatingLetters::kLetters;
+    const std::wstring planted = repeats.substr(0, kLetters) + L"!";
     for (ETextEncoding order : kOrders) {
         SCOPED_TRACE(NameOf(order));
         const auto bytesOf = [&](const std::wstring& units) { return File::PatternBytes(units, order).bytes; };
         for (const std::string& before : {std::string(), std::string(1, '\x01')}) {
             const std::size_t skew = before.size();
-            const std::size_t late = skew + 2 * (repeats.size() - 40);
+            const std::size_t late = skew + 2 * (repeats.size() - kLetters);
             const std::string tail = before + bytesOf(repeats + L"!");
             const std::string head = before + bytesOf(planted + repeats);
             const std::string none = before + bytesOf(repeats);
