@@ -48,7 +48,8 @@ private:
     std::size_t Run(FindKernel::TSearchFunction forward, FindKernel::TSearchFunction backward,
                     const unsigned char* block, std::size_t n, FindKernel::TBudget* budget) const;
     // The rest of a block whose scan gave up (see TBudget): a linear-time search over a folded
-    // copy of the match starts still open, reversed for the backward direction.
+    // copy of the match starts still open, reversed for the backward direction; in UTF-16 over
+    // the folded units of both alignments (FoldedUnitSearch.h).
     std::size_t SearchFolded(const unsigned char* block, std::size_t n, std::size_t resume) const;
 
     // Folds block[0, n) into out the way bytes_ is folded (bytes and UTF-8; UTF-16 folds by the
