@@ -22,8 +22,9 @@ struct TAnchor {
     bool blank = false;
 };
 
-// A character of a UTF-8 text that has several case forms, which no byte table can fold to one:
-// each is two bytes long (the first byte in the high half), like the folded form in the pattern.
+// A character of a UTF-8 or UTF-16 text that has several case forms, which no byte table can fold
+// to one: each is two bytes long (a UTF-8 sequence or a UTF-16 unit in the file's byte order, the
+// byte that comes first in memory in the high half), like the folded form in the pattern.
 struct TCaseForms {
     static constexpr std::size_t kMost = 4;  // as many as any letter that folds has
     std::size_t offset = 0;  // of its first byte within the pattern

@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "CaseFold.h"
+#include "FoldedUnitSearch.h"
 #include "PatternText.h"
 
 #include <algorithm>
@@ -31,9 +32,20 @@ constexpr std::array<uint8_t, 256> MakeFold(bool forward)
     return fold;
 }
 
+constexpr std::array<uint8_t, 256> MakeIdentity()
+{
+    std::array<uint8_t, 256> same{};
+    for (unsigned b = 0; b < 256; ++b)
+        same[b] = static_cast<uint8_t>(b);
+    return same;
+}
+
 constexpr std::array<uint8_t, 256> kForwardFold = MakeFold(true);
 // Also the byte table of UTF-8 in both directions: its other letters fold by the character.
 constexpr std::array<uint8_t, 256> kBackwardFold = MakeFold(false);
+// The byte table of UTF-16: a byte that reads as 'A' may be half of any unit, so no byte folds,
+// and every letter is compared by its case forms.
+constexpr std::array<uint8_t, 256> kUnfolded = MakeIdentity();
 
 // A rough idea of how often a folded byte occurs in trace files: the two rarest bytes of the
 // pattern are the anchors, so that few candidates need a full comparison. Only speed depends
@@ -91,13 +103,16 @@ TKernels ChooseKernels()
 #endif
 }
 
-FindKernel::TAnchor MakeAnchor(const std::basic_string<uint8_t>& bytes, std::size_t offset, bool forward)
+// fold: the table the block bytes go through; a lower-case letter takes in the byte that the table
+// folds to it. blanks: the forward rule of bytes.
+FindKernel::TAnchor MakeAnchor(const std::basic_string<uint8_t>& bytes, std::size_t offset,
+                               const std::array<uint8_t, 256>& fold, bool blanks)
 {
     FindKernel::TAnchor anchor;
     anchor.offset = offset;
     anchor.byte = bytes[offset];
-    anchor.orMask = IsAsciiLower(anchor.byte) ? 0x20 : 0x00;
-    anchor.blank = forward && anchor.byte == ' ';
+    anchor.orMask = IsAsciiLower(anchor.byte) && fold[anchor.byte - 0x20] == anchor.byte ? 0x20 : 0x00;
+    anchor.blank = blanks && anchor.byte == ' ';
     return anchor;
 }
 
@@ -117,11 +132,23 @@ FindKernel::TAnchor MakeCaseFormsAnchor(const FindKernel::TCaseForms& character,
     return anchor;
 }
 
-// How often the block bytes an anchor takes in occur, roughly; lower is rarer. In UTF-8 text a
-// leading byte is shared by a whole script's letters, so the byte after it tells more.
-int AnchorCommonness(const FindKernel::TAnchor& anchor, bool utf8)
+// Whether the pattern's byte at offset is the high byte of a UTF-16 unit (units start at even
+// offsets of a pattern).
+bool IsHighByteOfUnit(std::size_t offset, ETextEncoding encoding)
 {
-    const int base = utf8 && anchor.byte >= 0xC0 ? 40 : Commonness(anchor.byte);
+    return IsUtf16(encoding) && offset % 2 == (encoding == ETextEncoding::eUtf16Le ? 1 : 0);
+}
+
+// How often the block bytes an anchor takes in occur, roughly; lower is rarer. A script's letters
+// share their leading byte in UTF-8 and their high byte in UTF-16 (zero for all of ASCII, the
+// most common of all), so the other byte tells more.
+int AnchorCommonness(const FindKernel::TAnchor& anchor, ETextEncoding encoding)
+{
+    int base = Commonness(anchor.byte);
+    if (encoding == ETextEncoding::eUtf8 && anchor.byte >= 0xC0)
+        base = 40;
+    else if (IsHighByteOfUnit(anchor.offset, encoding))
+        base = anchor.byte == 0 ? 255 : 100;
     return base + (anchor.orMask == 0x20 ? 0 : 8 * __builtin_popcount(anchor.orMask));
 }
 
@@ -131,13 +158,16 @@ void WriteTwoByteUtf8(uint8_t* out, char32_t c)
     out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
 }
 
-// The case forms of the text's characters that have more than one, with their offsets in bytes.
-std::vector<FindKernel::TCaseForms> CaseFormsIn(const std::wstring& text)
+// The case forms of the text's characters that are two bytes long in the encoding and have more
+// than one form, with their offsets in bytes; the forms of a character are as long as it is
+// (CaseFold.h). In UTF-8 that leaves ASCII letters to the byte table; in UTF-16 it takes in
+// every letter that folds, ASCII among them.
+std::vector<FindKernel::TCaseForms> CaseFormsIn(const std::wstring& text, ETextEncoding encoding)
 {
     std::vector<FindKernel::TCaseForms> found;
     std::size_t offset = 0;
     for (wchar_t c : text) {
-        const std::size_t length = Utf8Length(c);
+        const std::size_t length = PatternBytes(std::wstring_view(&c, 1), encoding).bytes.size();
         const std::wstring forms = length == 2 ? CaseFormsOf(c) : std::wstring();
         if (forms.size() > FindKernel::TCaseForms::kMost)
             throw std::logic_error("a letter has more case forms than the search compares");
@@ -146,9 +176,10 @@ std::vector<FindKernel::TCaseForms> CaseFormsIn(const std::wstring& text)
             character.offset = offset;
             character.count = forms.size();
             for (std::size_t k = 0; k < character.count; ++k) {
-                uint8_t pair[2];
-                WriteTwoByteUtf8(pair, static_cast<char32_t>(forms[k]));
-                character.forms[k] = static_cast<uint16_t>(pair[0] << 8 | pair[1]);
+                // The pair as it lies in memory, its first byte in the high half.
+                const std::string pair = PatternBytes(std::wstring_view(&forms[k], 1), encoding).bytes;
+                character.forms[k] =
+                    static_cast<uint16_t>(static_cast<uint8_t>(pair.at(0)) << 8 | static_cast<uint8_t>(pair.at(1)));
             }
             found.push_back(character);
         }
@@ -160,20 +191,17 @@ std::vector<FindKernel::TCaseForms> CaseFormsIn(const std::wstring& text)
 }  // namespace
 
 CFindPattern::CFindPattern(const std::wstring& text, EDirection direction, ETextEncoding encoding)
-    : direction_(direction)
+    : direction_(direction), encoding_(encoding)
 {
     const bool forward = direction == EDirection::eForward;
-    const bool utf8 = encoding == ETextEncoding::eUtf8;
-    // UTF-16 units hold bytes of every value, so its bytes compare as they are but A to Z.
     const bool spacesForward = forward && encoding == ETextEncoding::eBytes;
-    const std::array<uint8_t, 256>& fold = spacesForward ? kForwardFold : kBackwardFold;
+    const std::array<uint8_t, 256>& fold = spacesForward ? kForwardFold
+                                           : IsUtf16(encoding) ? kUnfolded
+                                                               : kBackwardFold;
     std::wstring folded = text;
-    if (utf8)
-        FoldCaseInPlace(folded);
-    else if (IsUtf16(encoding))
-        FoldSlotText(folded, encoding);
-    // Folding keeps every character's length in UTF-8, so the bytes of the folded text lie where
-    // those of the text do.
+    FoldSlotText(folded, encoding);
+    // Folding keeps every character's length in UTF-8 and UTF-16, so the bytes of the folded text
+    // lie where those of the text do.
     const TPatternBytes pattern = PatternBytes(folded, encoding);
     canMatch_ = pattern.matchable;
     bytes_.reserve(pattern.bytes.size());
@@ -181,8 +209,8 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction, EText
     // TAB, say) is found in it in both directions.
     for (char b : pattern.bytes)
         bytes_ += fold[static_cast<uint8_t>(b)];
-    if (utf8 && canMatch_)
-        caseForms_ = CaseFormsIn(text);
+    if (encoding != ETextEncoding::eBytes && canMatch_)
+        caseForms_ = CaseFormsIn(text, encoding);
 
     reversed_.assign(bytes_.rbegin(), bytes_.rend());
     needle_.bytes = bytes_.data();
@@ -195,12 +223,12 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction, EText
     std::vector<FindKernel::TAnchor> anchors;
     anchors.reserve(bytes_.size());
     for (std::size_t i = 0; i < bytes_.size(); ++i)
-        anchors.push_back(MakeAnchor(bytes_, i, spacesForward));
+        anchors.push_back(MakeAnchor(bytes_, i, fold, spacesForward));
     for (const FindKernel::TCaseForms& character : caseForms_) {
         anchors[character.offset] = MakeCaseFormsAnchor(character, character.offset);
         anchors[character.offset + 1] = MakeCaseFormsAnchor(character, character.offset + 1);
     }
-    const auto commonness = [&](std::size_t i) { return AnchorCommonness(anchors[i], utf8); };
+    const auto commonness = [&](std::size_t i) { return AnchorCommonness(anchors[i], encoding); };
     std::size_t rarest = 0;
     for (std::size_t i = 1; i < bytes_.size(); ++i) {
         if (commonness(i) < commonness(rarest))
@@ -255,6 +283,11 @@ std::size_t CFindPattern::SearchFolded(const unsigned char* block, std::size_t n
     if (to < from + length)
         return npos;
     const std::size_t m = to - from;
+    if (IsUtf16(encoding_)) {
+        const std::size_t k = SearchFoldedUnits(block + from, m, bytes_.data(), length,
+                                                encoding_ == ETextEncoding::eUtf16Be, isForward);
+        return k == FindKernel::kNotFound ? npos : from + k;
+    }
     // A buffer of this call's own, so that one pattern may search on several threads at once
     // (a filter screen serves a forward and a backward reader); the scans rarely give up.
     std::basic_string<uint8_t> scratch(m, 0);

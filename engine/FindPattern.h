@@ -5,9 +5,10 @@
 // a space; backward, the other bytes compare as they are. UTF-8: the text's UTF-8 bytes, case
 // folded as FoldCase folds characters (A to Z by the byte, the other letters that fold by the
 // character), every other byte as it is, in both directions. UTF-16: the text's units in the
-// file's byte order, bytes A to Z folded, in both directions; a hit may lie across two units, and
-// the caller keeps only those at a unit boundary. Forward finds the first occurrence
-// in a block, backward the last one.
+// file's byte order, case folded as FoldCase folds characters, by the unit (no byte folds on its
+// own, since a byte that reads as a letter may be half of any unit), in both directions; a hit may
+// lie across two units, and the caller keeps only those at a unit boundary. Forward finds the
+// first occurrence in a block, backward the last one.
 
 #include "FindKernel.h"
 #include "LineText.h"
@@ -47,16 +48,20 @@ private:
     std::size_t Run(FindKernel::TSearchFunction forward, FindKernel::TSearchFunction backward,
                     const unsigned char* block, std::size_t n, FindKernel::TBudget* budget) const;
     // The rest of a block whose scan gave up (see TBudget): a linear-time search over a folded
-    // copy of the match starts still open, reversed for the backward direction.
+    // copy of the match starts still open, reversed for the backward direction; in UTF-16 over
+    // the folded units of both alignments (FoldedUnitSearch.h).
     std::size_t SearchFolded(const unsigned char* block, std::size_t n, std::size_t resume) const;
 
-    // Folds block[0, n) into out the way bytes_ is folded.
+    // Folds block[0, n) into out the way bytes_ is folded (bytes and UTF-8; UTF-16 folds by the
+    // unit, in SearchFoldedUnits).
     void FoldBlock(const unsigned char* block, std::size_t n, uint8_t* out) const;
 
     EDirection direction_;
+    ETextEncoding encoding_;
     std::basic_string<uint8_t> bytes_;  // folded like the block bytes they must equal
     bool canMatch_ = true;              // false: a character the encoding has no bytes for
-    // The text's characters that no byte table folds (UTF-8 only), by offset.
+    // The text's characters that no byte table folds, by offset: in UTF-8 the two-byte letters, in
+    // UTF-16 every letter that folds.
     std::vector<FindKernel::TCaseForms> caseForms_;
     std::basic_string<uint8_t> reversed_;  // bytes_ back to front, for the backward SearchFolded
     FindKernel::TNeedle needle_;        // points into bytes_ and caseForms_

@@ -76,12 +76,12 @@ TPatternBytes PatternBytes(std::wstring_view text, ETextEncoding encoding)
 
 wchar_t FoldSlot(wchar_t c, ETextEncoding encoding)
 {
-    return encoding == ETextEncoding::eUtf8 ? FoldCase(c) : FoldAscii(c);
+    return encoding == ETextEncoding::eBytes ? FoldAscii(c) : FoldCase(c);
 }
 
 void FoldSlotText(std::wstring& slots, ETextEncoding encoding)
 {
-    if (encoding == ETextEncoding::eUtf8) {
+    if (encoding != ETextEncoding::eBytes) {
         FoldCaseInPlace(slots);
         return;
     }

@@ -8,7 +8,8 @@
 //           only.
 //   eUtf8   the characters' UTF-8 bytes; case folds as FoldCase does.
 //   eUtf16Le, eUtf16Be  the characters' UTF-16 units in that byte order (a pair beyond U+FFFF);
-//           case folds A to Z only, since the search folds the file's bytes one by one.
+//           case folds as FoldCase does, as in UTF-8: each fold keeps a unit one unit, so a folded
+//           text keeps its slots.
 
 #include "LineText.h"
 

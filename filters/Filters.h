@@ -5,7 +5,7 @@
 // early exits (no precedence between the types). Texts are lower-cased (A to Z only) once, when a
 // filter is made; a text is matched as it stands, '%' and all. Lines are the slot texts of the
 // set's encoding (LineText.h), and their case folds by its rule (PatternText.h): A to Z only in
-// bytes, the letters of FoldCase in UTF-8; the document tells the set its encoding.
+// bytes, the letters of FoldCase in UTF-8 and UTF-16; the document tells the set its encoding.
 // Every call, read or write, is made with the framework lock held: readers judge lines on
 // workers while the GUI thread changes the set. The set never saves itself.
 

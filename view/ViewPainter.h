@@ -27,7 +27,8 @@ struct TScreenRow {
     std::size_t oneColumnSlots = 0;  // leading slots known to take one column each
 };
 
-// A highlight text (lower-cased A to Z) with the colour of its marks.
+// A highlight text, folded and in slot form as a line's slot text holds it once folded
+// (CViewHighlight::MarkTextsOf), with the colour of its marks.
 struct TScreenHighlight {
     std::wstring_view text;
     TColor color = 0;

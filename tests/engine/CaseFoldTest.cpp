@@ -167,9 +167,20 @@ TEST(PatternText, FoldedSlotsOfEachEncoding)
     EXPECT_EQ(File::FoldedPatternSlots(L"\u65E5\U0001F600", ETextEncoding::eUtf8),
               (std::wstring{L'\u65E5', F, F, L'\U0001F600', F, F, F}));
     EXPECT_EQ(File::FoldedPatternSlots(L"", ETextEncoding::eUtf8), L"");
-    // UTF-16 folds A to Z only, a unit two slots, a pair four.
-    EXPECT_EQ(File::FoldedPatternSlots(L"M\u00DC\U0001F600", ETextEncoding::eUtf16Be),
-              (std::wstring{L'm', F, L'\u00DC', F, L'\U0001F600', F, F, F}));
+    // UTF-16 folds the letters UTF-8 folds, in either byte order: a unit two slots, a pair four.
+    for (ETextEncoding order : {ETextEncoding::eUtf16Le, ETextEncoding::eUtf16Be}) {
+        EXPECT_EQ(File::FoldedPatternSlots(L"M\u00DC\U0001F600", order),
+                  (std::wstring{L'm', F, L'\u00FC', F, L'\U0001F600', F, F, F}));
+        EXPECT_EQ(File::FoldedPatternSlots(L"\u041E\u0428\u03A3\u03C2\u0178", order),
+                  (std::wstring{L'\u043E', F, L'\u0448', F, L'\u03C3', F, L'\u03C3', F, L'\u00FF', F}));
+        // What stands in UTF-8 stands here too.
+        EXPECT_EQ(File::FoldedPatternSlots(L"\u0130\u017F\u65E5", order),
+                  (std::wstring{L'\u0130', F, L'\u017F', F, L'\u65E5', F}));
+        std::wstring line = {L'\u00C4', F, L'\U0001F600', F, F, F, L'\u0416', F};
+        File::FoldSlotText(line, order);
+        EXPECT_EQ(line, (std::wstring{L'\u00E4', F, L'\U0001F600', F, F, F, L'\u0436', F}));
+        EXPECT_EQ(File::FoldSlot(L'\u0394', order), L'\u03B4');
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "FindPattern.h"
 #include "LineText.h"
 #include "PatternText.h"
+#include "SelfRepeatingLetters.h"
 #include "Utf8Slots.h"
 
 #include <gtest/gtest.h>
@@ -118,13 +119,9 @@ TEST(FindPatternUtf8, AgreesWithTheFoldedSlotText)
 // the anchored scan gives up and the block is finished over a folded copy, with the same answer.
 TEST(FindPatternUtf8, SelfRepeatingTextsWithCaseFormsAreFoundAfterTheScanGivesUp)
 {
-    std::wstring text;
-    for (int i = 0; i < 40; ++i)
-        text += i % 2 ? L"\u00FC" : L"\u0448";
-    text += L"!";
-    std::string repeats;
-    for (int i = 0; i < 20000; ++i)
-        repeats += i % 2 ? "\xC3\x9C" : "\xD0\xA8";
+    const TestSupport::TSelfRepeatingLetters letters = TestSupport::SelfRepeatingLetters();
+    const std::wstring& text = letters.text;
+    const std::string repeats = File::PatternBytes(letters.run, ETextEncoding::eUtf8).bytes;
     const std::string planted = repeats.substr(0, 80) + "!";
     EXPECT_EQ(SearchUtf8(text, Way::eForward, repeats + "!"), repeats.size() - 80);
     EXPECT_EQ(SearchUtf8(text, Way::eBackward, repeats + "!"), repeats.size() - 80);

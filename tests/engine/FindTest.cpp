@@ -303,8 +303,8 @@ TEST(Find, Utf8TextsIgnoringCaseOnRealFiles)
     }
 }
 
-// In UTF-16 a text is looked for as its units in the file's byte order, ASCII letters in either
-// case, and only at unit boundaries: the same bytes made of the halves of two units are no hit.
+// In UTF-16 a text is looked for as its units in the file's byte order, its letters in any case,
+// and only at unit boundaries: the same bytes made of the halves of two units are no hit.
 TEST(Find, Utf16TextsAtUnitBoundariesOnly)
 {
     TempDir dir;
@@ -330,7 +330,65 @@ TEST(Find, Utf16TextsAtUnitBoundariesOnly)
         EXPECT_EQ(BackwardIn(file, L"M\u00FCnchen", 0, order).start, hit);
         EXPECT_EQ(ForwardIn(file, L"ab", 0, order).start, hit + 24);
         EXPECT_EQ(BackwardIn(file, L"ab", 0, order).start, hit + 24);
-        EXPECT_FALSE(ForwardIn(file, L"m\u00DCnchen", 0, order).found);  // case beyond ASCII is not folded
+        EXPECT_EQ(ForwardIn(file, L"m\u00DCnchen", 0, order).start, hit);  // case beyond ASCII folds too
+    }
+}
+
+// The text of a UTF-16 file of the byte order: its mark, then filler units with a line end every
+// fifty, with the given texts written at the given unit indexes.
+std::string Utf16Filler(std::size_t units, File::ETextEncoding order,
+                        std::vector<std::pair<std::size_t, std::u16string>> texts = {})
+{
+    std::u16string text(units, u'.');
+    text[0] = 0xFEFF;
+    for (std::size_t i = 49; i < units; i += 50)
+        text[i] = u'\n';
+    for (const auto& [at, part] : texts)
+        text.replace(at, part.size(), part);
+    return TestSupport::Utf16Bytes(text, order);
+}
+
+// In a UTF-16 file of either byte order the letters beyond ASCII fold as in UTF-8: found in any
+// case, across block boundaries in both directions and across the files of a series.
+TEST(Find, Utf16TextsIgnoringCaseOnRealFiles)
+{
+    TempDir dir;
+    const std::size_t units = 3 * kBlock / 2;
+    const std::size_t forwardAt = kBlock / 2 - 1;           // the umlaut starts the second block
+    const std::size_t backwardAt = units - kBlock / 2 - 2;  // the third letter starts the last block
+    for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        SCOPED_TRACE(order == File::ETextEncoding::eUtf16Le ? "LE" : "BE");
+        const auto file = dir / "f.log";
+        WriteFile(file, Utf16Filler(units, order,
+                                    {{77, u"M\u00DCNCHEN"},
+                                     {forwardAt, u"M\u00FCller"},
+                                     {backwardAt, u"\u041E\u0448\u0438\u0431\u043A\u0430"}}));
+        EXPECT_EQ(ForwardIn(file, L"M\u00DCLLER", 0, order).start, 2 * forwardAt);
+        EXPECT_EQ(BackwardIn(file, L"m\u00FCLLER", 0, order).start, 2 * forwardAt);
+        EXPECT_EQ(BackwardIn(file, L"\u041E\u0428\u0418\u0411\u041A\u0410", 0, order).start, 2 * backwardAt);
+        EXPECT_EQ(ForwardIn(file, L"\u041E\u0428\u0418\u0411\u041A\u0410", 0, order).start, 2 * backwardAt);
+        EXPECT_EQ(ForwardIn(file, L"m\u00FCnchen", 0, order).start, 2 * 77);
+        EXPECT_EQ(BackwardIn(file, L"m\u00FCnchen", 0, order).start, 2 * 77);
+        EXPECT_FALSE(ForwardIn(file, L"M\u00DCLLERS", 0, order).found);
+
+        const std::string series = order == File::ETextEncoding::eUtf16Le ? "Le[1]" : "Be[1]";
+        WriteFile(dir / (series + ".14.trc"), Utf16Filler(kBlock / 2 + 500, order, {{100, u"\u00E9t\u00E9"}}));
+        WriteFile(dir / (series + ".15.trc"), Utf16Filler(kBlock / 2 + 900, order));
+        WriteFile(dir / (series + ".16.trc"),
+                  Utf16Filler(kBlock, order, {{kBlock / 2 + 7, u"\u03BF\u03B4\u03BF\u03C2"}}));
+        for (bool forward : {true, false}) {
+            CRecordingClient client;
+            client.encoding = order;
+            if (forward)
+                client.Forward(dir / (series + ".15.trc"), L"\u039F\u0394\u039F\u03A3", 10, true);
+            else
+                client.Backward(dir / (series + ".15.trc"), L"\u00C9T\u00C9", 10, true);
+            ASSERT_TRUE(client.WaitForEnd());
+            EXPECT_TRUE(client.found);
+            EXPECT_EQ(client.foundPath, Wide(dir / (series + (forward ? ".16.trc" : ".14.trc"))));
+            EXPECT_EQ(client.start, forward ? kBlock + 14 : 200);
+            EXPECT_EQ(client.end - client.start, forward ? 8 : 6);
+        }
     }
 }
 

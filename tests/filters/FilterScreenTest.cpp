@@ -200,22 +200,31 @@ TEST_F(FilterScreenTest, ABlockKeepsEveryLineThatAcceptPasses)
     }
 }
 
-// In a UTF-8 file: lines of letters with several case forms, CJK and stray bytes (one dot each
-// in the line's slot text), judged by Accept on the slot text a line holds.
-TEST_F(FilterScreenTest, InAUtf8FileABlockKeepsEveryLineThatAcceptPasses)
+// One piece of a generated line: a character's bytes in the encoding and the slots a line holds
+// for them, or bytes that the line shows as a dot.
+struct TLinePiece {
+    std::string bytes;
+    std::wstring slots;
+};
+
+TLinePiece PieceOf(wchar_t c, File::ETextEncoding encoding)
 {
-    struct TPiece {
-        std::string bytes;
-        std::wstring slots;
-    };
-    std::vector<TPiece> pieces = {{"\x80", L"\u00B7"}, {"\xFF", L"\u00B7"}};
-    for (wchar_t c : std::wstring(L"aAbB \t\u00DC\u00FC\u03A3\u03C3\u03C2\u0428\u0448\u65E5")) {
-        const std::wstring one(1, c);
-        pieces.push_back({File::PatternBytes(one, File::ETextEncoding::eUtf8).bytes, TestSupport::Utf8Slots(one)});
-    }
+    const std::wstring one(1, c);
+    if (encoding == File::ETextEncoding::eUtf8)
+        return {File::PatternBytes(one, encoding).bytes, TestSupport::Utf8Slots(one)};
+    return {File::PatternBytes(one, encoding).bytes, one + std::wstring(c >= 0x10000 ? 3 : 1, File::kFollowingByte)};
+}
+
+// Lines of letters with several case forms, CJK and bytes a line shows as a dot, judged by
+// Accept on the slot text a line holds: the screen of each block keeps every line Accept passes.
+void ExpectEveryAcceptedLineOfBlocksKept(File::ETextEncoding encoding, const std::wstring& characters,
+                                         const std::vector<TLinePiece>& dots, std::mt19937& random)
+{
+    std::vector<TLinePiece> pieces = dots;
+    for (wchar_t c : characters)
+        pieces.push_back(PieceOf(c, encoding));
     const wchar_t* const texts[] = {L"\u00FC", L"\u00DCb", L"\u03A3a", L"\u0448\u0428", L"\u65E5", L"",
-                                    L"b \u03C3", L"absent\u00DC", L"\u00B7"};
-    std::mt19937 random(19);
+                                    L"b \u03C3", L"absent\u00DC", L"\u00B7", L"\u0141", L"\u0161"};
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
         std::vector<DeliveredLine> lines;
@@ -223,11 +232,11 @@ TEST_F(FilterScreenTest, InAUtf8FileABlockKeepsEveryLineThatAcceptPasses)
             DeliveredLine line;
             line.start = static_cast<File::TPosition>(bytes.size());
             for (int n = static_cast<int>(random() % 12); n > 0; --n) {
-                const TPiece& piece = pieces[random() % pieces.size()];
+                const TLinePiece& piece = pieces[random() % pieces.size()];
                 bytes += piece.bytes;
                 line.text += piece.slots;
             }
-            bytes += random() % 2 ? "\n" : "\r\n";
+            bytes += File::PatternBytes(random() % 2 ? L"\n" : L"\r\n", encoding).bytes;
             lines.push_back(line);
         }
         {
@@ -236,10 +245,13 @@ TEST_F(FilterScreenTest, InAUtf8FileABlockKeepsEveryLineThatAcceptPasses)
             filters.Reset();
             for (int i = 1 + static_cast<int>(random() % 3); i > 0; --i)
                 filters.Add(texts[random() % std::size(texts)], static_cast<int>(random() % 3));
-            filters.SetEncoding(File::ETextEncoding::eUtf8);
+            filters.SetEncoding(encoding);
             filters.SetEnabled(true);
         }
-        const auto screen = MakeScreen();
+        const auto screen = [] {
+            CFrameworkLockGuard lock;
+            return CFilters::Instance().MakeScreen();
+        }();
         ASSERT_NE(screen, nullptr);
         std::string padded = bytes + std::string(File::kScreenPadding, '\n');
         std::vector<std::size_t> mayPass;
@@ -250,6 +262,32 @@ TEST_F(FilterScreenTest, InAUtf8FileABlockKeepsEveryLineThatAcceptPasses)
                 << "round " << round << " filters " << testing::PrintToString(Describe()) << " line "
                 << testing::PrintToString(line.text) << " at " << line.start;
         }
+    }
+}
+
+const wchar_t* const kLettersWithCaseForms = L"aAbB \t\u00DC\u00FC\u03A3\u03C3\u03C2\u0428\u0448\u65E5";
+
+// In a UTF-8 file the dots are stray bytes, one slot each.
+TEST_F(FilterScreenTest, InAUtf8FileABlockKeepsEveryLineThatAcceptPasses)
+{
+    std::mt19937 random(19);
+    ExpectEveryAcceptedLineOfBlocksKept(File::ETextEncoding::eUtf8, kLettersWithCaseForms,
+                                        {{"\x80", L"\u00B7"}, {"\xFF", L"\u00B7"}}, random);
+}
+
+// In a UTF-16 file the dots are unpaired surrogates, two slots each; among the characters are a
+// pair and units one of whose bytes reads as 'A' or 'a'.
+TEST_F(FilterScreenTest, InAUtf16FileABlockKeepsEveryLineThatAcceptPasses)
+{
+    std::mt19937 random(23);
+    const std::wstring characters = std::wstring(kLettersWithCaseForms) + L"\u0141\u0142\u0160\u0161\u4100\U0001F600";
+    for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        SCOPED_TRACE(order == File::ETextEncoding::eUtf16Le ? "LE" : "BE");
+        const std::wstring dot = {File::kMiddleDot, File::kFollowingByte};
+        ExpectEveryAcceptedLineOfBlocksKept(order, characters,
+                                            {{TestSupport::Utf16Bytes(u"\xD800", order), dot},
+                                             {TestSupport::Utf16Bytes(u"\xDE00", order), dot}},
+                                            random);
     }
 }
 

@@ -282,35 +282,33 @@ TEST_F(FiltersTest, ThousandsOfFiltersAndLongTexts)
     EXPECT_FALSE(filters.Accept(L"head " + upper.substr(0, 4095) + L" tail"));
 }
 
-// In UTF-16 the filters fold ASCII letters (as the search does there) and match other letters as
-// they stand, a pair's character included.
-TEST_F(FiltersTest, InAUtf16FileAsciiLettersFold)
-{
-    const TCase cases[] = {
-        {{{L"ERROR", A}}, L"some eRRor here", true},
-        {{{L"m\u00FCnchen", A}}, L"IN M\u00FCNCHEN", true},
-        {{{L"m\u00FCnchen", A}}, L"IN M\u00DCNCHEN", false},
-        {{{L"\U0001F600 ok", A}}, L"done \U0001F600 OK", true},
-        {{{L"\u65E5", N}}, L"in \u65E5\u672C now", false},
-    };
-    ExpectAccepted(cases, File::ETextEncoding::eUtf16Le);
-    ExpectAccepted(cases, File::ETextEncoding::eUtf16Be);
-}
-
-TEST_F(FiltersTest, InAUtf8FileTheLettersOfFourAlphabetsFold)
+// In UTF-8 and UTF-16 files alike the filters fold the letters of four alphabets, in texts to
+// keep and to leave out, at a line's ends too, and match other characters as they stand, a
+// pair's character included.
+TEST_F(FiltersTest, InUtf8AndUtf16FilesTheLettersOfFourAlphabetsFold)
 {
     const TCase cases[] = {
         {{{L"M\u00DCLLER", A}}, L"Herr M\u00FCller", true},
         {{{L"m\u00FCnchen", A}}, L"IN M\u00DCNCHEN", true},
+        {{{L"m\u00FCnchen", A}}, L"IN M\u00FCNCHEN", true},
         {{{L"M\u00DCLLER", A}}, L"Herr Muller", false},
         {{{L"\u041E\u0428\u0418\u0411\u041A\u0410", N}}, L"\u043E\u0448\u0438\u0431\u043A\u0430: disk", false},
         {{{L"\u041E\u0428\u0418\u0411\u041A\u0410", N}}, L"\u043E\u0448\u0438\u0431\u043A: disk", true},
+        {{{L"\u041E\u0428\u0418\u0411\u041A\u0410", A}}, L"\u041E\u0448\u0438\u0431\u043A\u0430", true},
         {{{L"\u039F\u0394\u039F\u03A3", O}, {L"x", A}}, L"\u03BF\u03B4\u03BF\u03C2", true},
+        {{{L"\u00C9t\u00C9", N}, {L"y", O}}, L"\u00E9T\u00E9 y", false},
         {{{L"stra\u00DFe", A}}, L"STRASSE", false},
+        {{{L"\u0130", A}}, L"i", false},
         {{{L"\u65E5\u672C", A}}, L"in \u65E5\u672C now", true},
+        {{{L"\u65E5", N}}, L"in \u65E5\u672C now", false},
+        {{{L"\U0001F600 \u00FC", A}}, L"done \U0001F600 \u00DC", true},
         {{{L"Error", A}}, L"some eRRor", true},
     };
-    ExpectAccepted(cases, File::ETextEncoding::eUtf8);
+    for (File::ETextEncoding encoding :
+         {File::ETextEncoding::eUtf8, File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        ExpectAccepted(cases, encoding);
+    }
     // A lone byte that the line shows as a dot is no letter's slot.
     Use({{L"\u00FC", A}});
     filters.SetEncoding(File::ETextEncoding::eUtf8);

@@ -1,7 +1,8 @@
 // Highlighting through the view and the recording drawing surface: which text "Highlight Text"
 // takes and how it is trimmed, the commands' enable rules, and the painter's marks: where they
 // lie, overlapping occurrences, the seven colours in turn, marks under all text, and a line far
-// longer than the window costing only its visible marks.
+// longer than the window costing only its visible marks; in decoded files, marks for letters in
+// any case.
 
 #include "SearchFakes.h"
 #include "ViewCommands.h"
@@ -10,6 +11,7 @@
 #include "ViewSelection.h"
 
 #include "CaseFold.h"
+#include "Utf16Bytes.h"
 #include "Utf8Slots.h"
 
 using File::TPosition;
@@ -226,6 +228,31 @@ TEST_F(HighlightTest, AVeryLongLineDrawsOnlyTheMarksInTheWindow)
     }
 }
 
+// In a UTF-16 file of either byte order a highlight marks its text in any case of the letters
+// that UTF-8 folds, at its characters' columns: the mark at the file's start takes none.
+TEST_F(HighlightTest, InAUtf16FileLettersBeyondAsciiAreMarkedInAnyCase)
+{
+    for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        SCOPED_TRACE(order == File::ETextEncoding::eUtf16Le ? "LE" : "BE");
+        view->Highlights().ClearAll();
+        const auto path = dir / (order == File::ETextEncoding::eUtf16Le ? "le.log" : "be.log");
+        WriteFile(path, TestSupport::Utf16Bytes(u"\xFEFFHerr M\u00FCller: \u043E\u0448\u0438\u0431\u043A\u0430\n"
+                                                u"\u041E\u0428\u0418\u0411\u041A\u0410 M\u00DCLLER\U0001F600\n",
+                                                order));
+        view->Document().SetEncoding(File::ETextEncoding::eUtf8);  // the automatic one, which the mark turns
+        view->Document().OpenFile(Wide(path));
+        ASSERT_TRUE(WaitSettled());
+        ASSERT_EQ(view->Document().Encoding(), order);
+        HighlightTyped(L"M\u00DCLLER");
+        HighlightTyped(L"\u043E\u0448\u0438\u0431\u043A\u0430");
+        std::vector<TRect> got;
+        for (const auto& mark : Marks(Paint()))
+            got.push_back(mark.rect);
+        std::sort(got.begin(), got.end(), [](const TRect& a, const TRect& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+        EXPECT_EQ(got, (std::vector<TRect>{MarkOf(0, 5, 6), MarkOf(0, 13, 6), MarkOf(1, 0, 6), MarkOf(1, 7, 6)}));
+    }
+}
+
 // In a UTF-8 file a mark is its text folded and in slot form, so that it meets a line's folded
 // slot text exactly at the bytes where the text is, in any case of its letters; in the byte view
 // it stays the text lower-cased A to Z.
@@ -250,4 +277,32 @@ TEST(HighlightMarks, InAUtf8FileAMarkMeetsTheFoldedLineAtTheTextsBytes)
         EXPECT_EQ(line.find(marks[i], where[i].start + 1), std::wstring::npos) << i;
     }
     EXPECT_EQ(CViewHighlight::MarkTextsOf(texts, File::ETextEncoding::eBytes)[0], L"m\u00DCller");
+}
+
+// In UTF-16 the same, with each unit two slots: a mark meets the folded line at its units.
+TEST(HighlightMarks, InAUtf16FileAMarkMeetsTheFoldedLineAtTheTextsUnits)
+{
+    const std::vector<std::wstring> texts = {L"m\u00DCller", L"\u041E\u0428\u0418\u0411\u041A\u0410",
+                                             L"\u03A3\U0001F600"};
+    // "Herr Müller: ошибка σ😀" as a UTF-16 line holds it.
+    std::wstring line;
+    for (wchar_t c : std::wstring(L"Herr M\u00FCller: \u043E\u0448\u0438\u0431\u043A\u0430 \u03C3\U0001F600")) {
+        line += c;
+        line.append(c >= 0x10000 ? 3 : 1, File::kFollowingByte);
+    }
+    File::FoldCaseInPlace(line);
+    struct TWhere {
+        std::size_t start;
+        std::size_t length;
+    };
+    const TWhere where[] = {{10, 12}, {26, 12}, {40, 6}};
+    for (File::ETextEncoding order : {File::ETextEncoding::eUtf16Le, File::ETextEncoding::eUtf16Be}) {
+        const std::vector<std::wstring> marks = CViewHighlight::MarkTextsOf(texts, order);
+        ASSERT_EQ(marks.size(), 3u);
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            EXPECT_EQ(line.find(marks[i]), where[i].start) << i;
+            EXPECT_EQ(marks[i].size(), where[i].length) << i;
+            EXPECT_EQ(line.find(marks[i], where[i].start + 1), std::wstring::npos) << i;
+        }
+    }
 }
