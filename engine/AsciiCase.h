@@ -1,8 +1,9 @@
 #pragma once
-// Case folding as the product does it wherever case does not count (search text, highlights,
-// command-line switches, trace file names): letters A to Z become a to z and nothing else
-// changes. No locale takes part, so "Ä" or "İ" stay as they are, a fold never changes a text's
-// length, and bytes of a UTF-8 file name fold the same way as the characters they encode.
+// The ASCII case fold: letters A to Z become a to z and nothing else changes. It is the whole
+// rule for command-line switches, trace file names and the byte view's search, and the ASCII part
+// of the rule for text in UTF-8 and UTF-16 files (CaseFold.h). No locale takes part, so "Ä" or
+// "İ" stay as they are, a fold never changes a text's length, and bytes of a UTF-8 file name fold
+// the same way as the characters they encode.
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,8 @@
 #pragma once
 // Highlighting: texts the user marks in colour on every line of the screen. "Highlight Text"
 // appends the search text (lower-cased A to Z, without CR or LF at its ends) to the list, "Clear
-// All Highlighting" empties it; the painter marks every occurrence on the screen under all text,
+// All Highlighting" empties it; the painter marks every occurrence on the screen, its case folded
+// by the file's rule (PatternText.h), under all text,
 // later highlights over earlier ones, in seven colours taken in turn. The list is never saved
 // and survives opening another file. Every entry point runs under the framework lock.
 
