@@ -98,7 +98,7 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
     const std::size_t limit = std::min(n, maxSlots_ - used_);
     wchar_t* out = SlotsFor(limit);
     std::size_t i = 0;
-    std::size_t twoByteRetryAt = 0;
+    std::size_t blockRetryAt = 0;
     while (i < limit) {
         // Runs of ASCII, the bulk of any log, many bytes at a time; a byte from 0x80 up ends the run.
         i += TextKernel::AsciiSlots(p + i, limit - i, out + i, TextKernel::ERule::eAsciiRun);
@@ -112,14 +112,14 @@ bool CLineDecoder::AppendUtf8(const unsigned char* p, std::size_t n)
                 continue;
             }
             asciiInRow = 0;
-            if (p[i] - 0xC2u < 0x1Eu && i >= twoByteRetryAt) {
-                // At a two-byte letter (Latin, Greek, Cyrillic): the letters and the ASCII between
-                // them in blocks.
-                if (const std::size_t done = TextKernel::TwoByteSlots(p + i, limit - i, out + i)) {
+            if (p[i] - 0xC2u < 0x2Eu && i >= blockRetryAt) {
+                // At the lead of a two- or three-byte character (Latin, Greek, Cyrillic, CJK...):
+                // the characters and the ASCII between them in blocks.
+                if (const std::size_t done = TextKernel::Utf8BlockSlots(p + i, limit - i, out + i)) {
                     i += done;
                     continue;
                 }
-                twoByteRetryAt = i + 16;  // another script: byte by byte for a while
+                blockRetryAt = i + 16;  // another script: byte by byte for a while
             }
             char32_t code = 0;
             const int length = FastUtf8Sequence(p + i, n - i, code);

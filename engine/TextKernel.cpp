@@ -19,10 +19,10 @@ constexpr wchar_t Slot(unsigned c, ERule rule)
 struct TKernels {
     std::size_t (*findEndOfLine)(const unsigned char*, std::size_t);
     std::size_t (*asciiSlots)(const unsigned char*, std::size_t, wchar_t*, ERule);
-    std::size_t (*twoByteSlots)(const unsigned char*, std::size_t, wchar_t*);
+    std::size_t (*utf8BlockSlots)(const unsigned char*, std::size_t, wchar_t*);
 };
 
-std::size_t NoTwoByteSlots(const unsigned char*, std::size_t, wchar_t*)
+std::size_t NoUtf8BlockSlots(const unsigned char*, std::size_t, wchar_t*)
 {
     return 0;
 }
@@ -31,10 +31,10 @@ TKernels ChooseKernels()
 {
 #if defined(__SSE2__)
     if (HasAvx2())
-        return {FindEndOfLineAvx2, AsciiSlotsAvx2, TwoByteSlotsAvx2};
-    return {FindEndOfLineSse2, AsciiSlotsSse2, NoTwoByteSlots};
+        return {FindEndOfLineAvx2, AsciiSlotsAvx2, Utf8BlockSlotsAvx2};
+    return {FindEndOfLineSse2, AsciiSlotsSse2, NoUtf8BlockSlots};
 #else
-    return {FindEndOfLineScalar, AsciiSlotsScalar, NoTwoByteSlots};
+    return {FindEndOfLineScalar, AsciiSlotsScalar, NoUtf8BlockSlots};
 #endif
 }
 
@@ -66,9 +66,9 @@ std::size_t AsciiSlots(const unsigned char* p, std::size_t n, wchar_t* out, ERul
     return Kernels().asciiSlots(p, n, out, rule);
 }
 
-std::size_t TwoByteSlots(const unsigned char* p, std::size_t n, wchar_t* out)
+std::size_t Utf8BlockSlots(const unsigned char* p, std::size_t n, wchar_t* out)
 {
-    return Kernels().twoByteSlots(p, n, out);
+    return Kernels().utf8BlockSlots(p, n, out);
 }
 
 std::size_t FindEndOfLineScalar(const unsigned char* p, std::size_t n)

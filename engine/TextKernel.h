@@ -23,14 +23,15 @@ enum class ERule { eEveryByte, eAsciiRun };
 // too, with values of no meaning.
 std::size_t AsciiSlots(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule);
 
-// Text in European scripts, UTF-8 of ASCII and two-byte sequences (Latin, Greek, Cyrillic and
-// others below U+0800), a block of 16 bytes at a time: decodes blocks from p on while each holds
-// only ASCII and whole valid two-byte sequences (a lead that ends a block is left for the next),
-// and returns the bytes decoded, a whole number of characters. Their slots are those of
-// LineText.h (an ASCII byte as eAsciiRun makes it); slots up to out[n - 2] may be written. Blocks
-// end before the last byte, which is only looked at. 0 when the first block holds anything else,
-// or where the processor lacks AVX2: the caller decodes byte by byte there.
-std::size_t TwoByteSlots(const unsigned char* p, std::size_t n, wchar_t* out);
+// UTF-8 text of the scripts below U+10000 (Latin, Greek, Cyrillic, CJK and most others), a block
+// of 16 bytes at a time: decodes blocks from p on while each holds only ASCII and whole valid two-
+// and three-byte sequences (a sequence that a block's end cuts is left for the next block; the
+// three-byte leads E0 and ED, whose second bytes have ranges of their own, end the blocks), and
+// returns the bytes decoded, a whole number of characters. Their slots are those of LineText.h (an
+// ASCII byte as eAsciiRun makes it); slots up to out[n - 2] may be written. Blocks end before the
+// last byte (the last two when they hold a three-byte lead), which is only looked at. 0 when the first block holds anything else, or where
+// the processor lacks AVX2: the caller decodes byte by byte there.
+std::size_t Utf8BlockSlots(const unsigned char* p, std::size_t n, wchar_t* out);
 
 // Each implementation on its own, for the tests (and the AVX2 one takes the SSE2 one's for
 // pieces shorter than its vectors). Avx2 only where the processor has it (HasAvx2).
@@ -41,7 +42,7 @@ std::size_t FindEndOfLineSse2(const unsigned char* p, std::size_t n);
 std::size_t AsciiSlotsSse2(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule);
 std::size_t FindEndOfLineAvx2(const unsigned char* p, std::size_t n);
 std::size_t AsciiSlotsAvx2(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule);
-std::size_t TwoByteSlotsAvx2(const unsigned char* p, std::size_t n, wchar_t* out);
+std::size_t Utf8BlockSlotsAvx2(const unsigned char* p, std::size_t n, wchar_t* out);
 #endif
 bool HasAvx2();
 

@@ -30,12 +30,13 @@ struct V {
             _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')))));
     }
     // The 32 bytes as slots at out by the rule (a byte from 0x80 up a middle dot whatever the rule).
-    static void StoreSlots(T v, wchar_t* out, ERule rule)
+    template <ERule Rule>
+    static void StoreSlots(T v, wchar_t* out)
     {
         // Signed compares: bytes from 0x80 up are negative and fail the first test.
         T kept = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x1F)),
                                   _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
-        if (rule == ERule::eAsciiRun)
+        if constexpr (Rule == ERule::eAsciiRun)
             kept = _mm256_or_si256(kept, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')));
         const T slots = _mm256_blendv_epi8(_mm256_set1_epi8(kDotByte), v, kept);
         const __m128i low = _mm256_castsi256_si128(slots);
@@ -54,28 +55,53 @@ struct V {
     }
 };
 
-// The slots of a block of 16 bytes of ASCII and two-byte sequences whose leads and continuation
-// bytes were found already (0xFF bytes in lead and continuation). next is the block one byte on.
-inline void StoreTwoByteSlots(__m128i block, __m128i next, __m128i lead, __m128i continuation, wchar_t* out)
+// The classes of a block's bytes (0xFF where a byte is of the class) and the two blocks one and two
+// bytes on, whose bytes finish the sequences that the leads start.
+struct TBlock {
+    __m128i bytes, next, afterNext;
+    __m128i lead2, lead3, continuation;
+};
+
+// The slots of a block whose sequences were checked to be whole and valid; ThreeByte: it holds
+// some three-byte sequences (without any, the work for them is left out).
+template <bool ThreeByte>
+inline void StoreBlockSlots(const TBlock& block, wchar_t* out)
 {
     // ASCII slots as StoreSlots makes them; the lanes of other bytes are replaced below.
     const __m128i kept = _mm_or_si128(
-        _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F))),
-        _mm_cmpeq_epi8(block, _mm_set1_epi8('\t')));
-    const __m128i ascii = _mm_blendv_epi8(_mm_set1_epi8(kDotByte), block, kept);
+        _mm_and_si128(_mm_cmpgt_epi8(block.bytes, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(block.bytes, _mm_set1_epi8(0x7F))),
+        _mm_cmpeq_epi8(block.bytes, _mm_set1_epi8('\t')));
+    const __m128i ascii = _mm_blendv_epi8(_mm_set1_epi8(kDotByte), block.bytes, kept);
     const __m256i following = _mm256_set1_epi32(static_cast<int>(kFollowingByte));
+    const __m256i low6 = _mm256_set1_epi32(0x3F);
     for (int half = 0; half < 2; ++half) {
-        const int shift = 8 * half;
-        const auto bytesOf = [shift](__m128i v) { return shift ? _mm_srli_si128(v, 8) : v; };
-        const __m256i first = _mm256_cvtepu8_epi32(bytesOf(block));
-        const __m256i second = _mm256_cvtepu8_epi32(bytesOf(next));
-        const __m256i code = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(first, _mm256_set1_epi32(0x1F)), 6),
-                                             _mm256_and_si256(second, _mm256_set1_epi32(0x3F)));
-        __m256i slots = _mm256_cvtepu8_epi32(bytesOf(ascii));
-        slots = _mm256_blendv_epi8(slots, code, _mm256_cvtepi8_epi32(bytesOf(lead)));
-        slots = _mm256_blendv_epi8(slots, following, _mm256_cvtepi8_epi32(bytesOf(continuation)));
+        const auto lanes = [half](__m128i v) { return half ? _mm_srli_si128(v, 8) : v; };
+        const __m256i first = _mm256_cvtepu8_epi32(lanes(block.bytes));
+        const __m256i second = _mm256_and_si256(_mm256_cvtepu8_epi32(lanes(block.next)), low6);
+        const __m256i code2 = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(first, _mm256_set1_epi32(0x1F)), 6), second);
+        __m256i slots = _mm256_cvtepu8_epi32(lanes(ascii));
+        slots = _mm256_blendv_epi8(slots, code2, _mm256_cvtepi8_epi32(lanes(block.lead2)));
+        if constexpr (ThreeByte) {
+            const __m256i third = _mm256_and_si256(_mm256_cvtepu8_epi32(lanes(block.afterNext)), low6);
+            const __m256i code3 = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(first, _mm256_set1_epi32(0x0F)), 12), _mm256_slli_epi32(second, 6)),
+                third);
+            slots = _mm256_blendv_epi8(slots, code3, _mm256_cvtepi8_epi32(lanes(block.lead3)));
+        }
+        slots = _mm256_blendv_epi8(slots, following, _mm256_cvtepi8_epi32(lanes(block.continuation)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * half), slots);
     }
+}
+
+// Out of line, so that the loop keeps its registers for the blocks of one- and two-byte text.
+__attribute__((noinline)) void StoreThreeByteBlockSlots(const TBlock& block, wchar_t* out)
+{
+    StoreBlockSlots<true>(block, out);
+}
+
+inline __m128i Load16(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 }  // namespace
@@ -95,35 +121,56 @@ std::size_t AsciiSlotsAvx2(const unsigned char* p, std::size_t n, wchar_t* out, 
     return AsciiSlotsWith(p, n, out, rule);
 }
 
-std::size_t TwoByteSlotsAvx2(const unsigned char* p, std::size_t n, wchar_t* out)
+std::size_t Utf8BlockSlotsAvx2(const unsigned char* p, std::size_t n, wchar_t* out)
 {
+    // Blocks follow each other every 16 bytes whatever they hold, so that no block waits for the
+    // one before it to be judged; a sequence may run from one block into the next.
     std::size_t i = 0;
-    while (i + 16 < n) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // Bytes from 0x80 up shifted to 0x00..0x7F, so signed compares sort them; ASCII goes
-        // negative and is neither a lead (C2..DF) nor a continuation byte (80..BF).
-        const __m128i shifted = _mm_xor_si128(block, _mm_set1_epi8(static_cast<char>(0x80)));
-        const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(0x41)),
-                                           _mm_cmplt_epi8(shifted, _mm_set1_epi8(0x60)));
-        const __m128i continuation = _mm_and_si128(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-1)),
-                                                   _mm_cmplt_epi8(shifted, _mm_set1_epi8(0x40)));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
-        auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
-        const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(continuation));
-        if ((leads | continuations) != high)
-            break;  // a lead of a longer sequence, or a byte no sequence has
-        std::size_t count = 16;
-        if (leads & 0x8000) {
-            leads &= 0x7FFF;  // its continuation byte starts the next block
-            count = 15;
+    unsigned carried = 0;  // the continuation bytes that the last block's leads want in this one
+    std::size_t open = 0;  // bytes that start those sequences at the end of the last block
+    while (i + 17 <= n) {
+        TBlock block;
+        block.bytes = Load16(p + i);
+        // Bytes from 0x80 up shifted to 0x00..0x7F, so that signed compares sort them; ASCII goes
+        // negative and falls in no class.
+        const __m128i shifted = _mm_xor_si128(block.bytes, _mm_set1_epi8(static_cast<char>(0x80)));
+        const auto within = [&shifted](int above, int below) {
+            return _mm_and_si128(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(static_cast<char>(above))),
+                                 _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(below))));
+        };
+        block.continuation = within(-1, 0x40);  // 80..BF
+        block.lead2 = within(0x41, 0x60);       // C2..DF
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(block.bytes));
+        const auto leads2 = static_cast<unsigned>(_mm_movemask_epi8(block.lead2));
+        const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(block.continuation));
+        unsigned leads3 = 0;
+        if ((leads2 | continuations) != high) {
+            // E1..EF but ED: every continuation byte fits them.
+            block.lead3 = _mm_andnot_si128(_mm_cmpeq_epi8(block.bytes, _mm_set1_epi8(static_cast<char>(0xED))), within(0x60, 0x70));
+            leads3 = static_cast<unsigned>(_mm_movemask_epi8(block.lead3));
+            if ((leads2 | leads3 | continuations) != high)
+                break;  // a lead of a four-byte sequence, of E0 or ED, or a byte no sequence has
         }
-        if ((leads << 1) != continuations)
-            break;  // a lead without its continuation byte, or a continuation byte without a lead
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        StoreTwoByteSlots(block, next, lead, continuation, out + i);
-        i += count;
+        // The continuation bytes are exactly those the leads want, so no lead stands where another
+        // sequence wants one (the classes do not overlap) and none is left without its own.
+        const unsigned wanted = carried | (leads2 << 1) | (leads3 << 1) | (leads3 << 2);
+        if ((wanted & 0xFFFF) != continuations)
+            break;
+        block.next = Load16(p + i + 1);
+        if (leads3 != 0) {
+            if (i + 18 > n)
+                break;  // the byte after the block's end is the last one there is
+            block.afterNext = Load16(p + i + 2);
+            StoreThreeByteBlockSlots(block, out + i);
+        } else {
+            StoreBlockSlots<false>(block, out + i);
+        }
+        carried = wanted >> 16;
+        open = (leads3 & 0x4000) != 0 ? 2 : carried != 0 ? 1 : 0;
+        i += 16;
     }
-    return i;
+    // A sequence that the last block began and the next one did not finish is left to the caller.
+    return i - open;
 }
 
 }  // namespace File::TextKernel

@@ -30,26 +30,35 @@ std::size_t FindEndOfLineWith(const unsigned char* p, std::size_t n)
     return n;
 }
 
-std::size_t AsciiSlotsWith(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule)
+template <ERule Rule>
+std::size_t AsciiSlotsFor(const unsigned char* p, std::size_t n, wchar_t* out)
 {
     if (n < V::kWidth)
-        return V::AsciiSlotsShort(p, n, out, rule);
-    const bool run = rule == ERule::eAsciiRun;
+        return V::AsciiSlotsShort(p, n, out, Rule);
     std::size_t i = 0;
     for (; i + V::kWidth <= n; i += V::kWidth) {
         const typename V::T v = V::Load(p + i);
-        V::StoreSlots(v, out + i, rule);
-        if (const unsigned high = V::HighBytes(v); run && high != 0)
-            return i + LowestBit(high);
+        V::template StoreSlots<Rule>(v, out + i);
+        if constexpr (Rule == ERule::eAsciiRun) {
+            if (const unsigned high = V::HighBytes(v))
+                return i + LowestBit(high);
+        }
     }
     if (i == n)
         return n;
     // The last bytes in one step that overlaps those done already, which come out the same again.
     const typename V::T v = V::Load(p + n - V::kWidth);
-    V::StoreSlots(v, out + n - V::kWidth, rule);
-    if (const unsigned high = V::HighBytes(v); run && high != 0)
-        return n - V::kWidth + LowestBit(high);
+    V::template StoreSlots<Rule>(v, out + n - V::kWidth);
+    if constexpr (Rule == ERule::eAsciiRun) {
+        if (const unsigned high = V::HighBytes(v))
+            return n - V::kWidth + LowestBit(high);
+    }
     return n;
+}
+
+std::size_t AsciiSlotsWith(const unsigned char* p, std::size_t n, wchar_t* out, ERule rule)
+{
+    return rule == ERule::eAsciiRun ? AsciiSlotsFor<ERule::eAsciiRun>(p, n, out) : AsciiSlotsFor<ERule::eEveryByte>(p, n, out);
 }
 
 }  // namespace

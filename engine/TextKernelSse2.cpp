@@ -21,11 +21,12 @@ struct V {
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
     }
     // The 16 bytes as slots at out by the rule (a byte from 0x80 up a middle dot whatever the rule).
-    static void StoreSlots(T v, wchar_t* out, ERule rule)
+    template <ERule Rule>
+    static void StoreSlots(T v, wchar_t* out)
     {
         // Signed compares: bytes from 0x80 up are negative and fail the first test.
         T kept = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-        if (rule == ERule::eAsciiRun)
+        if constexpr (Rule == ERule::eAsciiRun)
             kept = _mm_or_si128(kept, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
         const T dot = _mm_set1_epi8(static_cast<char>(kMiddleDot));
         const T slots = _mm_or_si128(_mm_and_si128(kept, v), _mm_andnot_si128(kept, dot));

@@ -135,20 +135,21 @@ std::wstring ReferenceUtf8Slots(const std::string& bytes)
     return slots;
 }
 
-// Long lines of European text with the odd byte that breaks a two-byte run (a lead of a longer
-// sequence, an overlong lead, a stray continuation byte, a lead cut by the next ASCII byte, a
-// control byte), wherever it falls in a block.
+// Long lines of text in European and Asian scripts with the odd byte that breaks a run of two-
+// and three-byte characters (a four-byte lead, E0 and ED leads valid or not, an overlong lead, a
+// stray continuation byte, a lead cut by the next ASCII byte, a control byte), wherever it falls
+// in a block.
 TEST(LineDecoder, MixedScriptsDecodeByTheSequenceRule)
 {
-    const std::string pieces[] = {"a", " ", "\t", "\x01", "\x7F", "\xC3\xBC", "\xD0\x9E", "\xC2\xA0", "\xDF\xBF",
-                                  "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xC1", "\x80", "\xBF", "\xC3", "\xED\xA0\x80"};
+    const std::string common[] = {"a", " ", "\t", "\xC3\xBC", "\xD0\x9E", "\xC2\xA0", "\xE6\x97\xA5", "\xEF\xBF\xBD"};
+    const std::string rare[] = {"\x01", "\x7F", "\xDF\xBF", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xC1", "\x80", "\xBF",
+                                "\xC3", "\xE6\x97", "\xED\xA0\x80", "\xED\x9F\xBF", "\xE0\xA0\x80", "\xE0\x80\x80"};
     std::mt19937 random(11);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes;
         const std::size_t count = 1 + random() % 120;
-        // Mostly letters of two bytes and ASCII, as such text is; the rest now and then.
         for (std::size_t k = 0; k < count; ++k)
-            bytes += pieces[random() % 8 == 0 ? random() % std::size(pieces) : random() % 8];
+            bytes += random() % 10 == 0 ? rare[random() % std::size(rare)] : common[random() % std::size(common)];
         for (std::size_t piece : {std::size_t{0}, std::size_t{7}, std::size_t{64}})
             ASSERT_EQ(ShowSlots(DecodeInPieces(ETextEncoding::eUtf8, bytes, piece).slots), ShowSlots(ReferenceUtf8Slots(bytes)))
                 << "round " << round << ", pieces of " << piece;
