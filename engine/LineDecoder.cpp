@@ -284,7 +284,8 @@ bool CLineDecoder::PushCharacter(wchar_t character, std::size_t slots)
 
 bool CLineDecoder::Finish()
 {
-    FinishOpenBytes();
+    if (pendingCount_ > 0)
+        FinishOpenBytes();
     text_.resize(used_);
     return !full_;
 }
