@@ -1,0 +1,202 @@
+#include "RegexSearch.h"
+
+#include "EndOfLineScan.h"
+#include "RegexPattern.h"
+#include "Utf8Sequence.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <hs/hs.h>
+#include <pcre2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace File {
+
+namespace {
+
+bool IsEndOfLineByte(unsigned char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool IsContinuationByte(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Calls onEnd(offset of the last byte) for every place where Vectorscan sees a match end in
+// copy[0, n), in the order it reports them, until onEnd returns false.
+template <class TOnEnd>
+void ScanEnds(const hs_database_t* database, hs_scratch_t* scratch, const unsigned char* copy, std::size_t n,
+              TOnEnd&& onEnd)
+{
+    if (n == 0)
+        return;
+    auto callback = [](unsigned, unsigned long long, unsigned long long to, unsigned, void* context) -> int {
+        return (*static_cast<TOnEnd*>(context))(static_cast<std::size_t>(to) - 1) ? 0 : 1;
+    };
+    const hs_error_t rc = hs_scan(database, reinterpret_cast<const char*>(copy), static_cast<unsigned>(n), 0, scratch,
+                                  callback, &onEnd);
+    if (rc == HS_NOMEM)
+        throw std::bad_alloc();
+    if (rc != HS_SUCCESS && rc != HS_SCAN_TERMINATED)
+        throw std::runtime_error("Vectorscan failed to scan a block (error " + std::to_string(rc) + ")");
+}
+
+}  // namespace
+
+CRegexSearch::CRegexSearch(std::shared_ptr<const CRegexPattern> pattern)
+    : pattern_(std::move(pattern)), utf8_(pattern_->Encoding() == ETextEncoding::eUtf8)
+{
+    if (hs_alloc_scratch(pattern_->Database(), &scratch_) != HS_SUCCESS)
+        throw std::bad_alloc();
+    matchData_ = pcre2_match_data_create_from_pattern(pattern_->Code(), nullptr);
+    if (!matchData_) {
+        hs_free_scratch(scratch_);
+        throw std::bad_alloc();
+    }
+}
+
+CRegexSearch::~CRegexSearch()
+{
+    pcre2_match_data_free(matchData_);
+    hs_free_scratch(scratch_);
+}
+
+void CRegexSearch::PrepareCopy(const unsigned char* region, std::size_t n)
+{
+    if (scan_.size() < n)
+        scan_.resize(n);
+    unsigned char* out = scan_.data();
+    // One pass the compiler vectorizes.
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = region[i] == '\r' ? '\n' : region[i];
+    if (!utf8_)
+        return;
+    // Most lines are ASCII: look 8 bytes at a time for a byte with its high bit set, and judge
+    // the sequences only there.
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, region + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (region[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        const int length = ReadUtf8Sequence(region + i, n - i, code);
+        if (length > 0) {
+            i += static_cast<std::size_t>(length);
+        } else {
+            out[i++] = '\n';  // a cut sequence at the region's end is invalid as well
+        }
+    }
+}
+
+TRegexMatch CRegexSearch::MatchInLine(const unsigned char* region, TLine line, std::size_t from)
+{
+    std::size_t offset = std::max(from, line.start) - line.start;
+    const std::size_t length = line.end - line.start;
+    const unsigned char* subject = region + line.start;
+    // A match starts at a character; PCRE2 is not asked to start inside one.
+    if (utf8_)
+        while (offset < length && IsContinuationByte(subject[offset]))
+            ++offset;
+    if (offset >= length)
+        return {};
+    const int rc = pcre2_match(pattern_->Code(), subject, length, offset, PCRE2_NOTEMPTY, matchData_, nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return {};
+    if (rc < 0) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(rc, message, sizeof message);
+        throw std::runtime_error(std::string("The regular expression could not be matched on a line: ") +
+                                 reinterpret_cast<const char*>(message));
+    }
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData_);
+    return {line.start + ovector[0], ovector[1] - ovector[0]};
+}
+
+std::size_t CRegexSearch::NextStart(const unsigned char* region, TLine line, std::size_t at) const
+{
+    ++at;
+    if (utf8_)
+        while (at < line.end && IsContinuationByte(region[at]))
+            ++at;
+    return at;
+}
+
+TRegexMatch CRegexSearch::First(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to)
+{
+    PrepareCopy(region, n);
+    TRegexMatch best;
+    // Lines at or after `bound` cannot hold a better match: one of them has been decided, or
+    // holds no match that starts before `to`. Vectorscan reports ends in ascending order, which
+    // makes the first confirmed line the answer, but the search does not rely on it.
+    std::size_t bound = n;
+    TLine checked{0, 0};  // the last line PCRE2 looked at
+    ScanEnds(pattern_->Database(), scratch_, scan_.data(), n, [&](std::size_t last) {
+        if (last >= bound)
+            return true;
+        if (IsEndOfLineByte(region[last]) || (last >= checked.start && last < checked.end))
+            return true;
+        const std::size_t before = FindLastEndOfLineByte(region, last);
+        const TLine line{before == last ? 0 : before + 1, last + FindEndOfLineByte(region + last, n - last)};
+        checked = line;
+        if (line.end <= from || line.start >= to)
+            return true;
+        const TRegexMatch match = MatchInLine(region, line, from);
+        if (!match.Found())
+            return true;
+        bound = line.start;
+        if (match.start < to)
+            best = match;
+        return false;
+    });
+    return best;
+}
+
+TRegexMatch CRegexSearch::Last(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to)
+{
+    PrepareCopy(region, n);
+    lines_.clear();
+    TLine current{0, 0};
+    ScanEnds(pattern_->Database(), scratch_, scan_.data(), n, [&](std::size_t last) {
+        if (IsEndOfLineByte(region[last]) || (last >= current.start && last < current.end))
+            return true;
+        const std::size_t before = FindLastEndOfLineByte(region, last);
+        current = {before == last ? 0 : before + 1, last + FindEndOfLineByte(region + last, n - last)};
+        if (current.end > from && current.start < to)
+            lines_.push_back(current);
+        return true;
+    });
+    // The later a line starts, the later its matches; Vectorscan's order is not relied on.
+    std::sort(lines_.begin(), lines_.end(), [](const TLine& a, const TLine& b) { return a.start < b.start; });
+    lines_.erase(std::unique(lines_.begin(), lines_.end(),
+                             [](const TLine& a, const TLine& b) { return a.start == b.start; }),
+                 lines_.end());
+    for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
+        TRegexMatch best;
+        for (std::size_t at = std::max(from, line->start); at < line->end;) {
+            const TRegexMatch match = MatchInLine(region, *line, at);
+            if (!match.Found() || match.start >= to)
+                break;
+            best = match;
+            at = NextStart(region, *line, match.start);
+        }
+        if (best.Found())
+            return best;
+    }
+    return {};
+}
+
+}  // namespace File

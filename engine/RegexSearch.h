@@ -1,0 +1,70 @@
+#pragma once
+// One search's use of a compiled regular expression (RegexPattern.h) on regions of whole lines:
+// the first or the last match whose start lies in a given range. A line is a longest run of
+// bytes without CR or LF, so a match never holds a line end, whichever of CR CR LF, CR LF, CR or
+// LF it is. Vectorscan scans a copy of the region in which every CR (and in UTF-8 every byte
+// outside a valid sequence) is an LF: its multiline anchors then see every line end, and it is
+// only ever handed valid UTF-8, which its UTF-8 mode needs. The ends it reports only name the
+// lines worth a look; PCRE2 then matches each such line alone, on the file's own bytes, and gives
+// the match. A PCRE2 match never holds an invalid byte, so the copy's LFs in their places cost
+// no match; Vectorscan may name extra lines, never miss one.
+// Holds the Vectorscan scratch, the PCRE2 match data and the copy, allocated once per search;
+// one thread at a time.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct hs_scratch;
+struct pcre2_real_match_data_8;
+
+namespace File {
+
+class CRegexPattern;
+
+struct TRegexMatch {
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t start = npos;  // in the region
+    std::size_t length = 0;
+
+    bool Found() const { return start != npos; }
+};
+
+class CRegexSearch {
+public:
+    // Throws std::bad_alloc when the scratch or the match data cannot be had.
+    explicit CRegexSearch(std::shared_ptr<const CRegexPattern> pattern);
+    ~CRegexSearch();
+    CRegexSearch(const CRegexSearch&) = delete;
+    CRegexSearch& operator=(const CRegexSearch&) = delete;
+
+    // region[0, n) begins at a line's start and ends at a line's end (or where a line too long
+    // to be read whole was cut). First: the match with the smallest start in [from, to); Last:
+    // the one with the largest. A match at a start is the one PCRE2 finds from there (its
+    // leftmost, as a forward search from that start gives). Throws std::runtime_error when an
+    // engine fails (PCRE2's match limit on a pathological line, for one), with its words.
+    TRegexMatch First(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to);
+    TRegexMatch Last(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to);
+
+private:
+    struct TLine {
+        std::size_t start;
+        std::size_t end;
+    };
+    // Fills scan_ from region: CR as LF, and in UTF-8 every invalid byte as LF.
+    void PrepareCopy(const unsigned char* region, std::size_t n);
+    // PCRE2's first match in the line starting at or after `from` (region offsets).
+    TRegexMatch MatchInLine(const unsigned char* region, TLine line, std::size_t from);
+    // The next start to try after a match that started at `at`: the next character.
+    std::size_t NextStart(const unsigned char* region, TLine line, std::size_t at) const;
+
+    std::shared_ptr<const CRegexPattern> pattern_;
+    const bool utf8_;
+    hs_scratch* scratch_ = nullptr;
+    pcre2_real_match_data_8* matchData_ = nullptr;
+    std::vector<unsigned char> scan_;
+    std::vector<TLine> lines_;  // Last's candidate lines, in the order found
+};
+
+}  // namespace File
