@@ -93,15 +93,48 @@ bool MatchesEmpty(pcre2_code* code)
     return rc >= 0;
 }
 
+// PCRE2's compilation of the expression's bytes; false with the reason and column in result.
+bool CompilePcre2(const std::string& bytes, uint32_t options, const std::wstring& expression, ETextEncoding encoding,
+                  pcre2_code*& code, TRegexCompileResult& result)
+{
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes.data()), bytes.size(), options, &errorCode, &errorOffset,
+                         nullptr);
+    if (code)
+        return true;
+    if (errorCode == PCRE2_ERROR_NOMEMORY)
+        throw std::bad_alloc();
+    PCRE2_UCHAR message[256];
+    pcre2_get_error_message(errorCode, message, sizeof message);
+    result.column = ColumnOfByte(expression, errorOffset, encoding);
+    result.reason = L"The regular expression is not valid at column " + std::to_wstring(result.column) + L": " +
+                    Widened(reinterpret_cast<const char*>(message)) + L".";
+    return false;
+}
+
 }  // namespace
 
 CRegexPattern::~CRegexPattern()
 {
     hs_free_database(database_);
     pcre2_code_free(code_);
+    pcre2_code_free(codeForInvalid_);
 }
 
 TRegexCompileResult CRegexPattern::Compile(const std::wstring& expression, bool caseless, ETextEncoding encoding)
+{
+    try {
+        return CompileUnguarded(expression, caseless, encoding);
+    } catch (const std::bad_alloc&) {
+        TRegexCompileResult result;
+        result.reason = L"There is not enough memory to compile the regular expression.";
+        return result;
+    }
+}
+
+TRegexCompileResult CRegexPattern::CompileUnguarded(const std::wstring& expression, bool caseless,
+                                                    ETextEncoding encoding)
 {
     TRegexCompileResult result;
     if (IsUtf16(encoding)) {
@@ -121,24 +154,12 @@ TRegexCompileResult CRegexPattern::Compile(const std::wstring& expression, bool 
     }
 
     std::shared_ptr<CRegexPattern> pattern(new CRegexPattern(expression, caseless, encoding));
-    uint32_t options = caseless ? PCRE2_CASELESS : 0;
-    if (utf8)
-        options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    pattern->code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes.bytes.data()), bytes.bytes.size(), options,
-                                   &errorCode, &errorOffset, nullptr);
-    if (!pattern->code_) {
-        if (errorCode == PCRE2_ERROR_NOMEMORY)
-            throw std::bad_alloc();
-        PCRE2_UCHAR message[256];
-        pcre2_get_error_message(errorCode, message, sizeof message);
-        const std::wstring what = Widened(reinterpret_cast<const char*>(message));
-        result.column = ColumnOfByte(expression, errorOffset, encoding);
-        result.reason = L"The regular expression is not valid at column " + std::to_wstring(result.column) + L": " +
-                        what + L".";
+    const uint32_t options = (caseless ? PCRE2_CASELESS : 0) | (utf8 ? PCRE2_UTF : 0);
+    if (!CompilePcre2(bytes.bytes, options, expression, encoding, pattern->code_, result))
         return result;
-    }
+    if (utf8 && !CompilePcre2(bytes.bytes, options | PCRE2_MATCH_INVALID_UTF, expression, encoding,
+                              pattern->codeForInvalid_, result))
+        return result;
     // Without the JIT (no executable memory) PCRE2 interprets, which is slower but alike.
     pcre2_jit_compile(pattern->code_, PCRE2_JIT_COMPLETE);
     if (MatchesEmpty(pattern->code_)) {

@@ -9,7 +9,7 @@
 // an empty text, or for a UTF-16 file. Nothing here throws for what the user typed.
 //   eBytes  the expression's characters as Windows-1252 bytes, matched byte by byte; caseless
 //           folds A to Z only, as the plain search does.
-//   eUtf8   PCRE2 in UTF mode that passes over invalid bytes (no match contains one); \w, \d, \s
+//   eUtf8   PCRE2 in UTF mode that passes over invalid bytes (no match holds one); \w, \d, \s
 //           and \b stay ASCII; caseless folds every letter that Unicode gives a simple case
 //           partner (so Latin, Greek and Cyrillic as the plain search, and more).
 // A compiled pattern is immutable and may be shared by searches on several threads.
@@ -48,9 +48,15 @@ public:
 
     // For the block search (RegexSearch.h).
     const hs_database* Database() const { return database_; }
+    // For lines in valid UTF-8 (JIT compiled) and, in UTF-8 only, for lines that hold invalid
+    // bytes: PCRE2 10.42's JIT mismatches with PCRE2_MATCH_INVALID_UTF (Σ\S* stops after Σ), so
+    // those few lines are interpreted.
     const pcre2_real_code_8* Code() const { return code_; }
+    const pcre2_real_code_8* CodeForInvalidUtf8() const { return codeForInvalid_; }
 
 private:
+    static TRegexCompileResult CompileUnguarded(const std::wstring& expression, bool caseless, ETextEncoding encoding);
+
     CRegexPattern(const std::wstring& expression, bool caseless, ETextEncoding encoding)
         : expression_(expression), caseless_(caseless), encoding_(encoding)
     {
@@ -61,6 +67,7 @@ private:
     ETextEncoding encoding_;
     hs_database* database_ = nullptr;
     pcre2_real_code_8* code_ = nullptr;
+    pcre2_real_code_8* codeForInvalid_ = nullptr;
 };
 
 }  // namespace File

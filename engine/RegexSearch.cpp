@@ -74,6 +74,7 @@ void CRegexSearch::PrepareCopy(const unsigned char* region, std::size_t n)
     // One pass the compiler vectorizes.
     for (std::size_t i = 0; i < n; ++i)
         out[i] = region[i] == '\r' ? '\n' : region[i];
+    invalid_.clear();
     if (!utf8_)
         return;
     // Most lines are ASCII: look 8 bytes at a time for a byte with its high bit set, and judge
@@ -97,6 +98,7 @@ void CRegexSearch::PrepareCopy(const unsigned char* region, std::size_t n)
         if (length > 0) {
             i += static_cast<std::size_t>(length);
         } else {
+            invalid_.push_back(i);
             out[i++] = '\n';  // a cut sequence at the region's end is invalid as well
         }
     }
@@ -113,7 +115,12 @@ TRegexMatch CRegexSearch::MatchInLine(const unsigned char* region, TLine line, s
             ++offset;
     if (offset >= length)
         return {};
-    const int rc = pcre2_match(pattern_->Code(), subject, length, offset, PCRE2_NOTEMPTY, matchData_, nullptr);
+    // The JIT for valid lines, told not to check them again; the interpreter where invalid bytes lie.
+    const auto invalid = std::lower_bound(invalid_.begin(), invalid_.end(), line.start);
+    const bool valid = invalid == invalid_.end() || *invalid >= line.end;
+    const pcre2_code* code = valid ? pattern_->Code() : pattern_->CodeForInvalidUtf8();
+    const uint32_t options = PCRE2_NOTEMPTY | (utf8_ && valid ? PCRE2_NO_UTF_CHECK : 0);
+    const int rc = pcre2_match(code, subject, length, offset, options, matchData_, nullptr);
     if (rc == PCRE2_ERROR_NOMATCH)
         return {};
     if (rc < 0) {

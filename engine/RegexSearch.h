@@ -52,7 +52,7 @@ private:
         std::size_t start;
         std::size_t end;
     };
-    // Fills scan_ from region: CR as LF, and in UTF-8 every invalid byte as LF.
+    // Fills scan_ from region: CR as LF, and in UTF-8 every invalid byte as LF (noted in invalid_).
     void PrepareCopy(const unsigned char* region, std::size_t n);
     // PCRE2's first match in the line starting at or after `from` (region offsets).
     TRegexMatch MatchInLine(const unsigned char* region, TLine line, std::size_t from);
@@ -65,6 +65,7 @@ private:
     pcre2_real_match_data_8* matchData_ = nullptr;
     std::vector<unsigned char> scan_;
     std::vector<TLine> lines_;  // Last's candidate lines, in the order found
+    std::vector<std::size_t> invalid_;  // UTF-8: the region's invalid bytes, ascending
 };
 
 }  // namespace File

@@ -79,8 +79,9 @@ TEST(RegexPattern, RefusalsSayWhyAndWhere)
         EXPECT_FALSE(result.Ok());
         EXPECT_EQ(result.column, c.column);
         EXPECT_NE(result.reason.find(c.reasonHas), std::wstring::npos) << Narrow(result.reason);
-        if (c.column != 0)
+        if (c.column != 0) {
             EXPECT_NE(result.reason.find(L"column " + std::to_wstring(c.column) + L":"), std::wstring::npos);
+        }
         EXPECT_EQ(result.reason.back(), L'.');
     }
 }
@@ -142,6 +143,9 @@ TEST(RegexPattern, FirstAndLastMatchOfARegion)
         {L"\u0416\u0418\u0412", "x \xd0\xb6\xd0\xb8\xd0\xb2 y", {2, 6}, {2, 6}, kUtf8, true},
         {L"\u0104\u0107", "\xc4\x85\xc4\x86", {0, 4}, {0, 4}, kUtf8, true},
         {L"\u00c0", "\xc3\xa0", {0, 2}, {0, 2}, kUtf8, true},
+        // Non-ASCII after non-ASCII, on a valid line and on one with an invalid byte.
+        {L"\u03a3\\S*", "\xce\xa3\xce\xbf\xcf\x86 x", {0, 6}, {0, 6}},
+        {L"\u03a3\\S*", "\xce\xa3\xce\xbf\xcf\x86 \xff", {0, 6}, {0, 6}},
         {L"\u03c3", "\xce\xa3\xcf\x82", {0, 2}, {2, 2}, kUtf8, true},
         // An invalid byte is part of no match, yet the text around it still matches.
         {L"a.b", "a\xff" "b a\xc3" "b a-b", {8, 3}, {8, 3}},
