@@ -38,9 +38,11 @@ int ColumnOfByte(const std::wstring& expression, std::size_t offset, ETextEncodi
 // The expression as Vectorscan is given it. PCRE2 reads a line alone, so \A, \Z and \z stand at
 // the line's start and end, which in Vectorscan's scan of a whole block are ^ and $ (multiline);
 // Vectorscan's expression ends at the first NUL, so a NUL byte becomes \x00. Everything else,
-// escapes and \Q...\E literals included, passes as it is.
-std::string ScanExpression(std::string_view bytes)
+// escapes and \Q...\E literals included, passes as it is. anchored: whether it holds an anchor
+// that a line end decides (a ^ that negates a class counts too, which costs only speed).
+std::string ScanExpression(std::string_view bytes, bool& anchored)
 {
+    anchored = false;
     std::string out;
     out.reserve(bytes.size() + 8);
     bool quoted = false;  // inside \Q...\E
@@ -51,6 +53,7 @@ std::string ScanExpression(std::string_view bytes)
             continue;
         }
         if (c != '\\' || i + 1 == bytes.size()) {
+            anchored = anchored || (!quoted && (c == '^' || c == '$'));
             out += c;
             continue;
         }
@@ -64,6 +67,7 @@ std::string ScanExpression(std::string_view bytes)
         }
         if (next == 'Q')
             quoted = true;
+        anchored = anchored || next == 'A' || next == 'Z' || next == 'z';
         if (next == 'A') {
             out += '^';
         } else if (next == 'Z' || next == 'z') {
@@ -175,7 +179,7 @@ TRegexCompileResult CRegexPattern::CompileUnguarded(const std::wstring& expressi
         flags |= HS_FLAG_CASELESS;
     if (utf8)
         flags |= HS_FLAG_UTF8;  // the search hands Vectorscan valid UTF-8 only (RegexSearch.h)
-    const std::string scanned = ScanExpression(bytes.bytes);
+    const std::string scanned = ScanExpression(bytes.bytes, pattern->anchored_);
     hs_compile_error_t* error = nullptr;
     if (hs_compile(scanned.c_str(), flags, HS_MODE_BLOCK, nullptr, &pattern->database_, &error) != HS_SUCCESS) {
         const std::string message = error && error->message ? error->message : "unknown error";

@@ -48,6 +48,9 @@ public:
 
     // For the block search (RegexSearch.h).
     const hs_database* Database() const { return database_; }
+    // Whether a match depends on where lines end (^, $, \A, \Z, \z): only then must Vectorscan
+    // see a CR as the LF its multiline anchors know.
+    bool Anchored() const { return anchored_; }
     // For lines in valid UTF-8 (JIT compiled) and, in UTF-8 only, for lines that hold invalid
     // bytes: PCRE2 10.42's JIT mismatches with PCRE2_MATCH_INVALID_UTF (Σ\S* stops after Σ), so
     // those few lines are interpreted.
@@ -65,6 +68,7 @@ private:
     std::wstring expression_;
     bool caseless_;
     ETextEncoding encoding_;
+    bool anchored_ = true;
     hs_database* database_ = nullptr;
     pcre2_real_code_8* code_ = nullptr;
     pcre2_real_code_8* codeForInvalid_ = nullptr;

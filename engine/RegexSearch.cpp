@@ -9,7 +9,9 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <stdexcept>
 
@@ -28,22 +30,37 @@ bool IsContinuationByte(unsigned char c)
 }
 
 // Calls onEnd(offset of the last byte) for every place where Vectorscan sees a match end in
-// copy[0, n), in the order it reports them, until onEnd returns false.
+// scanned[0, n), in the order it reports them, until onEnd returns false. The invalid bytes (by
+// offset, ascending) are left out: the runs between them are scanned one by one, so a run's
+// start and end count as a line's for the anchors, which only adds candidates.
 template <class TOnEnd>
-void ScanEnds(const hs_database_t* database, hs_scratch_t* scratch, const unsigned char* copy, std::size_t n,
-              TOnEnd&& onEnd)
+void ScanEnds(const hs_database_t* database, hs_scratch_t* scratch, const unsigned char* scanned, std::size_t n,
+              const std::vector<std::size_t>& invalid, TOnEnd&& onEnd)
 {
-    if (n == 0)
-        return;
-    auto callback = [](unsigned, unsigned long long, unsigned long long to, unsigned, void* context) -> int {
-        return (*static_cast<TOnEnd*>(context))(static_cast<std::size_t>(to) - 1) ? 0 : 1;
+    struct TContext {
+        TOnEnd& onEnd;
+        std::size_t base;
     };
-    const hs_error_t rc = hs_scan(database, reinterpret_cast<const char*>(copy), static_cast<unsigned>(n), 0, scratch,
-                                  callback, &onEnd);
-    if (rc == HS_NOMEM)
-        throw std::bad_alloc();
-    if (rc != HS_SUCCESS && rc != HS_SCAN_TERMINATED)
-        throw std::runtime_error("Vectorscan failed to scan a block (error " + std::to_string(rc) + ")");
+    auto callback = [](unsigned, unsigned long long, unsigned long long to, unsigned, void* raw) -> int {
+        auto* context = static_cast<TContext*>(raw);
+        return context->onEnd(context->base + static_cast<std::size_t>(to) - 1) ? 0 : 1;
+    };
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= invalid.size(); ++k) {
+        const std::size_t until = k < invalid.size() ? invalid[k] : n;
+        if (until > from) {
+            TContext context{onEnd, from};
+            const hs_error_t rc = hs_scan(database, reinterpret_cast<const char*>(scanned + from),
+                                          static_cast<unsigned>(until - from), 0, scratch, callback, &context);
+            if (rc == HS_SCAN_TERMINATED)
+                return;
+            if (rc == HS_NOMEM)
+                throw std::bad_alloc();
+            if (rc != HS_SUCCESS)
+                throw std::runtime_error("Vectorscan failed to scan a block (error " + std::to_string(rc) + ")");
+        }
+        from = until + 1;
+    }
 }
 
 }  // namespace
@@ -66,29 +83,11 @@ CRegexSearch::~CRegexSearch()
     hs_free_scratch(scratch_);
 }
 
-void CRegexSearch::PrepareCopy(const unsigned char* region, std::size_t n)
+std::size_t CRegexSearch::NoteInvalidBytes(const unsigned char* region, std::size_t n, std::size_t from,
+                                           std::size_t until)
 {
-    if (scan_.size() < n)
-        scan_.resize(n);
-    unsigned char* out = scan_.data();
-    // One pass the compiler vectorizes.
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = region[i] == '\r' ? '\n' : region[i];
-    invalid_.clear();
-    if (!utf8_)
-        return;
-    // Most lines are ASCII: look 8 bytes at a time for a byte with its high bit set, and judge
-    // the sequences only there.
-    std::size_t i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, region + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+    std::size_t i = from;
+    while (i < until) {
         if (region[i] < 0x80) {
             ++i;
             continue;
@@ -98,10 +97,64 @@ void CRegexSearch::PrepareCopy(const unsigned char* region, std::size_t n)
         if (length > 0) {
             i += static_cast<std::size_t>(length);
         } else {
-            invalid_.push_back(i);
-            out[i++] = '\n';  // a cut sequence at the region's end is invalid as well
+            invalid_.push_back(i++);  // a cut sequence at the region's end is invalid as well
         }
     }
+    return i;
+}
+
+const unsigned char* CRegexSearch::PrepareScan(const unsigned char* region, std::size_t n)
+{
+    invalid_.clear();
+    // First only a look: UTF-8 sequences are judged only where a chunk holds a byte with its
+    // high bit set, from where the judging stopped (most lines are ASCII).
+    const bool anchored = pattern_->Anchored();
+    bool anyCr = false;
+    std::size_t judged = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i none = _mm_setzero_si128();
+    const __m128i lookForCr = anchored ? _mm_set1_epi8(-1) : none;
+    const __m128i lookForHigh = utf8_ ? _mm_set1_epi8(static_cast<char>(0x80)) : none;
+    // 64 bytes a step: one test for "nothing to note", the common case.
+    for (; i + 64 <= n; i += 64) {
+        const __m128i* at = reinterpret_cast<const __m128i*>(region + i);
+        const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
+        const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
+        const __m128i crs = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(b, cr)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(d, cr)));
+        const __m128i highs = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+        const __m128i noted = _mm_or_si128(_mm_and_si128(crs, lookForCr), _mm_and_si128(highs, lookForHigh));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(noted, none)) == 0xFFFF)
+            continue;
+        anyCr = anyCr || _mm_movemask_epi8(_mm_and_si128(crs, lookForCr)) != 0;
+        if (_mm_movemask_epi8(_mm_and_si128(highs, lookForHigh)) != 0 && judged < i + 64)
+            judged = NoteInvalidBytes(region, n, std::max(i, judged), i + 64);
+    }
+#endif
+    for (std::size_t k = i; k < n; ++k)
+        anyCr = anyCr || (anchored && region[k] == '\r');
+    if (utf8_ && judged < n)
+        NoteInvalidBytes(region, n, std::max(i, judged), n);
+    if (!anyCr)
+        return region;
+
+    if (scan_.size() < n)
+        scan_.resize(n);
+    unsigned char* out = scan_.data();
+    i = 0;
+#if defined(__SSE2__)
+    const __m128i toLf = _mm_set1_epi8('\r' ^ '\n');  // CR xor 7 is LF
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(region + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, cr), toLf)));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = region[i] == '\r' ? '\n' : region[i];
+    return out;
 }
 
 TRegexMatch CRegexSearch::MatchInLine(const unsigned char* region, TLine line, std::size_t from)
@@ -144,14 +197,14 @@ std::size_t CRegexSearch::NextStart(const unsigned char* region, TLine line, std
 
 TRegexMatch CRegexSearch::First(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to)
 {
-    PrepareCopy(region, n);
+    const unsigned char* scanned = PrepareScan(region, n);
     TRegexMatch best;
     // Lines at or after `bound` cannot hold a better match: one of them has been decided, or
     // holds no match that starts before `to`. Vectorscan reports ends in ascending order, which
     // makes the first confirmed line the answer, but the search does not rely on it.
     std::size_t bound = n;
     TLine checked{0, 0};  // the last line PCRE2 looked at
-    ScanEnds(pattern_->Database(), scratch_, scan_.data(), n, [&](std::size_t last) {
+    ScanEnds(pattern_->Database(), scratch_, scanned, n, invalid_, [&](std::size_t last) {
         if (last >= bound)
             return true;
         if (IsEndOfLineByte(region[last]) || (last >= checked.start && last < checked.end))
@@ -174,10 +227,10 @@ TRegexMatch CRegexSearch::First(const unsigned char* region, std::size_t n, std:
 
 TRegexMatch CRegexSearch::Last(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to)
 {
-    PrepareCopy(region, n);
+    const unsigned char* scanned = PrepareScan(region, n);
     lines_.clear();
     TLine current{0, 0};
-    ScanEnds(pattern_->Database(), scratch_, scan_.data(), n, [&](std::size_t last) {
+    ScanEnds(pattern_->Database(), scratch_, scanned, n, invalid_, [&](std::size_t last) {
         if (IsEndOfLineByte(region[last]) || (last >= current.start && last < current.end))
             return true;
         const std::size_t before = FindLastEndOfLineByte(region, last);

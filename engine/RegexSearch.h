@@ -2,12 +2,12 @@
 // One search's use of a compiled regular expression (RegexPattern.h) on regions of whole lines:
 // the first or the last match whose start lies in a given range. A line is a longest run of
 // bytes without CR or LF, so a match never holds a line end, whichever of CR CR LF, CR LF, CR or
-// LF it is. Vectorscan scans a copy of the region in which every CR (and in UTF-8 every byte
-// outside a valid sequence) is an LF: its multiline anchors then see every line end, and it is
-// only ever handed valid UTF-8, which its UTF-8 mode needs. The ends it reports only name the
-// lines worth a look; PCRE2 then matches each such line alone, on the file's own bytes, and gives
-// the match. A PCRE2 match never holds an invalid byte, so the copy's LFs in their places cost
-// no match; Vectorscan may name extra lines, never miss one.
+// LF it is. Vectorscan scans the region for the lines worth a look; PCRE2 then matches each such
+// line alone, on the file's own bytes, and gives the match. Vectorscan may name extra lines, never
+// miss one: its multiline anchors know only LF, so for an expression with anchors it scans a copy
+// in which every CR is an LF (made only when the region holds a CR; without anchors a CR decides
+// nothing); in UTF-8, whose mode in Vectorscan needs valid UTF-8, it scans the runs between the
+// invalid bytes one by one, which loses nothing since no PCRE2 match holds an invalid byte.
 // Holds the Vectorscan scratch, the PCRE2 match data and the copy, allocated once per search;
 // one thread at a time.
 
@@ -52,8 +52,12 @@ private:
         std::size_t start;
         std::size_t end;
     };
-    // Fills scan_ from region: CR as LF, and in UTF-8 every invalid byte as LF (noted in invalid_).
-    void PrepareCopy(const unsigned char* region, std::size_t n);
+    // What Vectorscan scans: region itself, or for an anchored expression where the region holds a
+    // CR, a copy in scan_ with every CR as LF. Notes the invalid UTF-8 bytes in invalid_.
+    const unsigned char* PrepareScan(const unsigned char* region, std::size_t n);
+    // Notes the invalid bytes of the sequences that start in [from, until); returns where the
+    // judging stopped (past until when a sequence reaches beyond it).
+    std::size_t NoteInvalidBytes(const unsigned char* region, std::size_t n, std::size_t from, std::size_t until);
     // PCRE2's first match in the line starting at or after `from` (region offsets).
     TRegexMatch MatchInLine(const unsigned char* region, TLine line, std::size_t from);
     // The next start to try after a match that started at `at`: the next character.
@@ -65,7 +69,7 @@ private:
     pcre2_real_match_data_8* matchData_ = nullptr;
     std::vector<unsigned char> scan_;
     std::vector<TLine> lines_;  // Last's candidate lines, in the order found
-    std::vector<std::size_t> invalid_;  // UTF-8: the region's invalid bytes, ascending
+    std::vector<std::size_t> invalid_;  // UTF-8: the region's invalid bytes, ascending, left out of the scan
 };
 
 }  // namespace File

@@ -151,6 +151,10 @@ TEST(RegexPattern, FirstAndLastMatchOfARegion)
         {L"a.b", "a\xff" "b a\xc3" "b a-b", {8, 3}, {8, 3}},
         {L"[^ ]+", "\xff\xfeok", {2, 2}, {3, 1}},
         {L"b", "\xe2\x82" "b", {2, 1}, {2, 1}},
+        // The same past the first 64 bytes, which are looked at in steps of that size; a line that
+        // starts after an invalid byte does not start a line for ^.
+        {L"a.b", std::string(70, 'x') + "a\xff" "b " + std::string(60, 'y') + "a\xc3\xa9" "b", {134, 4}, {134, 4}},
+        {L"^a.b$", std::string(70, 'x') + "\ra\xc3\xa9" "b\r\xff" "a-b\r\n", {71, 4}, {71, 4}},
         // Bytes: one byte a character, caseless A to Z only.
         {L"a.c", "a\xc3\xa9" "c a\xe9" "c", {5, 3}, {5, 3}, kBytes},
         {L"ERROR", "error Error", {0, 5}, {6, 5}, kBytes, true},
