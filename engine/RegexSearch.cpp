@@ -186,15 +186,6 @@ TRegexMatch CRegexSearch::MatchInLine(const unsigned char* region, TLine line, s
     return {line.start + ovector[0], ovector[1] - ovector[0]};
 }
 
-std::size_t CRegexSearch::NextStart(const unsigned char* region, TLine line, std::size_t at) const
-{
-    ++at;
-    if (utf8_)
-        while (at < line.end && IsContinuationByte(region[at]))
-            ++at;
-    return at;
-}
-
 TRegexMatch CRegexSearch::First(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to)
 {
     const unsigned char* scanned = PrepareScan(region, n);
@@ -245,13 +236,17 @@ TRegexMatch CRegexSearch::Last(const unsigned char* region, std::size_t n, std::
                              [](const TLine& a, const TLine& b) { return a.start == b.start; }),
                  lines_.end());
     for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
+        // The line's successive matches, each searched from where the one before it ended, as a
+        // list of all of them would give; linear in the line's length, where trying every start
+        // would not be on a long line.
         TRegexMatch best;
-        for (std::size_t at = std::max(from, line->start); at < line->end;) {
+        for (std::size_t at = line->start; at < line->end;) {
             const TRegexMatch match = MatchInLine(region, *line, at);
             if (!match.Found() || match.start >= to)
                 break;
-            best = match;
-            at = NextStart(region, *line, match.start);
+            if (match.start >= from)
+                best = match;
+            at = match.start + match.length;
         }
         if (best.Found())
             return best;

@@ -40,10 +40,11 @@ public:
     CRegexSearch& operator=(const CRegexSearch&) = delete;
 
     // region[0, n) begins at a line's start and ends at a line's end (or where a line too long
-    // to be read whole was cut). First: the match with the smallest start in [from, to); Last:
-    // the one with the largest. A match at a start is the one PCRE2 finds from there (its
-    // leftmost, as a forward search from that start gives). Throws std::runtime_error when an
-    // engine fails (PCRE2's match limit on a pathological line, for one), with its words.
+    // to be read whole was cut). First: the match PCRE2 finds searching from `from` (the leftmost
+    // that starts at or after it), if it starts before `to`. Last: of each line's successive
+    // matches (each searched from the end of the one before, from the line's start, as a list of
+    // all matches gives them), the last that starts in [from, to). Throws std::runtime_error when
+    // an engine fails (PCRE2's match limit on a pathological line, for one), with its words.
     TRegexMatch First(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to);
     TRegexMatch Last(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to);
 
@@ -60,8 +61,6 @@ private:
     std::size_t NoteInvalidBytes(const unsigned char* region, std::size_t n, std::size_t from, std::size_t until);
     // PCRE2's first match in the line starting at or after `from` (region offsets).
     TRegexMatch MatchInLine(const unsigned char* region, TLine line, std::size_t from);
-    // The next start to try after a match that started at `at`: the next character.
-    std::size_t NextStart(const unsigned char* region, TLine line, std::size_t at) const;
 
     std::shared_ptr<const CRegexPattern> pattern_;
     const bool utf8_;

@@ -27,10 +27,10 @@ namespace {
 
 constexpr TPosition kBlock = 512000;
 
-// Python's answer for each case and position: the first match that starts at or after it (else
-// the first of the file), and the last that starts before it (else the last of the file; 0 means
-// from the end). The file's lines are its longest runs without CR or LF; "a match at a start" is
-// the one re.search finds from there, as the engine's rule.
+// Python's answer for each case and position: the match re.search finds from it (else the first
+// of the file), and the last of the lines' successive matches (re.finditer's, line by line) that
+// starts before it (else the last of the file; 0 means from the end). The file's lines are its
+// longest runs without CR or LF.
 const char* const kOracle = R"PY(
 import re, sys
 data = open(sys.argv[1], 'rb').read()
@@ -39,39 +39,37 @@ for spec in open(sys.argv[2]):
     hexpattern, caseless, ascii_classes, encoding, positions = spec.split()
     pattern = bytes.fromhex(hexpattern)
     flags = re.IGNORECASE if caseless == '1' else 0
-    hits = []
+    starts = []  # every start a search from some position finds
+    successive = []  # each line's matches, each searched from the end of the one before
     if encoding == 'bytes':
         rx = re.compile(pattern, flags)
-        for base, line in lines:
-            at = 0
-            while at < len(line):
-                m = rx.search(line, at)
-                if not m:
-                    break
-                hits.append((base + m.start(), m.end() - m.start()))
-                at = m.start() + 1
+        units = [(base, line, list(range(len(line) + 1))) for base, line in lines]
     else:
         if ascii_classes == '1':
             flags |= re.ASCII
         rx = re.compile(pattern.decode(), flags)
+        units = []
         for base, line in lines:
             text = line.decode()
             offsets = [0]
             for c in text:
                 offsets.append(offsets[-1] + len(c.encode()))
+            units.append((base, text, offsets))
+    for base, text, offsets in units:
+        for hits, step in ((starts, lambda m: m.start() + 1), (successive, lambda m: m.end())):
             at = 0
             while at < len(text):
                 m = rx.search(text, at)
                 if not m:
                     break
                 hits.append((base + offsets[m.start()], offsets[m.end()] - offsets[m.start()]))
-                at = m.start() + 1
+                at = step(m)
     answers = []
     for p in map(int, positions.split(',')):
-        after = [h for h in hits if h[0] >= p]
-        forward = after[0] if after else (hits[0] if hits else (-1, 0))
-        before = [h for h in hits if h[0] < p] if p > 0 else []
-        backward = before[-1] if before else (hits[-1] if hits else (-1, 0))
+        after = [h for h in starts if h[0] >= p]
+        forward = after[0] if after else (starts[0] if starts else (-1, 0))
+        before = [h for h in successive if h[0] < p] if p > 0 else []
+        backward = before[-1] if before else (successive[-1] if successive else (-1, 0))
         answers.append('%d %d %d %d' % (forward + backward))
     print(';'.join(answers))
 )PY";

@@ -131,13 +131,14 @@ TEST(RegexPattern, FirstAndLastMatchOfARegion)
         {L"x$", "ax\r\r\nbx", {1, 1}, {6, 1}},
         {L"^\\w+:", "  no: \nkey: v\r\nother: w", {7, 4}, {15, 6}},
         {L"\\bid\\b", "idle id rid id\n", {5, 2}, {12, 2}},
-        // The leftmost match at a start, and the last start that begins one.
-        {L"a+", "baaa\n", {1, 3}, {3, 1}},
+        // Forward the leftmost match from the start; backward the last of the successive matches.
+        {L"a+", "baaa\n", {1, 3}, {1, 3}},
         {L"ab|abcd", "xabcd\n", {1, 2}, {1, 2}},
+        {L"aa", "aaa aaaa\n", {0, 2}, {6, 2}},
         // UTF-8: a dot and a negated class take a whole character; caseless folds beyond ASCII.
         {L"a.c", "a\xc3\xa9" "c\n", {0, 4}, {0, 4}},
         {L"a[^x]c", "a\xd0\x96" "c\n", {0, 4}, {0, 4}},
-        {L"\u00e9+", "\xc3\xa9\xc3\xa9!", {0, 4}, {2, 2}},
+        {L"\u00e9+", "\xc3\xa9\xc3\xa9!", {0, 4}, {0, 4}},
         {L"STRA\u00dfE|\u03a3\u039f\u03a6\u0399\u0391", "strasse stra\xc3\x9f" "e \xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1",
          {8, 7}, {16, 10}, kUtf8, true},
         {L"\u0416\u0418\u0412", "x \xd0\xb6\xd0\xb8\xd0\xb2 y", {2, 6}, {2, 6}, kUtf8, true},
@@ -149,7 +150,7 @@ TEST(RegexPattern, FirstAndLastMatchOfARegion)
         {L"\u03c3", "\xce\xa3\xcf\x82", {0, 2}, {2, 2}, kUtf8, true},
         // An invalid byte is part of no match, yet the text around it still matches.
         {L"a.b", "a\xff" "b a\xc3" "b a-b", {8, 3}, {8, 3}},
-        {L"[^ ]+", "\xff\xfeok", {2, 2}, {3, 1}},
+        {L"[^ ]+", "\xff\xfeok", {2, 2}, {2, 2}},
         {L"b", "\xe2\x82" "b", {2, 1}, {2, 1}},
         // The same past the first 64 bytes, which are looked at in steps of that size; a line that
         // starts after an invalid byte does not start a line for ^.
