@@ -2,6 +2,7 @@
 
 #include "EndOfLineScan.h"
 #include "FindFile.h"
+#include "FindKernel.h"
 #include "TestHooks.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ bool CFindLineBlock::ReadInto(const CFindFile& file, TPosition filePos, std::siz
 {
     if (bytes_.size() < at + count) {
         TestHooks::BeforeBufferAllocation();
-        bytes_.resize(at + count);
+        bytes_.resize(at + count + FindKernel::kFindBlockPadding);
     }
     const TReadResult result = file.ReadAt(filePos, bytes_.data() + at, count);
     got = result.bytes;
@@ -93,7 +94,7 @@ bool CFindLineBlock::Assemble(const CFindFile& file, TPosition blockStart, const
         return false;
     if (bytes_.size() < blockOffset_ + count) {
         TestHooks::BeforeBufferAllocation();
-        bytes_.resize(blockOffset_ + count);
+        bytes_.resize(blockOffset_ + count + FindKernel::kFindBlockPadding);
     }
     std::memcpy(bytes_.data() + blockOffset_, block, count);
     size_ = blockOffset_ + count;

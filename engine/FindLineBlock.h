@@ -26,6 +26,7 @@ public:
     bool Assemble(const CFindFile& file, TPosition blockStart, const unsigned char* block, std::size_t count);
     int LastReadError() const { return lastReadError_; }
 
+    // Readable for FindKernel::kFindBlockPadding bytes past Size(), as the plain kernels need.
     const unsigned char* Data() const { return bytes_.data(); }
     std::size_t Size() const { return size_; }
     // Where the block itself lies in Data().

@@ -6,6 +6,8 @@
 #include <hs/hs.h>
 #include <pcre2.h>
 
+#include <cctype>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -80,6 +82,76 @@ std::string ScanExpression(std::string_view bytes, bool& anchored)
         }
     }
     return out;
+}
+
+// Whether the expression has an alternative at its top level, or may change its own syntax
+// (extended mode with its comments, or verbs): then no literal is required of every match. Errs
+// towards yes, which only costs speed.
+bool MayNotRequireItsStart(std::string_view bytes)
+{
+    int depth = 0;
+    bool inClass = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\\') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == 'Q')
+                return true;  // a quoted run: not worth reading
+            i += i + 1 < bytes.size() && bytes[i + 1] == 'c' ? 2 : 1;  // \cX takes any X
+            continue;
+        }
+        if (inClass) {
+            inClass = c != ']';
+            continue;
+        }
+        if (c == '[') {
+            inClass = true;
+            // A ] right after [ or [^ is a member, not the end.
+            if (i + 1 < bytes.size() && bytes[i + 1] == '^')
+                ++i;
+            if (i + 1 < bytes.size() && bytes[i + 1] == ']')
+                ++i;
+        } else if (c == '(') {
+            if (i + 2 < bytes.size() && bytes[i + 1] == '?' && bytes[i + 2] == '#')
+                return true;  // a comment, whose parentheses are no groups
+            if (i + 1 < bytes.size() && (bytes[i + 1] == '*' || bytes[i + 1] == '?')) {
+                // Options such as (?x) or (?-x), and verbs: the rest may read otherwise.
+                std::size_t k = i + 2;
+                while (k < bytes.size() && (std::isalpha(static_cast<unsigned char>(bytes[k])) || bytes[k] == '-' ||
+                                            bytes[k] == '^'))
+                    if (bytes[k++] == 'x' || bytes[i + 1] == '*')
+                        return true;
+            }
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The plain text every match starts with, when the expression begins with one: its leading
+// letters, digits, spaces and harmless punctuation, less the last one when a quantifier follows
+// it. Caseless in UTF-8, it ends before a k or an s, whose Unicode case partners (the Kelvin sign,
+// the long s) the plain search does not fold. Empty when there is none worth looking for.
+std::wstring PlainStartOf(std::string_view bytes, bool caseless, bool utf8)
+{
+    if (MayNotRequireItsStart(bytes))
+        return {};
+    std::wstring start;
+    std::size_t i = 0;
+    for (; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const bool plain = std::isalnum(c) || (c >= 0x20 && c < 0x7F && std::strchr("\\^$.|?*+()[]{}#", c) == nullptr);
+        if (!plain || (caseless && utf8 && (c == 'k' || c == 'K' || c == 's' || c == 'S')))
+            break;
+        start.push_back(static_cast<wchar_t>(c));
+    }
+    if (i < bytes.size() && std::strchr("?*+{", bytes[i]) != nullptr && !start.empty())
+        start.pop_back();
+    constexpr std::size_t kShortest = 4;  // shorter ones occur too often to be worth a first look
+    return start.size() >= kShortest ? start : std::wstring();
 }
 
 // Whether PCRE2 finds an empty match anywhere in a short line: the pattern's shortest match is
@@ -180,6 +252,7 @@ TRegexCompileResult CRegexPattern::CompileUnguarded(const std::wstring& expressi
     if (utf8)
         flags |= HS_FLAG_UTF8;  // the search hands Vectorscan valid UTF-8 only (RegexSearch.h)
     const std::string scanned = ScanExpression(bytes.bytes, pattern->anchored_);
+    pattern->requiredStart_ = PlainStartOf(bytes.bytes, caseless, utf8);
     hs_compile_error_t* error = nullptr;
     if (hs_compile(scanned.c_str(), flags, HS_MODE_BLOCK, nullptr, &pattern->database_, &error) != HS_SUCCESS) {
         const std::string message = error && error->message ? error->message : "unknown error";

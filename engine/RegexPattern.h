@@ -51,6 +51,9 @@ public:
     // Whether a match depends on where lines end (^, $, \A, \Z, \z): only then must Vectorscan
     // see a CR as the LF its multiline anchors know.
     bool Anchored() const { return anchored_; }
+    // A plain text (ASCII) that every match starts with, up to case, or empty: the search then
+    // looks for it with the plain search's kernels and asks PCRE2 about its lines only.
+    const std::wstring& RequiredStart() const { return requiredStart_; }
     // For lines in valid UTF-8 (JIT compiled) and, in UTF-8 only, for lines that hold invalid
     // bytes: PCRE2 10.42's JIT mismatches with PCRE2_MATCH_INVALID_UTF (Σ\S* stops after Σ), so
     // those few lines are interpreted.
@@ -69,6 +72,7 @@ private:
     bool caseless_;
     ETextEncoding encoding_;
     bool anchored_ = true;
+    std::wstring requiredStart_;
     hs_database* database_ = nullptr;
     pcre2_real_code_8* code_ = nullptr;
     pcre2_real_code_8* codeForInvalid_ = nullptr;

@@ -1,6 +1,7 @@
 #include "RegexSearch.h"
 
 #include "EndOfLineScan.h"
+#include "FindPattern.h"
 #include "RegexPattern.h"
 #include "Utf8Sequence.h"
 
@@ -75,6 +76,9 @@ CRegexSearch::CRegexSearch(std::shared_ptr<const CRegexPattern> pattern)
         hs_free_scratch(scratch_);
         throw std::bad_alloc();
     }
+    if (!pattern_->RequiredStart().empty())
+        literal_ = std::make_unique<CFindPattern>(pattern_->RequiredStart(), CFindPattern::EDirection::eForward,
+                                                  pattern_->Encoding());
 }
 
 CRegexSearch::~CRegexSearch()
@@ -169,8 +173,7 @@ TRegexMatch CRegexSearch::MatchInLine(const unsigned char* region, TLine line, s
     if (offset >= length)
         return {};
     // The JIT for valid lines, told not to check them again; the interpreter where invalid bytes lie.
-    const auto invalid = std::lower_bound(invalid_.begin(), invalid_.end(), line.start);
-    const bool valid = invalid == invalid_.end() || *invalid >= line.end;
+    const bool valid = LineValid(region, line);
     const pcre2_code* code = valid ? pattern_->Code() : pattern_->CodeForInvalidUtf8();
     const uint32_t options = PCRE2_NOTEMPTY | (utf8_ && valid ? PCRE2_NO_UTF_CHECK : 0);
     const int rc = pcre2_match(code, subject, length, offset, options, matchData_, nullptr);
@@ -186,16 +189,59 @@ TRegexMatch CRegexSearch::MatchInLine(const unsigned char* region, TLine line, s
     return {line.start + ovector[0], ovector[1] - ovector[0]};
 }
 
+bool CRegexSearch::LineValid(const unsigned char* region, TLine line) const
+{
+    if (!utf8_)
+        return true;
+    if (invalidKnown_) {
+        const auto invalid = std::lower_bound(invalid_.begin(), invalid_.end(), line.start);
+        return invalid == invalid_.end() || *invalid >= line.end;
+    }
+    for (std::size_t i = line.start; i < line.end;) {
+        if (region[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        const int length = ReadUtf8Sequence(region + i, line.end - i, code);
+        if (length <= 0)
+            return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+template <class TOnCandidate>
+void CRegexSearch::Candidates(const unsigned char* region, std::size_t n, TOnCandidate&& onCandidate)
+{
+    if (!literal_) {
+        const unsigned char* scanned = PrepareScan(region, n);
+        invalidKnown_ = true;
+        ScanEnds(pattern_->Database(), scratch_, scanned, n, invalid_, onCandidate);
+        return;
+    }
+    invalidKnown_ = false;
+    for (std::size_t from = 0; from < n;) {
+        const std::size_t at = literal_->Search(region + from, n - from);
+        if (at == CFindPattern::npos)
+            return;
+        const std::size_t start = from + at;
+        if (!onCandidate(start))
+            return;
+        // The rest of that line has been decided with it.
+        from = start + FindEndOfLineByte(region + start, n - start) + 1;
+    }
+}
+
 TRegexMatch CRegexSearch::First(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to)
 {
-    const unsigned char* scanned = PrepareScan(region, n);
     TRegexMatch best;
     // Lines at or after `bound` cannot hold a better match: one of them has been decided, or
     // holds no match that starts before `to`. Vectorscan reports ends in ascending order, which
     // makes the first confirmed line the answer, but the search does not rely on it.
     std::size_t bound = n;
     TLine checked{0, 0};  // the last line PCRE2 looked at
-    ScanEnds(pattern_->Database(), scratch_, scanned, n, invalid_, [&](std::size_t last) {
+    Candidates(region, n, [&](std::size_t last) {
         if (last >= bound)
             return true;
         if (IsEndOfLineByte(region[last]) || (last >= checked.start && last < checked.end))
@@ -218,10 +264,9 @@ TRegexMatch CRegexSearch::First(const unsigned char* region, std::size_t n, std:
 
 TRegexMatch CRegexSearch::Last(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to)
 {
-    const unsigned char* scanned = PrepareScan(region, n);
     lines_.clear();
     TLine current{0, 0};
-    ScanEnds(pattern_->Database(), scratch_, scanned, n, invalid_, [&](std::size_t last) {
+    Candidates(region, n, [&](std::size_t last) {
         if (IsEndOfLineByte(region[last]) || (last >= current.start && last < current.end))
             return true;
         const std::size_t before = FindLastEndOfLineByte(region, last);

@@ -1,6 +1,7 @@
 // Compiling a user's regular expression, and matching regions of whole lines with it: what is
 // refused and why (with the column), and where the first and the last match of a region lie,
 // with every kind of line end, invalid UTF-8 and case.
+#include "FindPattern.h"
 #include "RegexPattern.h"
 #include "RegexSearch.h"
 
@@ -33,7 +34,8 @@ TFound Find(const std::wstring& expression, const std::string& text, bool forwar
     if (!compiled.Ok())
         return {-2, 0};
     CRegexSearch search(compiled.pattern);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::string padded = text + std::string(File::CFindPattern::kPadding, '\0');  // the kernels read ahead
+    const auto* bytes = reinterpret_cast<const unsigned char*>(padded.data());
     to = std::min(to, text.size());
     const File::TRegexMatch match =
         forward ? search.First(bytes, text.size(), from, to) : search.Last(bytes, text.size(), from, to);
@@ -107,7 +109,8 @@ TEST(RegexPattern, OddInputsNeverAbortOrThrow)
                 continue;
             }
             CRegexSearch search(result.pattern);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            const std::string padded = text + std::string(File::CFindPattern::kPadding, '\0');
+            const auto* bytes = reinterpret_cast<const unsigned char*>(padded.data());
             EXPECT_NO_THROW(search.First(bytes, text.size(), 0, text.size()));
             EXPECT_NO_THROW(search.Last(bytes, text.size(), 0, text.size()));
         }
@@ -160,6 +163,10 @@ TEST(RegexPattern, FirstAndLastMatchOfARegion)
         {L"a.c", "a\xc3\xa9" "c a\xe9" "c", {5, 3}, {5, 3}, kBytes},
         {L"ERROR", "error Error", {0, 5}, {6, 5}, kBytes, true},
         {L"\u00c9", "\xe9\xc9", {1, 1}, {1, 1}, kBytes, true},
+        // Looked for by their plain start first: on a line with an invalid byte and on valid ones.
+        {L"timeout \\S+", "timeout \xce\xa3\xce\xbf x \xff\ntimeout 5", {0, 12}, {17, 9}},
+        {L"MARK[0-9]+", "mark7 MARK MARK12\r\nMARK3", {11, 6}, {19, 5}},
+        {L"Timeout [0-9]", "TIMEOUT 1 timeout 2", {0, 9}, {10, 9}, kBytes, true},
         // \A and \z stand for a line's start and end.
         {L"\\Aab\\z", "xab\nab\rab", {4, 2}, {7, 2}},
         {L"\\Qa.b\\E", "axb a.b", {4, 3}, {4, 3}},
@@ -173,6 +180,42 @@ TEST(RegexPattern, FirstAndLastMatchOfARegion)
         const TFound last = Find(c.expression, c.text, false, c.encoding, c.caseless);
         EXPECT_EQ(last.start, c.last.start);
         EXPECT_EQ(last.length, c.last.length);
+    }
+}
+
+// The plain text every match starts with, looked for first: never one that a match could lack.
+TEST(RegexPattern, RequiredStartOnlyWhenEveryMatchBeginsWithIt)
+{
+    struct TCase {
+        std::wstring expression;
+        bool caseless;
+        ETextEncoding encoding;
+        std::wstring start;
+    } cases[] = {
+        {L"timeout after [0-9]+ ms", false, kUtf8, L"timeout after "},
+        {L"timeout after [0-9]+ ms", true, kUtf8, L"timeout after "},
+        {L"abcde?", false, kUtf8, L"abcd"},
+        {L"abcde{2}", false, kBytes, L"abcd"},
+        {L"abcd[|]x", false, kUtf8, L"abcd"},
+        {L"abc", false, kUtf8, L""},  // too short to be worth it
+        {L"abcd|x", false, kUtf8, L""},
+        {L"abcd(x|y)|z", false, kUtf8, L""},
+        {L"abcd(?#(|)|z", false, kUtf8, L""},
+        {L"abcd\\c(|z", false, kUtf8, L""},
+        {L"(?x)abcd", false, kUtf8, L""},
+        {L"abcd(?x) # |\n", false, kUtf8, L""},
+        {L"(*UTF)abcd", false, kUtf8, L""},
+        {L"\\Qabcd|\\E", false, kUtf8, L""},
+        {L"[ab]cdef", false, kUtf8, L""},
+        {L"Task done", true, kUtf8, L"Ta"},  // caseless UTF-8 stops before k and s (Kelvin sign, long s)
+        {L"Task done", true, kBytes, L"Task done"},
+        {L"route=k", true, kUtf8, L"route="},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.expression));
+        const File::TRegexCompileResult result = CRegexPattern::Compile(c.expression, c.caseless, c.encoding);
+        ASSERT_TRUE(result.Ok()) << Narrow(result.reason);
+        EXPECT_EQ(Narrow(result.pattern->RequiredStart()), Narrow(c.start.size() >= 4 ? c.start : L""));
     }
 }
 
