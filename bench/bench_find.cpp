@@ -7,6 +7,10 @@
 // UTF-8), whole passes in both directions for an absent text with a non-ASCII letter in the
 // other case and for an ASCII text of the same length, each beside `rg -F -i` (which folds
 // Unicode), and the first's rate as a ratio to the second's. Figures in GB/s of file searched.
+// Regular expressions (find/regex ...), ours in a UTF-8 reading: whole forward passes for
+// expressions the file does not hold, beside `rg -c` with the same expression (and, for one with a
+// literal, beside our plain search for that literal), and the first hit of a dense caseless
+// alternation beside `rg -i -m 1` (both stop there; times, not rates).
 // Peers run with LC_ALL=C.
 //   bench_find [FILTER]
 
@@ -19,12 +23,14 @@
 #include "Find.h"
 #include "FrameworkLock.h"
 #include "PathString.h"
+#include "RegexPattern.h"
 #include "WorkerThreadPool.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +84,20 @@ public:
                 handle_ = File::FindForward(path, text, 0, false, encoding, *this);
             else
                 handle_ = File::FindBackward(path, text, 0, false, encoding, *this);
+        }
+        if (!done_.Wait(kSearchTimeout)) {
+            std::fprintf(stderr, "bench_find: a search did not end within 10 minutes\n");
+            std::_Exit(1);
+        }
+        return found_;
+    }
+    bool Run(const std::wstring& path, std::shared_ptr<const File::CRegexPattern> regex)
+    {
+        done_.ResetEvent();
+        found_ = false;
+        {
+            CFrameworkLockGuard lock;
+            handle_ = File::FindForward(path, std::move(regex), 0, false, *this);
         }
         if (!done_.Wait(kSearchTimeout)) {
             std::fprintf(stderr, "bench_find: a search did not end within 10 minutes\n");
@@ -210,6 +230,82 @@ void BenchUtf8(const TUtf8Text& utf8, bool forward, const Bench::TTraceFile& fil
     Bench::PrintRate(name, rate, "our ascii text of its length", asciiRate, "GB/s");
 }
 
+struct TRegexCase {
+    std::string what;
+    std::string expression;
+    bool caseless;
+    std::string literal;  // our plain search for a text the expression matches (absent too), or none
+    bool dense;           // hits on the first lines: the first hit is timed, not a whole pass
+};
+
+const TRegexCase kRegexCases[] = {
+    {"regex full pass literal and class", "timeout after [0-9]+ ms", false, "timeout after 5 ms", false},
+    {"regex full pass classes only", "[0-9]{4}-[0-9]{2}-[0-9]{2}T", false, "", false},
+    {"regex first hit caseless alternation", "error|fatal|panic|denied|refused", true, "", true},
+};
+
+std::string RegexName(const TRegexCase& c, const std::string& label)
+{
+    return "find/" + c.what + "/" + label;
+}
+
+// Ours and the peers, alternating in every round.
+void BenchRegex(const TRegexCase& c, const Bench::TTraceFile& file, const std::string& label)
+{
+    const std::string name = RegexName(c, label);
+    const std::wstring widePath = Qel::Ng::PathFromBytes(file.path);
+    const File::TRegexCompileResult compiled =
+        File::CRegexPattern::Compile(std::wstring(c.expression.begin(), c.expression.end()), c.caseless,
+                                     File::ETextEncoding::eUtf8);
+    if (!compiled.Ok()) {
+        Bench::PrintNote(name, "refused: " + std::string(compiled.reason.begin(), compiled.reason.end()));
+        return;
+    }
+    std::vector<std::string> rg = {"rg", "-c", c.expression, file.path};
+    if (c.caseless)
+        rg.insert(rg.begin() + 1, "-i");
+    if (c.dense)
+        rg.insert(rg.begin() + 1, {"-m", "1"});
+    const std::string rgName = c.dense ? (c.caseless ? "rg -i -m 1" : "rg -m 1") : (c.caseless ? "rg -i -c" : "rg -c");
+    const std::wstring wideLiteral(c.literal.begin(), c.literal.end());
+    CFindWaiter waiter;
+    std::vector<double> ours, rgs, plains;
+    for (int round = 0; round < kRounds; ++round) {
+        const Clock::time_point begin = Clock::now();
+        const bool found = waiter.Run(widePath, compiled.pattern);
+        ours.push_back(std::chrono::duration<double>(waiter.DoneAt() - begin).count());
+        if (found != c.dense) {
+            Bench::PrintNote(name, found ? "found at " + std::to_string(waiter.MatchStart()) : "not found");
+            return;
+        }
+        const Bench::TPeerRun run = Bench::RunPeer(rg);
+        const uint64_t count = std::strtoull(run.head.c_str(), nullptr, 10);
+        if (count != (c.dense ? 1u : 0u) || (!run.ok && c.dense)) {
+            Bench::PrintNote(name, "rg counted " + std::to_string(count) + " " + run.error);
+            return;
+        }
+        rgs.push_back(run.seconds);
+        if (!c.literal.empty()) {
+            const Clock::time_point plainBegin = Clock::now();
+            if (waiter.Run(true, widePath, wideLiteral, File::ETextEncoding::eUtf8)) {
+                Bench::PrintNote(name, "the literal was found");
+                return;
+            }
+            plains.push_back(std::chrono::duration<double>(waiter.DoneAt() - plainBegin).count());
+        }
+    }
+    if (c.dense) {
+        Bench::PrintTime(name, Bench::Median(ours), rgName, Bench::Median(rgs));
+        return;
+    }
+    const double bytes = static_cast<double>(file.size);
+    const double rate = bytes / 1e9 / Bench::Median(ours);
+    Bench::PrintRate(name, rate, rgName, bytes / 1e9 / Bench::Median(rgs), "GB/s");
+    if (!plains.empty())
+        Bench::PrintRate(name, rate, "our plain search for \"" + c.literal + "\"", bytes / 1e9 / Bench::Median(plains),
+                         "GB/s");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -243,6 +339,8 @@ int main(int argc, char** argv)
         for (const TUtf8Text& utf8 : kAbsentUtf8)
             for (bool forward : {true, false})
                 wanted = wanted || filter.Wants(utf8Name(utf8, forward));
+        for (const TRegexCase& c : kRegexCases)
+            wanted = wanted || filter.Wants(RegexName(c, label));
         if (!wanted)
             continue;
         Bench::TTraceFile file;
@@ -264,6 +362,9 @@ int main(int argc, char** argv)
             for (bool forward : {true, false})
                 if (filter.Wants(utf8Name(utf8, forward)))
                     BenchUtf8(utf8, forward, file, label);
+        for (const TRegexCase& c : kRegexCases)
+            if (filter.Wants(RegexName(c, label)))
+                BenchRegex(c, file, label);
     }
     CWorkerThreadPool::Instance().Shutdown();
     return failures == 0 ? 0 : 1;

@@ -1,9 +1,13 @@
 #include "Find.h"
 
+#include "FindFile.h"
+#include "FindLineBlock.h"
 #include "FindPattern.h"
 #include "FindReadAhead.h"
 #include "FrameworkLock.h"
 #include "PathLookup.h"
+#include "RegexPattern.h"
+#include "RegexSearch.h"
 #include "SeriesFile.h"
 #include "WorkerThreadPool.h"
 
@@ -32,10 +36,13 @@ class CFindTask {
 public:
     CFindTask(TFind* find, CFindPattern::EDirection direction, const wchar_t* taskName)
         : find_(find), forward_(direction == CFindPattern::EDirection::eForward),
-          unitsOnly_(IsUtf16(find->encoding)), pattern_(find->text, direction, find->encoding),
+          unitsOnly_(IsUtf16(find->encoding)),
+          pattern_(find->regex ? std::wstring() : find->text, direction, find->encoding),
           length_(static_cast<TPosition>(pattern_.Length())),
           blockSize_(BlockSizeFor(pattern_.Length())), reader_(blockSize_, CFindPattern::kPadding, taskName)
     {
+        if (find->regex)
+            regex_.emplace(find->regex);
     }
 
     void RunForward();
@@ -51,10 +58,13 @@ private:
         return Stopped();
     }
     void ReportNotFound(const TEnd& end = {});
-    void ReportFound(TPosition matchStart);
+    void ReportFound(TPosition matchStart, TPosition matchLength);
     // bytesRead: the file's bytes searched so far, each counted once. Reported only when the
     // percentage rises.
     void ReportProgress(TPosition bytesRead, TPosition fileSize);
+    // Opens path for the blocks (and for the regular expression's whole lines); false with
+    // OnNotFound when it cannot be opened.
+    bool Open(const std::wstring& path);
     bool OpenFirst();
     // Steps into the series neighbour; false (with OnNotFound) when it cannot be opened.
     bool OpenNeighbour(const std::optional<std::wstring>& lowerCasedPath);
@@ -67,17 +77,26 @@ private:
     // The pattern's first (forward) or last (backward) hit in the block at blockStart; in UTF-16
     // only a hit at a unit boundary counts, not one made of the halves of two units.
     std::size_t SearchBlock(const unsigned char* block, std::size_t count, TPosition blockStart) const;
+    // The match that starts in the block, found by the text or by the regular expression: false
+    // (with OnNotFound) when the lines around the block could not be read.
+    bool Search(const unsigned char* block, std::size_t count, TPosition blockStart, std::size_t& at,
+                TPosition& matchLength);
+    bool SearchRegex(const unsigned char* block, std::size_t count, TPosition blockStart, std::size_t& at,
+                     TPosition& matchLength);
 
     TFind* find_;
     const bool forward_;
     const bool unitsOnly_;  // hits start at even distances from the file's start
-    CFindPattern pattern_;
-    const TPosition length_;
+    CFindPattern pattern_;     // empty for a regular expression
+    const TPosition length_;  // the overlap of the blocks: 0 for a regular expression
     const std::size_t blockSize_;
     // Not for a text so long that its blocks are larger than usual: the ring of buffers would
     // cost several times the text's length.
     const bool readAhead_ = blockSize_ == kBlockSize;
     CFindReadAhead reader_;     // blocks come with padding for the kernels
+    std::optional<CRegexSearch> regex_;  // set for a regular expression
+    CFindFile lineFile_;                 // the regular expression's reads around a block
+    CFindLineBlock lines_;               // the whole lines around the current block
     std::wstring currentPath_;  // the file being searched: the first one or a series file
     TPosition lastSize_ = 0;    // the current file's size at the previous look
     int lastPercent_ = 0;  // of the current file
@@ -90,11 +109,11 @@ void CFindTask::ReportNotFound(const TEnd& end)
         find_->client->OnNotFound(find_, end);
 }
 
-void CFindTask::ReportFound(TPosition matchStart)
+void CFindTask::ReportFound(TPosition matchStart, TPosition matchLength)
 {
     CFrameworkLockGuard lock;
     if (!Stopped())
-        find_->client->OnFound(find_, currentPath_, matchStart, matchStart + length_);
+        find_->client->OnFound(find_, currentPath_, matchStart, matchStart + matchLength);
 }
 
 void CFindTask::ReportProgress(TPosition bytesRead, TPosition fileSize)
@@ -112,13 +131,24 @@ void CFindTask::ReportProgress(TPosition bytesRead, TPosition fileSize)
         find_->client->OnProgress(find_, currentPath_, percent);
 }
 
-bool CFindTask::OpenFirst()
+bool CFindTask::Open(const std::wstring& path)
 {
-    currentPath_ = find_->path;
-    if (!reader_.Open(currentPath_)) {
+    if (!reader_.Open(path)) {
         ReportNotFound(TEnd::CannotOpen(reader_.OpenFailure()));
         return false;
     }
+    if (regex_ && !lineFile_.Open(path)) {
+        ReportNotFound(TEnd::CannotOpen(lineFile_.Failure()));
+        return false;
+    }
+    return true;
+}
+
+bool CFindTask::OpenFirst()
+{
+    currentPath_ = find_->path;
+    if (!Open(currentPath_))
+        return false;
     if ((lastSize_ = reader_.Size()) < 0) {
         ReportNotFound(TEnd::Of(EEndReason::eFileChanged));
         return false;
@@ -134,10 +164,8 @@ bool CFindTask::OpenNeighbour(const std::optional<std::wstring>& lowerCasedPath)
         ReportNotFound();
         return false;
     }
-    if (!reader_.Open(*onDisk)) {
-        ReportNotFound(TEnd::CannotOpen(reader_.OpenFailure()));
+    if (!Open(*onDisk))
         return false;
-    }
     if ((lastSize_ = reader_.Size()) < 0) {
         ReportNotFound(TEnd::Of(EEndReason::eFileChanged));
         return false;
@@ -214,9 +242,12 @@ void CFindTask::RunForward()
             reader_.Plan(next, step, blockSize_, room < 0 ? 0 : static_cast<std::size_t>(room / step + 1));
         }
 
-        const std::size_t at = SearchBlock(block, count, blockStart);
+        std::size_t at = CFindPattern::npos;
+        TPosition matchLength = length_;
+        if (!Search(block, count, blockStart, at, matchLength))
+            return;
         if (at != CFindPattern::npos) {
-            ReportFound(blockStart + static_cast<TPosition>(at));
+            ReportFound(blockStart + static_cast<TPosition>(at), matchLength);
             return;
         }
         if (wrapped && pos == stopPos) {
@@ -273,6 +304,31 @@ std::size_t CFindTask::SearchBlock(const unsigned char* block, std::size_t count
     }
 }
 
+bool CFindTask::Search(const unsigned char* block, std::size_t count, TPosition blockStart, std::size_t& at,
+                       TPosition& matchLength)
+{
+    if (regex_)
+        return SearchRegex(block, count, blockStart, at, matchLength);
+    at = SearchBlock(block, count, blockStart);
+    return true;
+}
+
+bool CFindTask::SearchRegex(const unsigned char* block, std::size_t count, TPosition blockStart, std::size_t& at,
+                            TPosition& matchLength)
+{
+    if (!lines_.Assemble(lineFile_, blockStart, block, count)) {
+        const int error = lines_.LastReadError();
+        ReportNotFound(error != 0 ? TEnd::CannotRead(error) : TEnd::Of(EEndReason::eFileChanged));
+        return false;
+    }
+    const std::size_t from = lines_.BlockOffset();
+    const TRegexMatch match = forward_ ? regex_->First(lines_.Data(), lines_.Size(), from, from + count)
+                                       : regex_->Last(lines_.Data(), lines_.Size(), from, from + count);
+    at = match.Found() ? match.start - from : CFindPattern::npos;
+    matchLength = static_cast<TPosition>(match.length);
+    return true;
+}
+
 void CFindTask::RunBackward()
 {
     if (!OpenFirst())
@@ -317,9 +373,12 @@ void CFindTask::RunBackward()
             reader_.Plan(next, -step, blockSize_, room < 0 ? 0 : static_cast<std::size_t>(room / step + 1));
         }
 
-        const std::size_t at = SearchBlock(block, count, blockStart);
+        std::size_t at = CFindPattern::npos;
+        TPosition matchLength = length_;
+        if (!Search(block, count, blockStart, at, matchLength))
+            return;
         if (at != CFindPattern::npos) {
-            ReportFound(blockStart + static_cast<TPosition>(at));
+            ReportFound(blockStart + static_cast<TPosition>(at), matchLength);
             return;
         }
         pos = blockStart;
@@ -387,11 +446,13 @@ CFindHandle StartFind(std::shared_ptr<TFind> find, const wchar_t* name)
 }
 
 std::shared_ptr<TFind> NewFind(const std::wstring& path, const std::wstring& text, TPosition position,
-                               bool acrossFiles, ETextEncoding encoding, IFind& client)
+                               bool acrossFiles, ETextEncoding encoding, IFind& client,
+                               std::shared_ptr<const CRegexPattern> regex = nullptr)
 {
     auto find = std::make_shared<TFind>();
     find->path = path;
     find->text = text;
+    find->regex = std::move(regex);
     find->encoding = encoding;
     find->position = position;
     find->acrossFiles = acrossFiles;
@@ -413,6 +474,24 @@ CFindHandle FindBackward(const std::wstring& path, const std::wstring& text, TPo
 {
     return StartFind<CFindPattern::EDirection::eBackward>(NewFind(path, text, position, acrossFiles, encoding, client),
                                                           L"WorkerThreadBackward");
+}
+
+CFindHandle FindForward(const std::wstring& path, std::shared_ptr<const CRegexPattern> regex, TPosition position,
+                        bool acrossFiles, IFind& client)
+{
+    const std::wstring expression = regex->Expression();
+    const ETextEncoding encoding = regex->Encoding();
+    return StartFind<CFindPattern::EDirection::eForward>(
+        NewFind(path, expression, position, acrossFiles, encoding, client, std::move(regex)), L"WorkerThreadForward");
+}
+
+CFindHandle FindBackward(const std::wstring& path, std::shared_ptr<const CRegexPattern> regex, TPosition position,
+                         bool acrossFiles, IFind& client)
+{
+    const std::wstring expression = regex->Expression();
+    const ETextEncoding encoding = regex->Encoding();
+    return StartFind<CFindPattern::EDirection::eBackward>(
+        NewFind(path, expression, position, acrossFiles, encoding, client, std::move(regex)), L"WorkerThreadBackward");
 }
 
 }  // namespace File

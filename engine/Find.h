@@ -5,6 +5,10 @@
 // task's thread under the framework lock, never after the client's handle was reset; after
 // OnFound or OnNotFound nothing more comes. The caller of FindForward/FindBackward holds the
 // framework lock and stores the handle under the same hold; it resets the handle at the end.
+// The search is for a plain text, or for a compiled regular expression (RegexPattern.h): the
+// same blocks, wrap-around, series, progress and ends, but the blocks are widened to whole lines
+// (FindLineBlock.h) instead of overlapping, and the hit is the match itself, of its own length.
+// A plain text never goes through the regular-expression code.
 
 #include "Event.h"
 #include "LineFile.h"
@@ -13,17 +17,20 @@
 #include "TaskHandle.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace File {
 
+class CRegexPattern;
 class IFind;
 
 struct TFind {
     std::atomic<bool> stop{false};          // set by Cancel under the framework lock
     CEvent stopEvent{CEvent::Reset::Auto};  // signalled with stop; the task never waits on it
     std::wstring path;                      // the file searched first
-    std::wstring text;                      // as the user gave it
+    std::wstring text;                      // as the user gave it (a regular expression's source)
+    std::shared_ptr<const CRegexPattern> regex;  // when set, looked for instead of text
     ETextEncoding encoding = ETextEncoding::eBytes;  // the bytes the text stands for (FindPattern.h)
     IFind* client = nullptr;                // not owned
     // Forward: the byte after which to look (a match may start right here); from the file's size
@@ -65,5 +72,12 @@ protected:
                                       bool acrossFiles, ETextEncoding encoding, IFind& client);
 [[nodiscard]] CFindHandle FindBackward(const std::wstring& path, const std::wstring& text, TPosition position,
                                        bool acrossFiles, ETextEncoding encoding, IFind& client);
+// The same for a regular expression compiled for the file's encoding (not null): forward, the
+// first match that starts at or after position; backward, the last one that starts before it.
+// OnFound gives the match's start and end.
+[[nodiscard]] CFindHandle FindForward(const std::wstring& path, std::shared_ptr<const CRegexPattern> regex,
+                                      TPosition position, bool acrossFiles, IFind& client);
+[[nodiscard]] CFindHandle FindBackward(const std::wstring& path, std::shared_ptr<const CRegexPattern> regex,
+                                       TPosition position, bool acrossFiles, IFind& client);
 
 }  // namespace File
