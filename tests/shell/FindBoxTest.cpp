@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,7 @@ TEST_F(FindBoxInFrame, TheAcceleratorsStayTheWindowsWhileTypingInTheBox)
         {Qt::Key_O, Qt::ControlModifier | Qt::AltModifier},
         {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier},
         {Qt::Key_H, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_R, Qt::AltModifier},
     };
     for (const auto& a : accelerators) {
         QKeyEvent override(QEvent::ShortcutOverride, a.key, a.modifiers);
@@ -404,3 +406,69 @@ TEST_F(FindBoxInFrame, APastedTextLongerThanTheEditsDefaultLimitIsSearchedWhole)
     EXPECT_TRUE(box->History().isEmpty());
 }
 
+// The switch beside the box, the Edit menu's item and Alt+R typed in the box show one state; with
+// it on, Enter finds the expression's match, an expression that cannot be compiled is said in the
+// bar, and an entry chosen from the history brings back its switch.
+TEST_F(FindBoxInFrame, AltRSwitchesToRegularExpressionsWhichTheButtonAndTheMenuShow)
+{
+    using Ulka::Commands::ID_FIND_REGEX;
+    auto* button = frame->ToolBar()->findChild<QToolButton*>(QStringLiteral("RegexSwitch"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), ".*");
+    EXPECT_TRUE(button->isCheckable());
+    EXPECT_TRUE(frame->Action(ID_FIND_REGEX)->isCheckable());
+    EXPECT_FALSE(button->isChecked());
+
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    QTest::keyClick(box->Edit(), Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return button->isChecked(); }));
+    EXPECT_TRUE(frame->Action(ID_FIND_REGEX)->isChecked());
+    EXPECT_TRUE(frame->QueryCommandState(ID_FIND_REGEX).checked);
+    EXPECT_TRUE(box->Edit()->hasFocus());
+
+    // Lines 50, 100, ... end in " Needle": the match is "line 50 Needle", not the word alone.
+    box->Edit()->setText("line \\d+ needle");
+    QTest::keyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return bar->ImageId() == 313u; })) << bar->Text().toStdString();
+    const File::TPosition match = Hit(0) - File::TPosition(std::string("line 50 ").size());
+    {
+        CFrameworkLockGuard lock;
+        const TSelection& selection = frame->View()->View().Document().Selection();
+        EXPECT_EQ(selection.from, match);
+        EXPECT_EQ(selection.to, match + File::TPosition(std::string("line 50 Needle").size()));
+    }
+    EXPECT_EQ(box->RegexMarks().first(), true);
+
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    box->Edit()->setText("[unclosed");
+    QTest::keyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return bar->ImageId() == 314u; })) << bar->Text().toStdString();
+    EXPECT_TRUE(bar->Text().contains("column 10")) << bar->Text().toStdString();
+
+    // Clicking the button turns it off; choosing the expression's entry turns it on again.
+    button->click();
+    ASSERT_TRUE(WaitFor([&] { return !frame->QueryCommandState(ID_FIND_REGEX).checked && !button->isChecked(); }));
+    const int entry = box->History().indexOf("line \\d+ needle");
+    ASSERT_GE(entry, 0);
+    box->showPopup();
+    ASSERT_TRUE(WaitFor([&] { return box->view()->isVisible(); }));
+    box->view()->setCurrentIndex(box->model()->index(entry, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return frame->QueryCommandState(ID_FIND_REGEX).checked && button->isChecked(); }));
+    EXPECT_EQ(box->Edit()->text(), "line \\d+ needle");
+
+    // A field that loses the focus holding an entry's text chooses nothing: the switch stays.
+    button->click();
+    ASSERT_TRUE(WaitFor([&] { return !button->isChecked(); }));
+    frame->activateWindow();  // the list's window had it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    box->Edit()->setText("[unclosed");
+    frame->View()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->View()->hasFocus(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->QueryCommandState(ID_FIND_REGEX).checked);
+}
