@@ -101,7 +101,7 @@ class CNeedleBox : public IFindBox {
 public:
     std::wstring GetText() override { return text; }
     bool HasFocus() override { return false; }
-    void AddToFindHistory(const std::wstring& added) override { text = added; }
+    void AddToFindHistory(const std::wstring& added, bool) override { text = added; }
     std::wstring text;
 };
 

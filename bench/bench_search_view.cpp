@@ -46,7 +46,7 @@ public:
     explicit CNeedleBox(std::wstring text) : text_(std::move(text)) {}
     std::wstring GetText() override { return text_; }
     bool HasFocus() override { return false; }
-    void AddToFindHistory(const std::wstring& text) override { text_ = text; }
+    void AddToFindHistory(const std::wstring& text, bool) override { text_ = text; }
 
 private:
     std::wstring text_;

@@ -28,6 +28,7 @@ enum : unsigned {
     ID_FIND_PREVIOUS = 32786,
     ID_FIND_NEXT_ACROSS_FILES = 32852,
     ID_FIND_PREVIOUS_ACROSS_FILES = 32854,
+    ID_FIND_REGEX = 32880,  // the find box's "Regular expression" switch
     // View
     ID_VIEW_TOOLBARS = 59392,
     ID_VIEW_STATUS_BAR = 59393,

@@ -37,6 +37,7 @@ const TMenuItem kMainMenu[] = {
     {K::eCommand, ID_FIND_PREVIOUS, nullptr},
     {K::eCommand, ID_FIND_NEXT_ACROSS_FILES, nullptr},
     {K::eCommand, ID_FIND_PREVIOUS_ACROSS_FILES, nullptr},
+    {K::eCommand, ID_FIND_REGEX, nullptr},
     {K::eEndPopup, 0, nullptr},
 
     {K::ePopup, 0, "&View"},
@@ -169,6 +170,8 @@ const TCommand kCommands[] = {
      "Find the next occurrence, continuing in the next trace file\nFind Next across files"},
     {COMMAND(ID_FIND_PREVIOUS_ACROSS_FILES), "Find Previous across files", {"Ctrl+Shift+F3"}, nullptr,
      "Find the previous occurrence, continuing in the previous trace file\nFind Previous across files"},
+    {COMMAND(ID_FIND_REGEX), "&Regular expression", {"Alt+R"}, nullptr,
+     "Search for the find box's text as a regular expression\nRegular expression (Alt+R)"},
     {COMMAND(ID_VIEW_TOOLBARS), nullptr, {}, nullptr,
      "Show or hide the toolbars\nToolbars"},
     {COMMAND(ID_VIEW_STATUS_BAR), "&Status Bar", {}, nullptr,

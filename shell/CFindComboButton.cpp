@@ -5,6 +5,7 @@
 #include "CommandTable.h"
 
 #include <QStringList>
+#include <QTimer>
 
 namespace Ulka::Shell {
 
@@ -24,7 +25,20 @@ CFindComboButton::CFindComboButton(QWidget* parent) : QComboBox(parent), edit_(n
         setToolTip(parts.value(1));
     }
     connect(edit_, &CFindComboEdit::EnterPressed, this, [this] { emit CommandTriggered(kCommand); });
+    // Only the user's choice from the list: a text typed to equal an entry leaves the switch as
+    // it is.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (listClosing_ && index >= 0)
+            emit EntryChosen(ComboHistory::Mark(*this, index));
+    });
     LoadFindHistory();
+}
+
+void CFindComboButton::hidePopup()
+{
+    listClosing_ = true;
+    QComboBox::hidePopup();
+    QTimer::singleShot(0, this, [this] { listClosing_ = false; });
 }
 
 std::wstring CFindComboButton::GetText() { return edit_->text().toStdWString(); }
@@ -39,7 +53,15 @@ QStringList CFindComboButton::History() const
     return items;
 }
 
-void CFindComboButton::AddToFindHistory(const std::wstring& wide)
+QList<bool> CFindComboButton::RegexMarks() const
+{
+    QList<bool> marks;
+    for (int i = 0; i < count(); ++i)
+        marks << ComboHistory::Mark(*this, i);
+    return marks;
+}
+
+void CFindComboButton::AddToFindHistory(const std::wstring& wide, bool regex)
 {
     if (wide.empty())
         return;
@@ -50,17 +72,17 @@ void CFindComboButton::AddToFindHistory(const std::wstring& wide)
         edit_->selectAll();
         return;
     }
-    ComboHistory::Add(*this, text, kMaxHistory);
+    ComboHistory::Add(*this, text, kMaxHistory, regex);
     edit_->setText(text);
     edit_->selectAll();
     SaveFindHistory();
 }
 
-void CFindComboButton::SaveFindHistory() { ComboHistory::Save(*this, kSection); }
+void CFindComboButton::SaveFindHistory() { ComboHistory::Save(*this, kSection, kRegexSection); }
 
 void CFindComboButton::LoadFindHistory()
 {
-    ComboHistory::Load(*this, kSection, kMaxHistory, qsizetype(kMaxHistoryText));
+    ComboHistory::Load(*this, kSection, kMaxHistory, qsizetype(kMaxHistoryText), kRegexSection);
     edit_->clear();
 }
 

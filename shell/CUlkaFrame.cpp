@@ -18,6 +18,7 @@
 #include "NetworkTrace.h"
 #include "ViewCommands.h"
 #include "ViewFilters.h"
+#include "ViewSearch.h"
 #include "QtPath.h"
 #include "ScreenPlacement.h"
 #include "ShellResources.h"
@@ -131,6 +132,14 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, const TA
         ScheduleCommandStates();
     });
     connect(findBox, &QComboBox::editTextChanged, this, &CUlkaFrame::UpdateCommandStates);
+    // An entry chosen from the history brings back the switch it was searched with.
+    connect(findBox, &CFindComboButton::EntryChosen, this, [this](bool regex) {
+        {
+            CFrameworkLockGuard lock;
+            view_->View().Search().SetRegex(regex);
+        }
+        ScheduleCommandStates();
+    });
     // Highlight Text reads whether the find box has the focus.
     connect(qApp, &QApplication::focusChanged, this, &CUlkaFrame::ScheduleCommandStates);
 
@@ -396,6 +405,17 @@ void CUlkaFrame::SetFindBox(QWidget* findBox)
     if (!findPlaceholder_ || !findBox)
         return;
     toolBar_->insertWidget(findPlaceholder_, findBox);
+    // The "Regular expression" switch beside the box: the command's own action, so that the
+    // button, the Edit menu's item and Alt+R show one state, the view's.
+    QAction* regex = MakeAction(ID_FIND_REGEX, QString());
+    regex->setCheckable(true);
+    regex->setIconText(QStringLiteral(".*"));
+    auto* regexButton = new QToolButton(toolBar_);
+    regexButton->setObjectName(QStringLiteral("RegexSwitch"));
+    regexButton->setDefaultAction(regex);
+    regexButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    regexButton->setAutoRaise(true);
+    toolBar_->insertWidget(findPlaceholder_, regexButton);
     findPlaceholder_->setVisible(false);
     view_->focusFindBox = [findBox] { findBox->setFocus(Qt::ShortcutFocusReason); };
 }

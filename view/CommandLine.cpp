@@ -15,27 +15,31 @@ constexpr wchar_t kAssociate[] = L"-associate";
 constexpr wchar_t kLiveUpdate[] = L"-doliveupdate";
 constexpr wchar_t kNetworkTrace[] = L"-networktrace:";
 
-// The "search" option's spellings in the order in which they are tried.
-std::array<std::wstring, 8> SearchSpellings()
+constexpr wchar_t kSearch[] = L"search";
+constexpr wchar_t kRegex[] = L"regex";
+
+// The spellings of the option `name` ("search", "regex") in the order in which they are tried.
+std::array<std::wstring, 8> OptionSpellings(const wchar_t* name)
 {
     std::array<std::wstring, 8> spellings;
     std::size_t n = 0;
     for (wchar_t prefix : {L'-', L'\u2013', L'/', L'+'})
         for (wchar_t separator : {L':', L'='})
-            spellings[n++] = std::wstring(1, prefix) + L"search" + separator;
+            spellings[n++] = std::wstring(1, prefix) + name + separator;
     return spellings;
 }
 
-bool IsSearchOption(const std::wstring& lowerArgument)
+bool IsTextOption(const std::wstring& lowerArgument)
 {
-    for (const std::wstring& spelling : SearchSpellings())
-        if (lowerArgument.starts_with(spelling))
-            return true;
+    for (const wchar_t* name : {kSearch, kRegex})
+        for (const std::wstring& spelling : OptionSpellings(name))
+            if (lowerArgument.starts_with(spelling))
+                return true;
     return false;
 }
 
-// The value of the "search" option in the arguments (program name left out), empty when none.
-std::wstring SearchValue(const std::vector<std::wstring>& arguments)
+// The value of the option `name` in the arguments (program name left out), empty when none.
+std::wstring OptionValue(const std::vector<std::wstring>& arguments, const wchar_t* name)
 {
     // The command line as one text, remembering where each argument starts and ends.
     std::wstring line;
@@ -57,7 +61,7 @@ std::wstring SearchValue(const std::vector<std::wstring>& arguments)
                 return start;
         return std::wstring::npos;
     };
-    for (const std::wstring& spelling : SearchSpellings()) {
+    for (const std::wstring& spelling : OptionSpellings(name)) {
         const std::size_t at = findAtArgumentStart(spelling);
         if (at == std::wstring::npos)
             continue;
@@ -95,7 +99,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     std::vector<std::wstring> wide;  // the arguments after the program's name
     for (std::size_t i = 1; i < arguments.size(); ++i)
         wide.push_back(Qel::Ng::PathFromBytes(arguments[i]));
-    line.searchText = SearchValue(wide);
+    // An expression, when given, is what the start-up search looks for.
+    line.searchText = OptionValue(wide, kRegex);
+    line.searchIsRegex = !line.searchText.empty();
+    if (!line.searchIsRegex)
+        line.searchText = OptionValue(wide, kSearch);
 
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::wstring lower = File::LowerAscii(wide[i - 1]);
@@ -109,7 +117,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             const long port = std::wcstol(text, &end, 10);
             line.networkTracePort = int(std::clamp<long>(port, INT_MIN, INT_MAX));
             line.networkTracePortValid = *text >= L'0' && *text <= L'9' && *end == 0 && port >= 1 && port <= 65535;
-        } else if (line.fileToOpen.empty() && !lower.empty() && lower[0] != L'-' && !IsSearchOption(lower)) {
+        } else if (line.fileToOpen.empty() && !lower.empty() && lower[0] != L'-' && !IsTextOption(lower)) {
             // Only '-' marks a flag here: '/' starts every absolute path.
             line.fileToOpen = Absolute(arguments[i]);
         }

@@ -106,6 +106,7 @@ void CUlkaView::OnCreate(const TCommandLine& commandLine)
     if (commandLine.networkTracePort && m_pShell)
         m_pShell->StartNetworkTrace(*commandLine.networkTracePort);
     m_strStartupSearch = commandLine.searchText;
+    m_bStartupSearchIsRegex = commandLine.searchIsRegex;
     m_Window.StartTimer(eTimerTitle, 1000);
     m_Window.StartTimer(eTimerStartupSearch, 200);
 }
@@ -370,7 +371,7 @@ void CUlkaView::OnTimer(int id)
     case eTimerStartupSearch:
         m_Window.StopTimer(id);
         if (!m_strStartupSearch.empty())
-            m_pSearch->StartupSearch(m_strStartupSearch);
+            m_pSearch->StartupSearch(m_strStartupSearch, m_bStartupSearchIsRegex);
         break;
     case eTimerLiveUpdate:
         m_Window.StopTimer(id);

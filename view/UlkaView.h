@@ -149,6 +149,7 @@ private:
     std::wstring m_strDisplayName;
     std::wstring m_strVersionText;
     std::wstring m_strStartupSearch;  // the "search" option, started by timer 7
+    bool m_bStartupSearchIsRegex = false;  // it was the "regex" option
 
     CViewDocument m_Document{*this};
     std::unique_ptr<CViewSearch> m_pSearch;

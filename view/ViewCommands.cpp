@@ -69,6 +69,7 @@ const TViewCommand kViewCommands[] = {
     {ID_FIND_NEXT_ACROSS_FILES, nullptr, nullptr, [](V& v) { v.search.Start(CViewSearch::eForward, true); }, nullptr},
     {ID_FIND_PREVIOUS_ACROSS_FILES, nullptr, nullptr, [](V& v) { v.search.Start(CViewSearch::eBackward, true); },
      nullptr},
+    {ID_FIND_REGEX, nullptr, [](V& v) { return v.search.IsRegex(); }, [](V& v) { v.search.ToggleRegex(); }, nullptr},
     {ID_MESSAGE_BAR_CANCEL, nullptr, nullptr, CancelRunningTask, nullptr},
     // View
     {ID_VIEW_FOLLOW, nullptr, [](V& v) { return CViewFollow::IsFollowing(v.document); },

@@ -4,6 +4,7 @@
 #include "FileStatus.h"
 #include "FrameworkLock.h"
 #include "LineText.h"
+#include "RegexLiteral.h"
 #include "SelectedText.h"
 #include "ViewDocument.h"
 #include "ViewScreen.h"
@@ -41,54 +42,99 @@ std::wstring CViewSearch::Noted(const std::wstring& text) const
     return m_bTextCut ? SelectionCutText() + L". " + text : text;
 }
 
-std::wstring CViewSearch::GetSearchText(bool* cut)
+bool CViewSearch::SelectionIsRegexHit() const
 {
-    CFrameworkLockGuard lock;
+    const TSelection& selection = m_Document.Selection();
+    return m_RegexHit.start >= 0 && selection.from == m_RegexHit.start && selection.to == m_RegexHit.end &&
+           m_Document.FileName() == m_RegexHit.path;
+}
+
+CViewSearch::TTakenText CViewSearch::TakeSearchText(bool expressionOnItsHit)
+{
     IFindBox* box = m_Screen.FindBox();
     const TSelection& selection = m_Document.Selection();
     const std::wstring boxText = box ? box->GetText() : std::wstring();
-    std::wstring text;
-    bool wasCut = false;
-    if ((box && box->HasFocus()) || selection.wholeLines || selection.multiLine) {
-        text = boxText;
-    } else {
-        if (selection.Exists()) {
-            // Read here, on the GUI thread under the lock: never more than the cap.
-            const TPosition capped =
-                std::min<TPosition>(selection.to, selection.from + TPosition(IFindBox::kMaxHistoryText));
-            if (m_Document.Encoding() == File::ETextEncoding::eBytes) {
-                text = File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, capped);
-                wasCut = capped < selection.to && TPosition(text.size()) == capped - selection.from;
-            } else {
-                const std::wstring slots =
-                    File::SelectedSlotText(m_Document.Lines(), m_Document.FileName(), selection.from, capped,
-                                           m_Document.Encoding());
-                text = File::VisibleText(slots);
-                wasCut = capped < selection.to && TPosition(slots.size()) == capped - selection.from;
-            }
-        }
-        if (text.empty())
-            text = boxText;
+    TTakenText taken;
+    if ((box && box->HasFocus()) || selection.wholeLines || selection.multiLine ||
+        (expressionOnItsHit && SelectionIsRegexHit())) {
+        taken.text = boxText;
+        return taken;
     }
-    if (!text.empty() && box)
-        box->AddToFindHistory(text);
+    if (selection.Exists()) {
+        // Read here, on the GUI thread under the lock: never more than the cap.
+        const TPosition capped =
+            std::min<TPosition>(selection.to, selection.from + TPosition(IFindBox::kMaxHistoryText));
+        if (m_Document.Encoding() == File::ETextEncoding::eBytes) {
+            taken.text = File::CLineFile::ReadRangeFromFile(m_Document.FileName(), selection.from, capped);
+            taken.cut = capped < selection.to && TPosition(taken.text.size()) == capped - selection.from;
+        } else {
+            const std::wstring slots =
+                File::SelectedSlotText(m_Document.Lines(), m_Document.FileName(), selection.from, capped,
+                                       m_Document.Encoding());
+            taken.text = File::VisibleText(slots);
+            taken.cut = capped < selection.to && TPosition(slots.size()) == capped - selection.from;
+        }
+        taken.fromSelection = !taken.text.empty();
+    }
+    if (taken.text.empty())
+        taken.text = boxText;
+    return taken;
+}
+
+std::wstring CViewSearch::GetSearchText(bool* cut)
+{
+    CFrameworkLockGuard lock;
+    const TTakenText taken = TakeSearchText(false);
+    IFindBox* box = m_Screen.FindBox();
+    if (!taken.text.empty() && box)
+        box->AddToFindHistory(taken.text, m_bRegex && !taken.fromSelection);
     if (cut)
-        *cut = wasCut;
-    else if (wasCut)
+        *cut = taken.cut;
+    else if (taken.cut)
         m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, SelectionCutText()));
-    return text;
+    return taken.text;
+}
+
+const File::TRegexCompileResult& CViewSearch::Compiled(const std::wstring& expression)
+{
+    const File::ETextEncoding encoding = m_Document.Encoding();
+    if (!m_bHaveCompiled || expression != m_strCompiledText || encoding != m_CompiledEncoding) {
+        // The find box ignores case, and so does its expression.
+        m_Compiled = File::CRegexPattern::Compile(expression, true, encoding);
+        m_strCompiledText = expression;
+        m_CompiledEncoding = encoding;
+        m_bHaveCompiled = true;
+    }
+    return m_Compiled;
 }
 
 void CViewSearch::Start(int direction, bool acrossFiles)
 {
     CFrameworkLockGuard lock;
     m_Find.Reset();
-    bool cut = false;
-    const std::wstring text = GetSearchText(&cut);
-    m_bTextCut = cut;
+    // F3 on the match an expression selected walks on with the expression, not with the match's
+    // own text.
+    const TTakenText taken = TakeSearchText(m_bRegex);
+    // A selected text means just itself, whatever the switch says; the box then shows the
+    // expression that was searched, so that Enter in it finds the same again.
+    const std::wstring text = m_bRegex && taken.fromSelection ? RegexLiteral(taken.text) : taken.text;
+    if (IFindBox* box = m_Screen.FindBox(); box && !text.empty())
+        box->AddToFindHistory(text, m_bRegex);
+    m_bTextCut = taken.cut;
     if (text.empty()) {
         m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, kNothingToSearch));
         return;
+    }
+    std::shared_ptr<const File::CRegexPattern> regex;
+    if (m_bRegex) {
+        const File::TRegexCompileResult& compiled = Compiled(text);
+        if (!compiled.Ok()) {
+            // The engine's sentence names the column where there is one; the focus stays where
+            // the user can correct the expression.
+            m_Screen.ShowMessage(TMessage::Told(kNotFoundBitmap, Noted(compiled.reason)));
+            return;
+        }
+        regex = compiled.pattern;
     }
     // The selection's ends in file order, so that Find Next never finds the selected text
     // itself again, however it was dragged.
@@ -97,11 +143,13 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     m_bBackward = direction == eBackward;
     if (m_bBackward) {
         const TPosition from = selection.Exists() ? selection.from : FileSizeOf(path);
-        m_Find = File::FindBackward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
+        m_Find = regex ? File::FindBackward(path, regex, from, acrossFiles, *this)
+                       : File::FindBackward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
         m_iFrom = acrossFiles ? -1 : from;
     } else {
         const TPosition from = selection.Exists() ? selection.to : 0;
-        m_Find = File::FindForward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
+        m_Find = regex ? File::FindForward(path, regex, from, acrossFiles, *this)
+                       : File::FindForward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
         m_iFrom = acrossFiles ? -1 : from;
     }
     if (m_Find)
@@ -130,11 +178,13 @@ void CViewSearch::Drop()
     m_Find.Reset();
 }
 
-void CViewSearch::StartupSearch(const std::wstring& text)
+void CViewSearch::StartupSearch(const std::wstring& text, bool regex)
 {
     CFrameworkLockGuard lock;
+    m_bRegex = regex;
+    m_Screen.CommandStatesMayHaveChanged();  // the switch's button and menu item
     if (IFindBox* box = m_Screen.FindBox())
-        box->AddToFindHistory(text);
+        box->AddToFindHistory(text, regex);
     Start(eForward, false);
 }
 
@@ -173,6 +223,7 @@ void CViewSearch::OnFound(const File::TFind* find, const std::wstring& path, TPo
     m_Document.SetFollowing(false);
     m_Document.ShowPosition(matchStart);
     m_Document.Select(matchStart, matchEnd, false);
+    m_RegexHit = find->regex ? TRegexHit{path, matchStart, matchEnd} : TRegexHit{};
     std::wstring said = L"'" + text + L"' was found.";
     // A search from 0 backwards starts at the end, which is no wrap.
     if (m_iFrom >= 0 && !m_bBackward && matchStart < m_iFrom)

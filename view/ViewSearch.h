@@ -9,7 +9,9 @@
 #include "CommandIds.h"
 #include "Find.h"
 #include "MessageBar.h"
+#include "RegexPattern.h"
 
+#include <memory>
 #include <string>
 
 class CViewDocument;
@@ -26,6 +28,7 @@ public:
     static constexpr int kCommandFindNextAcrossFiles = Ulka::Commands::ID_FIND_NEXT_ACROSS_FILES;  // Ctrl+F3
     static constexpr int kCommandFindPreviousAcrossFiles = Ulka::Commands::ID_FIND_PREVIOUS_ACROSS_FILES;
     static constexpr int kCommandCancel = Ulka::Commands::ID_MESSAGE_BAR_CANCEL;  // the bar's button
+    static constexpr int kCommandRegex = Ulka::Commands::ID_FIND_REGEX;  // Alt+R, the switch
 
     static constexpr unsigned kSearchingBitmap = TMessage::kInfoImage;
     static constexpr unsigned kFoundBitmap = TMessage::kGoodImage;
@@ -39,13 +42,19 @@ public:
     // The find box's text when the focus is in it, or when the selection is whole-line or spans
     // lines; otherwise the selected text (in UTF-8 the characters its bytes decode to, as the
     // screen shows them), or the find box's text when nothing is selected. A
-    // text that is not empty goes to the top of the find box's history. The selected text is
-    // cut to IFindBox::kMaxHistoryText characters: with cut null the message bar then says so,
+    // text that is not empty goes to the top of the find box's history, marked as a regular
+    // expression when the switch is on and the text is the box's own (a selected text is a plain
+    // one to the filters and highlights that ask). The selected text is cut to
+    // IFindBox::kMaxHistoryText characters: with cut null the message bar then says so,
     // otherwise *cut tells the caller, who says it in its own messages.
     std::wstring GetSearchText(bool* cut = nullptr);
 
     // Stops a running search, then searches for GetSearchText from the selection (forward from
-    // its end, backward from its start) or from the start or the end of the file.
+    // its end, backward from its start) or from the start or the end of the file. With the
+    // switch on, the text is a regular expression: the match it selected leaves the box's text in
+    // force, so that F3 walks from match to match; any other selected text is taken literally
+    // (escaped, so that it goes into the box and the history as the expression that finds just
+    // it); and an expression the engine refuses is said in the message bar and starts nothing.
     void Start(int direction, bool acrossFiles);
     void Cancel();
     // Stops a running search for a reason of the view's own (another file, a start-over): its
@@ -54,8 +63,15 @@ public:
     // Ends a running search without a word (the view stops everything, or moves to another file
     // and says so itself).
     void Drop();
-    // Timer 7 with the command line's "search" value: into the find box, then Find Next.
-    void StartupSearch(const std::wstring& text);
+    // Timer 7 with the command line's "search" (or "regex", regex true) value: the switch set
+    // accordingly, the text into the find box, then Find Next.
+    void StartupSearch(const std::wstring& text, bool regex = false);
+
+    // The "Regular expression" switch (GUI thread). Choosing an entry of the find history sets it
+    // to that entry's mark.
+    bool IsRegex() const { return m_bRegex; }
+    void SetRegex(bool regex) { m_bRegex = regex; }
+    void ToggleRegex() { m_bRegex = !m_bRegex; }
 
     // The rule of Find Next and Find Previous (and the filters' Add): the find box holds text, or
     // a piece of one line is selected.
@@ -76,6 +92,19 @@ private:
     // The running search's message, led by the cut notice when its text was cut.
     std::wstring Noted(const std::wstring& text) const;
 
+    struct TTakenText {
+        std::wstring text;
+        bool fromSelection = false;
+        bool cut = false;  // cut from a longer selection
+    };
+    // GetSearchText's rule, without touching the history; expressionOnItsHit: the box's text
+    // also while the selection is the match the last expression search selected.
+    TTakenText TakeSearchText(bool expressionOnItsHit);
+    bool SelectionIsRegexHit() const;
+    // The expression compiled for the document's encoding, from the cache when the text and the
+    // encoding are those of the last compilation (F3 after F3 compiles nothing).
+    const File::TRegexCompileResult& Compiled(const std::wstring& expression);
+
     CViewDocument& m_Document;
     IViewScreen& m_Screen;
     File::CFindHandle m_Find;        // the running search; empty once it ended
@@ -84,4 +113,18 @@ private:
     // a search that goes on across the files of a series instead of wrapping.
     File::TPosition m_iFrom = -1;
     bool m_bBackward = false;
+
+    bool m_bRegex = false;  // the "Regular expression" switch
+    // The match the last search for an expression selected (start -1: none); written by OnFound
+    // on the worker, read by Start, both under the framework lock.
+    struct TRegexHit {
+        std::wstring path;
+        File::TPosition start = -1;
+        File::TPosition end = -1;
+    } m_RegexHit;
+    // The last compilation and what it was made of; GUI thread only.
+    bool m_bHaveCompiled = false;
+    std::wstring m_strCompiledText;
+    File::ETextEncoding m_CompiledEncoding = File::ETextEncoding::eBytes;
+    File::TRegexCompileResult m_Compiled;
 };

@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -53,22 +54,22 @@ TEST_F(FindBox, HistoryPrefixRule)
 {
     CFindComboButton box;
     for (const wchar_t* text : {L"abcdef", L"second", L"top"})
-        box.AddToFindHistory(text);
+        box.AddToFindHistory(text, false);
     ASSERT_EQ(box.History(), (QStringList{"top", "second", "abcdef"}));
 
     // An entry that begins with the new text gives way to it.
-    box.AddToFindHistory(L"abc");
+    box.AddToFindHistory(L"abc", false);
     EXPECT_EQ(box.History(), (QStringList{"abc", "top", "second"}));
     // The top entry begins with it, ignoring case: the list stays, the field shows the text.
-    box.AddToFindHistory(L"ABC");
+    box.AddToFindHistory(L"ABC", false);
     EXPECT_EQ(box.History(), (QStringList{"abc", "top", "second"}));
     EXPECT_EQ(box.Edit()->text(), "ABC");
     EXPECT_EQ(box.Edit()->selectedText(), "ABC");
     // The second entry is looked at before the top one.
-    box.AddToFindHistory(L"t");
+    box.AddToFindHistory(L"t", false);
     EXPECT_EQ(box.History(), (QStringList{"t", "abc", "second"}));
     // An empty text changes nothing.
-    box.AddToFindHistory(L"");
+    box.AddToFindHistory(L"", false);
     EXPECT_EQ(box.History(), (QStringList{"t", "abc", "second"}));
     EXPECT_EQ(box.GetText(), L"t");
 }
@@ -79,7 +80,7 @@ TEST_F(FindBox, HundredTextsSurviveARestartInOrder)
     {
         CFindComboButton box;
         for (int i = 0; i <= 100; ++i)
-            box.AddToFindHistory(QStringLiteral("text %1").arg(i, 3, 10, QLatin1Char('0')).toStdWString());
+            box.AddToFindHistory(QStringLiteral("text %1").arg(i, 3, 10, QLatin1Char('0')).toStdWString(), false);
         for (int i = 100; i >= 1; --i)
             expected << QStringLiteral("text %1").arg(i, 3, 10, QLatin1Char('0'));
         EXPECT_EQ(box.History(), expected);  // the first text was pushed out
@@ -115,11 +116,11 @@ TEST_F(FindBox, TextsOverTheCapStayOutOfTheHistory)
     const std::wstring over = longest + L"y";
     {
         CFindComboButton box;
-        box.AddToFindHistory(L"short");
-        box.AddToFindHistory(over);
+        box.AddToFindHistory(L"short", false);
+        box.AddToFindHistory(over, false);
         EXPECT_EQ(box.GetText(), over);
         EXPECT_EQ(box.History(), (QStringList{"short"}));
-        box.AddToFindHistory(longest);
+        box.AddToFindHistory(longest, false);
         EXPECT_EQ(box.History(), (QStringList{QString::fromStdWString(longest), "short"}));
     }
     {
@@ -129,6 +130,48 @@ TEST_F(FindBox, TextsOverTheCapStayOutOfTheHistory)
     }
     CFindComboButton restarted;
     EXPECT_EQ(restarted.History(), (QStringList{QString::fromStdWString(longest), "short"}));
+}
+
+// Each entry keeps the switch it was last searched with, across a restart; a text is listed once.
+TEST_F(FindBox, HistoryEntriesKeepTheirRegexMarkAcrossARestart)
+{
+    struct TStep {
+        const wchar_t* text;
+        bool regex;
+        QStringList history;
+        QList<bool> marks;
+    } steps[] = {
+        {L"timeout", false, {"timeout"}, {false}},
+        {L"ERR.*", true, {"ERR.*", "timeout"}, {true, false}},
+        {L"ERR", false, {"ERR", "ERR.*", "timeout"}, {false, true, false}},  // no prefix across the marks
+        {L"ERR", true, {"ERR", "timeout"}, {true, false}},  // the top takes the mark; ERR.* gives way as ever
+        {L"timeout", true, {"timeout", "ERR"}, {true, true}},  // one entry per text
+        {L"time", false, {"time", "timeout", "ERR"}, {false, true, true}},
+    };
+    {
+        CFindComboButton box;
+        for (const TStep& step : steps) {
+            box.AddToFindHistory(step.text, step.regex);
+            EXPECT_EQ(box.History(), step.history) << QString::fromWCharArray(step.text).toStdString();
+            EXPECT_EQ(box.RegexMarks(), step.marks) << QString::fromWCharArray(step.text).toStdString();
+        }
+    }
+    CFindComboButton restarted;
+    EXPECT_EQ(restarted.History(), (QStringList{"time", "timeout", "ERR"}));
+    EXPECT_EQ(restarted.RegexMarks(), (QList<bool>{false, true, true}));
+}
+
+// A history written before entries had marks holds texts only: they load as plain texts.
+TEST_F(FindBox, AHistoryWithoutMarksLoadsAsPlainTexts)
+{
+    {
+        QSettings store = Store();
+        store.setValue("FindHistory/00", "ERR.*");
+        store.setValue("FindHistory/01", "timeout");
+    }
+    CFindComboButton box;
+    EXPECT_EQ(box.History(), (QStringList{"ERR.*", "timeout"}));
+    EXPECT_EQ(box.RegexMarks(), (QList<bool>{false, false}));
 }
 
 class FindBoxInFrame : public FindBox {
@@ -205,7 +248,7 @@ TEST_F(FindBoxInFrame, SitsOnTheToolbarWhereTheFindCommandWas)
 
 TEST_F(FindBoxInFrame, CtrlFSelectsTheTextEnterSearchesF3AndCtrlAltHWorkWhileTyping)
 {
-    box->AddToFindHistory(L"previous");
+    box->AddToFindHistory(L"previous", false);
     CUlkaViewWnd* view = frame->View();
     view->setFocus();
     ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
@@ -260,6 +303,7 @@ TEST_F(FindBoxInFrame, TheAcceleratorsStayTheWindowsWhileTypingInTheBox)
         {Qt::Key_O, Qt::ControlModifier | Qt::AltModifier},
         {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier},
         {Qt::Key_H, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_R, Qt::AltModifier},
     };
     for (const auto& a : accelerators) {
         QKeyEvent override(QEvent::ShortcutOverride, a.key, a.modifiers);
@@ -322,7 +366,7 @@ TEST_F(FindBoxInFrame, TheMessageBarsCancelButtonCancelsTheSearch)
     const auto big = dir / "big.log";
     TestSupport::WriteFile(big, std::string(64 << 20, 'x'));
     frame->View()->View().Document().OpenFile(Qel::Ng::PathFromBytes(big.string()));
-    box->AddToFindHistory(L"needle");
+    box->AddToFindHistory(L"needle", false);
     box->Edit()->setFocus();
     ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
     {
@@ -360,4 +404,71 @@ TEST_F(FindBoxInFrame, APastedTextLongerThanTheEditsDefaultLimitIsSearchedWhole)
     // Searched whole, but too long to be kept in the history.
     EXPECT_EQ(box->Edit()->text().size(), qsizetype(text.size()));
     EXPECT_TRUE(box->History().isEmpty());
+}
+
+// The switch beside the box, the Edit menu's item and Alt+R typed in the box show one state; with
+// it on, Enter finds the expression's match, an expression that cannot be compiled is said in the
+// bar, and an entry chosen from the history brings back its switch.
+TEST_F(FindBoxInFrame, AltRSwitchesToRegularExpressionsWhichTheButtonAndTheMenuShow)
+{
+    using Ulka::Commands::ID_FIND_REGEX;
+    auto* button = frame->ToolBar()->findChild<QToolButton*>(QStringLiteral("RegexSwitch"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), ".*");
+    EXPECT_TRUE(button->isCheckable());
+    EXPECT_TRUE(frame->Action(ID_FIND_REGEX)->isCheckable());
+    EXPECT_FALSE(button->isChecked());
+
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    QTest::keyClick(box->Edit(), Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return button->isChecked(); }));
+    EXPECT_TRUE(frame->Action(ID_FIND_REGEX)->isChecked());
+    EXPECT_TRUE(frame->QueryCommandState(ID_FIND_REGEX).checked);
+    EXPECT_TRUE(box->Edit()->hasFocus());
+
+    // Lines 50, 100, ... end in " Needle": the match is "line 50 Needle", not the word alone.
+    box->Edit()->setText("line \\d+ needle");
+    QTest::keyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return bar->ImageId() == 313u; })) << bar->Text().toStdString();
+    const File::TPosition match = Hit(0) - File::TPosition(std::string("line 50 ").size());
+    {
+        CFrameworkLockGuard lock;
+        const TSelection& selection = frame->View()->View().Document().Selection();
+        EXPECT_EQ(selection.from, match);
+        EXPECT_EQ(selection.to, match + File::TPosition(std::string("line 50 Needle").size()));
+    }
+    EXPECT_EQ(box->RegexMarks().first(), true);
+
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    box->Edit()->setText("[unclosed");
+    QTest::keyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return bar->ImageId() == 314u; })) << bar->Text().toStdString();
+    EXPECT_TRUE(bar->Text().contains("column 10")) << bar->Text().toStdString();
+
+    // Clicking the button turns it off; choosing the expression's entry turns it on again.
+    button->click();
+    ASSERT_TRUE(WaitFor([&] { return !frame->QueryCommandState(ID_FIND_REGEX).checked && !button->isChecked(); }));
+    const int entry = box->History().indexOf("line \\d+ needle");
+    ASSERT_GE(entry, 0);
+    box->showPopup();
+    ASSERT_TRUE(WaitFor([&] { return box->view()->isVisible(); }));
+    box->view()->setCurrentIndex(box->model()->index(entry, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return frame->QueryCommandState(ID_FIND_REGEX).checked && button->isChecked(); }));
+    EXPECT_EQ(box->Edit()->text(), "line \\d+ needle");
+
+    // A field that loses the focus holding an entry's text chooses nothing: the switch stays.
+    button->click();
+    ASSERT_TRUE(WaitFor([&] { return !button->isChecked(); }));
+    frame->activateWindow();  // the list's window had it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    box->Edit()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->Edit()->hasFocus(); }));
+    box->Edit()->setText("[unclosed");
+    frame->View()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->View()->hasFocus(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->QueryCommandState(ID_FIND_REGEX).checked);
 }

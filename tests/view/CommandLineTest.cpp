@@ -1,6 +1,6 @@
 // The command line as the program reads it once the toolkit has taken its own options: which
-// argument is the file, which are switches (whole arguments, any case), and the "search" option's
-// eight spellings in their order, its quoting rule, the value's case, and arguments that only look
+// argument is the file, which are switches (whole arguments, any case), and the "search" (and
+// "regex") option's eight spellings in their order, its quoting rule, the value's case, and arguments that only look
 // like it. The toolkit's own removal is shown by the real program in RealDisplayTest.
 
 #include "CommandLine.h"
@@ -22,6 +22,7 @@ struct TCase {
     std::vector<std::string> arguments{};  // without the program
     std::wstring file{};                   // empty: none
     std::wstring search{};                 // empty: none
+    bool regex = false;                    // the text came from the "regex" option
     bool associate = false;
     bool liveUpdate = false;
     std::optional<int> port{};
@@ -94,6 +95,17 @@ const TCase kCases[] = {
     {.name = "empty value", .arguments = {"-search:", "x.log"}, .file = Absolute("x.log")},
     {.name = "no option", .arguments = {"x.log", "-searching"}, .file = Absolute("x.log")},
     {.name = "nothing"},
+    // The "regex" option: spelled and read as "search", its value a regular expression.
+    {.name = "regex option", .arguments = {"-regex:ERR(OR)?\\s+\\w+::", "x.log"}, .file = Absolute("x.log"),
+     .search = L"ERR(OR)?\\s+\\w+::", .regex = true},
+    {.name = "regex option in capitals, slash equals", .arguments = {"/REGEX=a|B"}, .search = L"a|B", .regex = true},
+    {.name = "quoted expression with a blank", .arguments = {"+regex:\"a b+\""}, .search = L"a b+", .regex = true},
+    {.name = "regex wins over search", .arguments = {"-search:plain", "-regex:ex.r"}, .search = L"ex.r",
+     .regex = true},
+    {.name = "empty regex leaves search", .arguments = {"-regex:", "-search:plain"}, .search = L"plain"},
+    {.name = "regex option is no file", .arguments = {"/regex:x.log", "y.log"}, .file = Absolute("y.log"),
+     .search = L"x.log", .regex = true},
+    {.name = "not inside a path, regex", .arguments = {"/data/regex:1.log"}, .file = L"/data/regex:1.log"},
 };
 
 TEST(CommandLine, FileSwitchesAndSearchOptionFromTheArgumentsTheToolkitLeft)
@@ -104,6 +116,7 @@ TEST(CommandLine, FileSwitchesAndSearchOptionFromTheArgumentsTheToolkitLeft)
         const TCommandLine line = ParseCommandLine(arguments);
         EXPECT_EQ(line.fileToOpen, c.file) << c.name;
         EXPECT_EQ(line.searchText, c.search) << c.name;
+        EXPECT_EQ(line.searchIsRegex, c.regex) << c.name;
         EXPECT_EQ(line.associate, c.associate) << c.name;
         EXPECT_EQ(line.liveUpdate, c.liveUpdate) << c.name;
         EXPECT_EQ(line.networkTracePort, c.port) << c.name;

@@ -18,18 +18,24 @@ class CFakeFindBox : public IFindBox {
 public:
     std::wstring GetText() override { return text; }
     bool HasFocus() override { return focus; }
-    void AddToFindHistory(const std::wstring& added) override
+    void AddToFindHistory(const std::wstring& added, bool regex) override
     {
         if (added.empty())
             return;
-        history.erase(std::remove(history.begin(), history.end(), added), history.end());
+        const auto at = std::find(history.begin(), history.end(), added);
+        if (at != history.end()) {
+            regexMarks.erase(regexMarks.begin() + (at - history.begin()));
+            history.erase(at);
+        }
         history.insert(history.begin(), added);
+        regexMarks.insert(regexMarks.begin(), regex);
         text = added;
     }
 
     std::wstring text;
     bool focus = false;
     std::vector<std::wstring> history;
+    std::vector<bool> regexMarks;  // each history entry's mark, in the same order
 };
 
 class CFakeMessageBar : public IMessageBar {
