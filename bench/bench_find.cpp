@@ -239,7 +239,8 @@ struct TRegexCase {
 };
 
 const TRegexCase kRegexCases[] = {
-    {"regex full pass literal and class", "timeout after [0-9]+ ms", false, "timeout after 5 ms", false},
+    // Caseless as the find box searches, beside rg -i.
+    {"regex full pass literal and class", "timeout after [0-9]+ ms", true, "timeout after 5 ms", false},
     {"regex full pass classes only", "[0-9]{4}-[0-9]{2}-[0-9]{2}T", false, "", false},
     {"regex first hit caseless alternation", "error|fatal|panic|denied|refused", true, "", true},
 };
