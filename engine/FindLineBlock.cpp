@@ -96,7 +96,8 @@ bool CFindLineBlock::Assemble(const CFindFile& file, TPosition blockStart, const
         TestHooks::BeforeBufferAllocation();
         bytes_.resize(blockOffset_ + count + FindKernel::kFindBlockPadding);
     }
-    std::memcpy(bytes_.data() + blockOffset_, block, count);
+    if (count > 0)  // an empty file's block may have no bytes at all
+        std::memcpy(bytes_.data() + blockOffset_, block, count);
     size_ = blockOffset_ + count;
     return AppendTail(file, blockStart + static_cast<TPosition>(count));
 }
