@@ -13,8 +13,8 @@ CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t gener
     for (const TFilter& filter : filters) {
         TPattern pattern;
         pattern.type = filter.type;
-        pattern.empty = filter.text.empty();
-        pattern.unknown = units_ && filter.text.find(File::kMiddleDot) != std::wstring::npos;
+        pattern.empty = !filter.regex && filter.text.empty();
+        pattern.unknown = filter.regex || (units_ && filter.text.find(File::kMiddleDot) != std::wstring::npos);
         if (!pattern.empty && !pattern.unknown)
             pattern.pattern = std::make_unique<File::CFindPattern>(
                 filter.text, File::CFindPattern::EDirection::eForward, encoding);

@@ -6,7 +6,9 @@
 // it; a line in which a text cannot occur is known not to contain it, and the list is walked
 // for such a line as Accept walks it. A line in which a text does occur, or that the block holds
 // only in part, is left to Accept. The option "Filter out lines without tracing" only ever
-// rejects, so the screen leaves it to Accept too.
+// rejects, so the screen leaves it to Accept too. A regular expression filter is taken as
+// maybe held, maybe not, in every line: the screen then rules out only what the plain filters
+// around it settle whichever way the expression goes, and never a line Accept would keep.
 // Immutable once made: a reader may use it on its worker without the framework lock; IsCurrent
 // asks the filter set under that lock whether it has changed since.
 
@@ -23,6 +25,7 @@ public:
     struct TFilter {
         std::wstring text;  // folded (A to Z)
         int type = 0;       // 0 and, 1 or, 2 not
+        bool regex = false;  // text is a regular expression
     };
 
     // filters: the active filters of types 0..2, in list order. generation: the filter set's
@@ -40,7 +43,8 @@ private:
         int type = 0;
         bool empty = false;  // contained in every line
         // In UTF-16 a middle dot in a line's text stands for any control unit or unpaired
-        // surrogate, so the bytes cannot tell whether a text with one occurs.
+        // surrogate, so the bytes cannot tell whether a text with one occurs; nor are regular
+        // expressions looked for here.
         bool unknown = false;
         std::unique_ptr<File::CFindPattern> pattern;  // null for an empty text
     };
