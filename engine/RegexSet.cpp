@@ -1,5 +1,6 @@
 #include "RegexSet.h"
 
+#include "SlotTextBytes.h"
 #include "Utf8Sequence.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -41,6 +42,67 @@ int OnScanMatch(unsigned int id, unsigned long long, unsigned long long, unsigne
 CRegexSet::~CRegexSet()
 {
     hs_free_database(database_);
+    hs_free_database(blockDatabase_);
+}
+
+namespace {
+
+struct TEndReport {
+    CRegexSet::TOnEnd onEnd;
+    void* context;
+};
+
+int OnBlockEnd(unsigned int id, unsigned long long, unsigned long long to, unsigned int, void* context)
+{
+    auto* report = static_cast<TEndReport*>(context);
+    report->onEnd(report->context, id, static_cast<std::size_t>(to));
+    return 0;
+}
+
+}  // namespace
+
+void CRegexSet::ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const
+{
+    if (!blockDatabase_ || n == 0)
+        return;
+    // One scratch per thread, grown to fit every set the thread has scanned with.
+    thread_local hs_scratch* scratch = nullptr;
+    if (hs_alloc_scratch(blockDatabase_, &scratch) != HS_SUCCESS)
+        throw std::bad_alloc();
+    TEndReport report{onEnd, context};
+    const hs_error_t scanned = hs_scan(blockDatabase_, reinterpret_cast<const char*>(text), static_cast<unsigned>(n),
+                                       0, scratch, OnBlockEnd, &report);
+    if (scanned != HS_SUCCESS)
+        throw std::runtime_error("Vectorscan failed to scan a block (error " + std::to_string(scanned) + ")");
+}
+
+void BlockScanText(const unsigned char* block, std::size_t n, ETextEncoding encoding, std::vector<unsigned char>& out)
+{
+    out.resize(n);
+    const bool utf8 = encoding == ETextEncoding::eUtf8;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = block[i];
+        if (c == '\r' || c == '\n') {
+            out[i++] = '\n';
+        } else if (c >= 0x20 && c < 0x7F) {
+            out[i++] = c;
+        } else if (!utf8) {
+            out[i++] = kUnknownByte;
+        } else if (c == '\t') {
+            out[i++] = c;
+        } else if (c < 0x80) {
+            out[i++] = '\n';  // a control byte, shown as a dot
+        } else {
+            char32_t code = 0;
+            const int length = ReadUtf8Sequence(block + i, n - i, code);
+            if (length <= 0) {
+                out[i++] = '\n';  // invalid, or cut by the block's end (whose line is not judged)
+            } else {
+                for (int k = 0; k < length; ++k, ++i)
+                    out[i] = block[i];
+            }
+        }
+    }
 }
 
 TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CRegexPattern>> patterns,
@@ -70,6 +132,13 @@ TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CReg
         if (result.reason.back() != L'.')
             result.reason += L'.';
         return result;
+    }
+    for (unsigned& flag : flags)
+        flag &= ~static_cast<unsigned>(HS_FLAG_SINGLEMATCH);
+    if (hs_compile_multi(expressions.data(), flags.data(), ids.data(), static_cast<unsigned>(expressions.size()),
+                         HS_MODE_BLOCK, nullptr, &set->blockDatabase_, &error) != HS_SUCCESS) {
+        hs_free_compile_error(error);
+        set->blockDatabase_ = nullptr;  // screens then take every expression as maybe held
     }
     result.set = std::move(set);
     return result;

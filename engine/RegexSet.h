@@ -45,6 +45,16 @@ public:
     CRegexSet& operator=(const CRegexSet&) = delete;
 
     std::size_t Size() const { return patterns_.size(); }
+
+    // For screens that judge a block of lines from its bytes at once, on any thread: calls
+    // onEnd(context, index, end) for every offset of text[0, n) at which a match of the
+    // expression's Vectorscan form ends, which covers the end of every match PCRE2 would find in
+    // a line of text (lines end at LF; multiline anchors); ends may repeat and may be extra.
+    // text: valid UTF-8 in a UTF-8 set (BlockScanText makes it). Throws std::runtime_error when
+    // Vectorscan fails, std::bad_alloc without memory for its scratch.
+    using TOnEnd = void (*)(void* context, unsigned index, std::size_t end);
+    bool CanScanBlocks() const { return blockDatabase_ != nullptr; }
+    void ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const;
     const CRegexPattern& Pattern(std::size_t i) const { return *patterns_[i]; }
     ETextEncoding Encoding() const { return encoding_; }
     const hs_database* Database() const { return database_; }
@@ -58,7 +68,13 @@ private:
     std::vector<std::shared_ptr<const CRegexPattern>> patterns_;
     ETextEncoding encoding_;
     hs_database* database_ = nullptr;  // null for an empty set
+    hs_database* blockDatabase_ = nullptr;  // every end reported, for ScanEnds
 };
+
+// The bytes the set's block scan reads for raw bytes of the encoding (eBytes or eUtf8): what
+// SlotTextBytes rebuilds for each line, except that every line end and, in UTF-8, every byte
+// it rebuilds as 0xFF (which no match holds) is an LF, so that the result is valid UTF-8.
+void BlockScanText(const unsigned char* block, std::size_t n, ETextEncoding encoding, std::vector<unsigned char>& out);
 
 class CRegexSetMatcher {
 public:
@@ -69,6 +85,7 @@ public:
     CRegexSetMatcher& operator=(const CRegexSetMatcher&) = delete;
 
     const CRegexSet& Set() const { return *set_; }
+    const std::shared_ptr<const CRegexSet>& SharedSet() const { return set_; }
 
     // line: one line's bytes, without its end. matches: Size() flags afterwards, true for each
     // expression that matches somewhere in the line. Throws std::runtime_error when an engine

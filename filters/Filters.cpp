@@ -222,11 +222,15 @@ std::shared_ptr<const CFilterScreen> CFilters::MakeScreen() const
     std::vector<CFilterScreen::TFilter> active;
     for (const std::unique_ptr<Filter>& filter : filters_) {
         if (filter->active && filter->type >= eAnd && filter->type <= eNot)
-            active.push_back({filter->text, filter->type, filter->regex});
+            // Trimmed lines (the option) have their anchors elsewhere than the bytes: such an
+            // expression stays unknown to the screen.
+            active.push_back({filter->text, filter->type, filter->regex,
+                              filterOutLinesWithoutTracing_ ? -1 : filter->regexIndex});
     }
     if (active.empty())
         return nullptr;
-    return std::make_shared<const CFilterScreen>(active, generation_, encoding_);
+    return std::make_shared<const CFilterScreen>(active, generation_, encoding_,
+                                                 regexMatcher_ ? regexMatcher_->SharedSet() : nullptr);
 }
 
 void CFilters::Reset()

@@ -53,9 +53,10 @@ std::string MakeLines(std::mt19937& random, std::size_t bytes, bool withLongLine
 }
 
 // Expressions on the words above: anchored, with \b, classes, case and the bytes a line shows
-// as a dot.
+// as a dot (which the line test rebuilds as a byte of its own, SlotTextBytes.h).
 const wchar_t* const kExpressions[] = {L"^alpha", L"beta$", L"\\bx\\b", L"[0-9]{2}:[0-9]{2}", L"a.b",
-                                       L"gam+a|error", L"^\\t|\\t$", L"\\D\\d", L"%d\\s*$", L"\u00B7", L"^[^a-z]+$"};
+                                       L"gam+a|error", L"^\\t|\\t$", L"\\D\\d", L"%d\\s*$", L"\u00B7", L"^[^a-z]+$",
+                                       L"[^\\t ]\\t", L"[^\\x20-\\x7e]", L"\\x7f"};
 
 // A random list; withExpressions: about half its filters regular expressions (compiled for
 // bytes; SetEncoding compiles them anew).
