@@ -61,19 +61,41 @@ int OnBlockEnd(unsigned int id, unsigned long long, unsigned long long to, unsig
 
 }  // namespace
 
+namespace {
+
+// Scans text with database on the calling thread's scratch, grown to fit every database the
+// thread has scanned with; false when onMatch stopped the scan.
+bool ScanOnThisThread(const hs_database* database, const unsigned char* text, std::size_t n, match_event_handler onMatch,
+                      void* context)
+{
+    thread_local hs_scratch* scratch = nullptr;
+    if (hs_alloc_scratch(database, &scratch) != HS_SUCCESS)
+        throw std::bad_alloc();
+    const hs_error_t scanned =
+        hs_scan(database, reinterpret_cast<const char*>(text), static_cast<unsigned>(n), 0, scratch, onMatch, context);
+    if (scanned == HS_SCAN_TERMINATED)
+        return false;
+    if (scanned != HS_SUCCESS)
+        throw std::runtime_error("Vectorscan failed to scan a block (error " + std::to_string(scanned) + ")");
+    return true;
+}
+
+}  // namespace
+
+bool CRegexSet::MayMatchIn(std::size_t index, const unsigned char* text, std::size_t n) const
+{
+    if (n == 0)
+        return false;
+    const auto stop = [](unsigned int, unsigned long long, unsigned long long, unsigned int, void*) { return 1; };
+    return !ScanOnThisThread(patterns_[index]->Database(), text, n, stop, nullptr);
+}
+
 void CRegexSet::ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const
 {
     if (!blockDatabase_ || n == 0)
         return;
-    // One scratch per thread, grown to fit every set the thread has scanned with.
-    thread_local hs_scratch* scratch = nullptr;
-    if (hs_alloc_scratch(blockDatabase_, &scratch) != HS_SUCCESS)
-        throw std::bad_alloc();
     TEndReport report{onEnd, context};
-    const hs_error_t scanned = hs_scan(blockDatabase_, reinterpret_cast<const char*>(text), static_cast<unsigned>(n),
-                                       0, scratch, OnBlockEnd, &report);
-    if (scanned != HS_SUCCESS)
-        throw std::runtime_error("Vectorscan failed to scan a block (error " + std::to_string(scanned) + ")");
+    ScanOnThisThread(blockDatabase_, text, n, OnBlockEnd, &report);
 }
 
 void BlockScanText(const unsigned char* block, std::size_t n, ETextEncoding encoding, std::vector<unsigned char>& out)

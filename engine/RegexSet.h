@@ -52,6 +52,9 @@ public:
     // a line of text (lines end at LF; multiline anchors); ends may repeat and may be extra.
     // text: valid UTF-8 in a UTF-8 set (BlockScanText makes it). Throws std::runtime_error when
     // Vectorscan fails, std::bad_alloc without memory for its scratch.
+    // Whether expression index may match somewhere in text[0, n) (the same text as ScanEnds
+    // reads), from its own database alone: cheaper than ScanEnds when one answer settles a block.
+    bool MayMatchIn(std::size_t index, const unsigned char* text, std::size_t n) const;
     using TOnEnd = void (*)(void* context, unsigned index, std::size_t end);
     bool CanScanBlocks() const { return blockDatabase_ != nullptr; }
     void ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const;

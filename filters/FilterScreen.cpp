@@ -74,7 +74,7 @@ bool CFilterScreen::CanPass(TContainment containment, std::size_t* visited) cons
     return mayAccept || (goesOn && result);
 }
 
-void CFilterScreen::RegexPieces(const unsigned char* block, std::size_t judged,
+void CFilterScreen::RegexPieces(const unsigned char* block, const unsigned char* text, std::size_t judged,
                                 std::vector<std::vector<std::size_t>>& pieces) const
 {
     struct TCollect {
@@ -86,10 +86,8 @@ void CFilterScreen::RegexPieces(const unsigned char* block, std::size_t judged,
         collect.lineEnds.push_back(at);
         ++at;
     }
-    std::vector<unsigned char> text;
-    File::BlockScanText(block, judged, encoding_, text);
     pieces.assign(regexSet_->Size(), {});
-    regexSet_->ScanEnds(text.data(), judged, [](void* context, unsigned index, std::size_t end) {
+    regexSet_->ScanEnds(text, judged, [](void* context, unsigned index, std::size_t end) {
         auto* c = static_cast<TCollect*>(context);
         // The piece that holds the match's last byte.
         const auto after = std::lower_bound(c->lineEnds.begin(), c->lineEnds.end(), end - 1);
@@ -119,16 +117,24 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
     // first AND text that the block lacks settles every line with one search.
     std::vector<std::size_t> firstHit(filters_.size(), npos);
     std::vector<bool> searched(filters_.size(), false);
-    // The expressions' pieces, from one scan of the block for all of them, made when the walk
-    // first needs one; a scan that fails leaves every expression unknown.
+    // The expressions' text (the block as the line test rebuilds its lines) and their pieces,
+    // from one scan of it for all of them, each made when first needed; the block's walk asks
+    // each expression's own database first, which settles most blocks with one cheap scan. A
+    // scan that fails leaves every expression unknown.
+    std::vector<unsigned char> regexText;
+    auto textOfExpressions = [&] {
+        if (regexText.empty())
+            File::BlockScanText(block, judged, encoding_, regexText);
+        return regexText.data();
+    };
     std::vector<std::vector<std::size_t>> regexPieces;
     bool regexScanned = false;
     bool regexFailed = false;
     auto piecesOf = [&](const TPattern& filter) -> const std::vector<std::size_t>* {
-        if (!regexScanned) {
+        if (!regexScanned && !regexFailed) {
             regexScanned = true;
             try {
-                RegexPieces(block, judged, regexPieces);
+                RegexPieces(block, textOfExpressions(), judged, regexPieces);
             } catch (const std::exception&) {
                 regexFailed = true;
             }
@@ -142,8 +148,13 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
         if (filter.unknown)
             return kMayHold | kMayLack;
         if (filter.regexIndex >= 0) {
-            const std::vector<std::size_t>* pieces = piecesOf(filter);
-            return !pieces || !pieces->empty() ? kMayHold | kMayLack : kMayLack;
+            try {
+                const auto index = static_cast<std::size_t>(filter.regexIndex);
+                return regexSet_->MayMatchIn(index, textOfExpressions(), judged) ? kMayHold | kMayLack : kMayLack;
+            } catch (const std::exception&) {
+                regexFailed = true;
+                return kMayHold | kMayLack;
+            }
         }
         if (!filter.pattern->CanMatch())
             return kMayLack;

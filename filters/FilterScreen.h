@@ -56,7 +56,9 @@ private:
         int regexIndex = -1;  // a regular expression looked for with the set
     };
     // The pieces (their starts) in which each of the set's expressions may match.
-    void RegexPieces(const unsigned char* block, std::size_t judged, std::vector<std::vector<std::size_t>>& pieces) const;
+    // block: the raw bytes (for the line ends); text: their BlockScanText copy.
+    void RegexPieces(const unsigned char* block, const unsigned char* text, std::size_t judged,
+                     std::vector<std::vector<std::size_t>>& pieces) const;
 
     // The walk of Accept over what may be known: whether the line can come out accepted.
     // containment(i) gives the kMayHold / kMayLack bits of filter i; visited, when given,

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RegexSetCases {
@@ -80,6 +82,32 @@ TEST(RegexSet, SlotTextsStandForTheirBytesAndUnknownBytesForNone)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(File::SlotTextBytes(c.slots, c.encoding), c.bytes) << testing::PrintToString(c.slots);
+}
+
+// The block copy a screen scans holds each line's bytes as the line test rebuilds them, every
+// line end and (in UTF-8) every byte rebuilt as 0xFF an LF; the scan then names the ends.
+TEST(RegexSet, ABlockIsScannedAsItsLinesAreRebuilt)
+{
+    const std::string block = "a\tb\r\nc\x01" "d\xC3\xA9\x80" "e\x7F\n";
+    std::vector<unsigned char> text;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    File::BlockScanText(bytes, block.size(), File::ETextEncoding::eUtf8, text);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "a\tb\n\nc\nd\xC3\xA9\ne\n\n");
+    File::BlockScanText(bytes, block.size(), File::ETextEncoding::eBytes, text);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "a\x7F" "b\n\nc\x7F" "d\x7F\x7F\x7F" "e\x7F\n");
+
+    const auto set = SetOf({L"^c", L"b$", L"\\x7f", L"zzz"}, File::ETextEncoding::eBytes);
+    ASSERT_NE(set, nullptr);
+    std::vector<std::pair<unsigned, std::size_t>> ends;
+    set->ScanEnds(text.data(), text.size(), [](void* context, unsigned index, std::size_t end) {
+        static_cast<std::vector<std::pair<unsigned, std::size_t>>*>(context)->push_back({index, end});
+    }, &ends);
+    std::sort(ends.begin(), ends.end());
+    const std::vector<std::pair<unsigned, std::size_t>> expected = {
+        {0, 6}, {1, 3}, {2, 2}, {2, 7}, {2, 9}, {2, 10}, {2, 11}, {2, 13}};
+    EXPECT_EQ(ends, expected);
+    EXPECT_TRUE(set->MayMatchIn(0, text.data(), text.size()));
+    EXPECT_FALSE(set->MayMatchIn(3, text.data(), text.size()));
 }
 
 }  // namespace RegexSetCases
