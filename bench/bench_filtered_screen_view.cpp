@@ -1,7 +1,9 @@
 // The view under a filter: on a 2 GiB generated file where one line in 10,000 holds the AND
 // text, the time from ApplyFilters(true) on a view that follows the file's end until its screen
 // of 60 rows is full again, beside `grep -a -F -i TEXT FILE | tail -n 60` (the same 60 lines by the
-// peer's means) in the same run; and the process's peak memory. Each size runs in a child.
+// peer's means) in the same run; and the same for twenty expression rules (AND, OR and NOT) of
+// which the first picks the same lines, beside `grep -a -E -i EXPR FILE | tail -n 60` with that
+// first expression alone; and the process's peak memory. Each size runs in a child.
 //   bench_filtered_screen_view [FILTER]
 
 #include "BenchFiles.h"
@@ -13,10 +15,13 @@
 #include "Filters.h"
 #include "FrameworkLock.h"
 #include "PathString.h"
+#include "RegexPattern.h"
 #include "UlkaView.h"
 #include "WorkerThreadPool.h"
 
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +41,19 @@ constexpr uint64_t kAverageLine = 155;  // the generator's mean line length, end
 constexpr std::chrono::seconds kTimeout{60};
 // The generated text never holds '#'.
 const char* const kNeedle = "ulka#screen";
+const char* const kNeedleExpression = "ulka#s[a-z]+n\\b";
+const std::pair<const wchar_t*, int> kExpressionRules[] = {
+    {L"ulka#s[a-z]+n\\b", CFilters::eAnd},     {L"^#", CFilters::eOr},
+    {L"timeout=[0-9]{6,}", CFilters::eNot},    {L"\\bpanic\\b", CFilters::eNot},
+    {L"zz[0-9]+q", CFilters::eOr},             {L"#{3}", CFilters::eNot},
+    {L"^\\s+$", CFilters::eNot},                {L"[A-Z]{40}", CFilters::eNot},
+    {L"user=[0-9]{9}", CFilters::eOr},         {L"\\bsegfault", CFilters::eNot},
+    {L"0x[0-9a-f]{20}", CFilters::eNot},       {L"ulka#screen#", CFilters::eNot},
+    {L"(abort|fatal)ed\\b", CFilters::eNot},   {L"core dumped$", CFilters::eNot},
+    {L"q{5}", CFilters::eOr},                  {L"\\bnull pointer", CFilters::eNot},
+    {L"^\\d{4}-\\d\\d-\\d\\dZ", CFilters::eNot}, {L"stack overflow", CFilters::eNot},
+    {L"[~]{3}", CFilters::eOr},                {L"deadlock", CFilters::eNot},
+};
 
 std::string CaseName(const std::string& what, const std::string& sizeLabel)
 {
@@ -66,39 +84,67 @@ int RunChild(const std::string& path, uint64_t size, const std::string& filterTe
                                     kTimeout);
         };
         view.Document().OpenFile(Qel::Ng::PathFromBytes(path));
-        std::vector<double> ours, peers;
-        bool allKept = true;
-        for (int round = 0; round < kRounds && filter.Wants(name); ++round) {
-            if (!screenFull())
-                return Bench::PrintNote(name, "the unfiltered screen was never full"), 1;
-            const Clock::time_point begin = Clock::now();
-            {
-                CFrameworkLockGuard lock;
-                CFilters::Instance().Add(std::wstring(kNeedle, kNeedle + std::char_traits<char>::length(kNeedle)),
-                                         CFilters::eAnd);
-                view.Document().ApplyFilters(true);
+        // One case: rounds of adding the filters to the full screen, with the peer between them.
+        auto measure = [&](const std::string& caseName, const std::function<void()>& addFilters,
+                           const std::string& peerCommand, const std::string& peerName) -> bool {
+            std::vector<double> ours, peers;
+            bool allKept = true;
+            for (int round = 0; round < kRounds && filter.Wants(caseName); ++round) {
+                if (!screenFull())
+                    return Bench::PrintNote(caseName, "the unfiltered screen was never full"), false;
+                const Clock::time_point begin = Clock::now();
+                {
+                    CFrameworkLockGuard lock;
+                    addFilters();
+                    view.Document().ApplyFilters(true);
+                }
+                if (!screenFull())
+                    return Bench::PrintNote(caseName, "the filtered screen was never full"), false;
+                ours.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
+                {
+                    CFrameworkLockGuard lock;
+                    for (int i = 0; i < view.Document().Lines().GetCount(); ++i)
+                        allKept = allKept && view.Document().Lines()[i]->text.find(L"ulka#screen") != std::wstring::npos;
+                    CFilters::Instance().RemoveAll();
+                    view.Document().ApplyFilters(false);
+                }
+                const Bench::TPeerRun peer = Bench::RunPeer({"sh", "-c", peerCommand});
+                if (!peer.ok)
+                    return Bench::PrintNote(caseName, "peer failed: " + peer.error), false;
+                peers.push_back(peer.seconds);
             }
-            if (!screenFull())
-                return Bench::PrintNote(name, "the filtered screen was never full"), 1;
-            ours.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
-            {
-                CFrameworkLockGuard lock;
-                for (int i = 0; i < view.Document().Lines().GetCount(); ++i)
-                    allKept = allKept && view.Document().Lines()[i]->text.find(L"ulka#screen") != std::wstring::npos;
-                CFilters::Instance().RemoveAll();
-                view.Document().ApplyFilters(false);
+            if (!ours.empty()) {
+                if (!allKept)
+                    Bench::PrintNote(caseName, "a line without the filter's text was on the filtered screen");
+                Bench::PrintTime(caseName, Bench::Median(ours), peerName, Bench::Median(peers));
             }
-            const Bench::TPeerRun peer = Bench::RunPeer(
-                {"sh", "-c", "grep -a -F -i '" + std::string(kNeedle) + "' '" + path + "' | tail -n " + std::to_string(kRows)});
-            if (!peer.ok)
-                return Bench::PrintNote(name, "peer failed: " + peer.error), 1;
-            peers.push_back(peer.seconds);
-        }
-        if (!ours.empty()) {
-            if (!allKept)
-                Bench::PrintNote(name, "a line without the filter's text was on the filtered screen");
-            Bench::PrintTime(name, Bench::Median(ours), "grep -a -F -i | tail -n 60", Bench::Median(peers));
-        }
+            return true;
+        };
+        const std::string tail = " '" + path + "' | tail -n " + std::to_string(kRows);
+        if (!measure(
+                name,
+                [] {
+                    CFilters::Instance().Add(std::wstring(kNeedle, kNeedle + std::char_traits<char>::length(kNeedle)),
+                                             CFilters::eAnd);
+                },
+                "grep -a -F -i '" + std::string(kNeedle) + "'" + tail, "grep -a -F -i | tail -n 60"))
+            return 1;
+        // Twenty expression rules, the needle's first: the ORs and NOTs after it never change
+        // a needle line's outcome. The peer looks for the needle's expression alone.
+        if (!measure(
+                CaseName("20 expressions from the end", label),
+                [] {
+                    for (const auto& [expression, type] : kExpressionRules) {
+                        auto compiled = File::CRegexPattern::Compile(expression, true, CFilters::Instance().Encoding());
+                        if (!compiled.Ok()) {
+                            std::fprintf(stderr, "refused: %ls\n", compiled.reason.c_str());
+                            std::exit(1);
+                        }
+                        CFilters::Instance().AddRegex(compiled.pattern, type);
+                    }
+                },
+                "grep -a -E -i '" + std::string(kNeedleExpression) + "'" + tail, "grep -a -E -i | tail -n 60"))
+            return 1;
         view.StopAll();
     }
     if (filter.Wants(CaseName("memory", label)))
@@ -124,7 +170,9 @@ int main(int argc, char** argv)
     for (uint64_t size : Bench::BenchSizes({2048 * kMiB})) {
         const std::string label = Bench::FormatSize(size);
         Bench::TTraceFile file;
-        const bool wanted = filter.Wants(CaseName("from the end", label)) || filter.Wants(CaseName("memory", label));
+        const bool wanted = filter.Wants(CaseName("from the end", label)) ||
+                            filter.Wants(CaseName("20 expressions from the end", label)) ||
+                            filter.Wants(CaseName("memory", label));
         if (wanted && Bench::PrepareTraceFile("filtered screen/" + label, size, kSeed, Needles(size), file) &&
             Bench::RunSelf({"--child", file.path, std::to_string(size), filterText}) != 0)
             ++failures;

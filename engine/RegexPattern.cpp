@@ -42,7 +42,7 @@ int ColumnOfByte(const std::wstring& expression, std::size_t offset, ETextEncodi
 // Vectorscan's expression ends at the first NUL, so a NUL byte becomes \x00. Everything else,
 // escapes and \Q...\E literals included, passes as it is. anchored: whether it holds an anchor
 // that a line end decides (a ^ that negates a class counts too, which costs only speed).
-std::string ScanExpression(std::string_view bytes, bool& anchored)
+std::string VectorscanForm(std::string_view bytes, bool& anchored)
 {
     anchored = false;
     std::string out;
@@ -251,10 +251,12 @@ TRegexCompileResult CRegexPattern::CompileUnguarded(const std::wstring& expressi
         flags |= HS_FLAG_CASELESS;
     if (utf8)
         flags |= HS_FLAG_UTF8;  // the search hands Vectorscan valid UTF-8 only (RegexSearch.h)
-    const std::string scanned = ScanExpression(bytes.bytes, pattern->anchored_);
+    pattern->scanExpression_ = VectorscanForm(bytes.bytes, pattern->anchored_);
+    pattern->scanFlags_ = flags;
     pattern->requiredStart_ = PlainStartOf(bytes.bytes, caseless, utf8);
     hs_compile_error_t* error = nullptr;
-    if (hs_compile(scanned.c_str(), flags, HS_MODE_BLOCK, nullptr, &pattern->database_, &error) != HS_SUCCESS) {
+    if (hs_compile(pattern->scanExpression_.c_str(), flags, HS_MODE_BLOCK, nullptr, &pattern->database_, &error) !=
+        HS_SUCCESS) {
         const std::string message = error && error->message ? error->message : "unknown error";
         hs_free_compile_error(error);
         if (message.find("empty") != std::string::npos) {

@@ -51,6 +51,10 @@ public:
     // Whether a match depends on where lines end (^, $, \A, \Z, \z): only then must Vectorscan
     // see a CR as the LF its multiline anchors know.
     bool Anchored() const { return anchored_; }
+    // The expression and the flags as Vectorscan is given them (multiline, caseless, UTF-8), so
+    // that a database of several expressions (RegexSet.h) reads each one as this one does.
+    const std::string& ScanExpression() const { return scanExpression_; }
+    unsigned ScanFlags() const { return scanFlags_; }
     // A plain text (ASCII) that every match starts with, up to case, or empty: the search then
     // looks for it with the plain search's kernels and asks PCRE2 about its lines only.
     const std::wstring& RequiredStart() const { return requiredStart_; }
@@ -73,6 +77,8 @@ private:
     ETextEncoding encoding_;
     bool anchored_ = true;
     std::wstring requiredStart_;
+    std::string scanExpression_;
+    unsigned scanFlags_ = 0;
     hs_database* database_ = nullptr;
     pcre2_real_code_8* code_ = nullptr;
     pcre2_real_code_8* codeForInvalid_ = nullptr;

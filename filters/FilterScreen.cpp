@@ -4,18 +4,23 @@
 #include "Filters.h"
 
 #include <algorithm>
+#include <exception>
 
-CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation, File::ETextEncoding encoding)
-    : generation_(generation), units_(File::IsUtf16(encoding)),
+CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation, File::ETextEncoding encoding,
+                             std::shared_ptr<const File::CRegexSet> regexSet)
+    : regexSet_(regexSet && regexSet->CanScanBlocks() ? std::move(regexSet) : nullptr), encoding_(encoding),
+      generation_(generation), units_(File::IsUtf16(encoding)),
       bigEndian_(encoding == File::ETextEncoding::eUtf16Be), endWidth_(units_ ? 2 : 1)
 {
     filters_.reserve(filters.size());
     for (const TFilter& filter : filters) {
         TPattern pattern;
         pattern.type = filter.type;
-        pattern.empty = filter.text.empty();
-        pattern.unknown = units_ && filter.text.find(File::kMiddleDot) != std::wstring::npos;
-        if (!pattern.empty && !pattern.unknown)
+        pattern.empty = !filter.regex && filter.text.empty();
+        pattern.regexIndex = regexSet_ && !units_ ? filter.regexIndex : -1;
+        pattern.unknown = (filter.regex && pattern.regexIndex < 0) ||
+                          (units_ && filter.text.find(File::kMiddleDot) != std::wstring::npos);
+        if (!pattern.empty && !pattern.unknown && !filter.regex)
             pattern.pattern = std::make_unique<File::CFindPattern>(
                 filter.text, File::CFindPattern::EDirection::eForward, encoding);
         filters_.push_back(std::move(pattern));
@@ -69,6 +74,34 @@ bool CFilterScreen::CanPass(TContainment containment, std::size_t* visited) cons
     return mayAccept || (goesOn && result);
 }
 
+void CFilterScreen::RegexPieces(const unsigned char* block, const unsigned char* text, std::size_t judged,
+                                std::vector<std::vector<std::size_t>>& pieces) const
+{
+    struct TCollect {
+        std::vector<std::size_t> lineEnds;  // ascending
+        std::vector<std::vector<std::size_t>>* pieces;
+    } collect{{}, &pieces};
+    for (std::size_t at = 0; at < judged;) {
+        at += FirstEnd(block + at, judged - at);
+        collect.lineEnds.push_back(at);
+        ++at;
+    }
+    pieces.assign(regexSet_->Size(), {});
+    regexSet_->ScanEnds(text, judged, [](void* context, unsigned index, std::size_t end) {
+        auto* c = static_cast<TCollect*>(context);
+        // The piece that holds the match's last byte.
+        const auto after = std::lower_bound(c->lineEnds.begin(), c->lineEnds.end(), end - 1);
+        const std::size_t pieceStart = after == c->lineEnds.begin() ? 0 : *(after - 1) + 1;
+        std::vector<std::size_t>& starts = (*c->pieces)[index];
+        if (starts.empty() || starts.back() != pieceStart)
+            starts.push_back(pieceStart);
+    }, &collect);
+    for (std::vector<std::size_t>& starts : pieces) {
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+}
+
 void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vector<std::size_t>& mayPass) const
 {
     const std::size_t lastEnd = LastEnd(block, n);
@@ -84,12 +117,45 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
     // first AND text that the block lacks settles every line with one search.
     std::vector<std::size_t> firstHit(filters_.size(), npos);
     std::vector<bool> searched(filters_.size(), false);
+    // The expressions' text (the block as the line test rebuilds its lines) and their pieces,
+    // from one scan of it for all of them, each made when first needed; the block's walk asks
+    // each expression's own database first, which settles most blocks with one cheap scan. A
+    // scan that fails leaves every expression unknown.
+    std::vector<unsigned char> regexText;
+    auto textOfExpressions = [&] {
+        if (regexText.empty())
+            File::BlockScanText(block, judged, encoding_, regexText);
+        return regexText.data();
+    };
+    std::vector<std::vector<std::size_t>> regexPieces;
+    bool regexScanned = false;
+    bool regexFailed = false;
+    auto piecesOf = [&](const TPattern& filter) -> const std::vector<std::size_t>* {
+        if (!regexScanned && !regexFailed) {
+            regexScanned = true;
+            try {
+                RegexPieces(block, textOfExpressions(), judged, regexPieces);
+            } catch (const std::exception&) {
+                regexFailed = true;
+            }
+        }
+        return regexFailed ? nullptr : &regexPieces[static_cast<std::size_t>(filter.regexIndex)];
+    };
     auto inBlock = [&](std::size_t i) -> uint8_t {
         const TPattern& filter = filters_[i];
         if (filter.empty)
             return kMayHold;
         if (filter.unknown)
             return kMayHold | kMayLack;
+        if (filter.regexIndex >= 0) {
+            try {
+                const auto index = static_cast<std::size_t>(filter.regexIndex);
+                return regexSet_->MayMatchIn(index, textOfExpressions(), judged) ? kMayHold | kMayLack : kMayLack;
+            } catch (const std::exception&) {
+                regexFailed = true;
+                return kMayHold | kMayLack;
+            }
+        }
         if (!filter.pattern->CanMatch())
             return kMayLack;
         if (!searched[i]) {
@@ -109,6 +175,12 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
     std::vector<std::vector<std::size_t>> hitPieces(visited);
     std::vector<std::size_t> anyHit;
     for (std::size_t i = 0; i < visited; ++i) {
+        if (filters_[i].regexIndex >= 0 && !filters_[i].empty) {
+            if (const std::vector<std::size_t>* pieces = piecesOf(filters_[i]))
+                hitPieces[i] = *pieces;
+            anyHit.insert(anyHit.end(), hitPieces[i].begin(), hitPieces[i].end());
+            continue;
+        }
         for (std::size_t hit = firstHit[i]; hit != npos;) {
             // In UTF-16 the piece of the unit the hit starts in.
             const std::size_t at = units_ ? hit & ~std::size_t{1} : hit;
@@ -126,10 +198,11 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
     std::sort(anyHit.begin(), anyHit.end());
     anyHit.erase(std::unique(anyHit.begin(), anyHit.end()), anyHit.end());
 
+    auto unknown = [&](const TPattern& filter) { return filter.unknown || (filter.regexIndex >= 0 && regexFailed); };
     auto canPieceWithoutHitsPass = [&] {
         return CanPass([&](std::size_t i) -> uint8_t {
             const TPattern& filter = filters_[i];
-            return filter.empty ? kMayHold : filter.unknown ? kMayHold | kMayLack : kMayLack;
+            return filter.empty ? kMayHold : unknown(filter) ? kMayHold | kMayLack : kMayLack;
         });
     };
     auto canPiecePass = [&](std::size_t pieceStart) {
@@ -137,7 +210,7 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
             const TPattern& filter = filters_[i];
             if (filter.empty)
                 return kMayHold;
-            if (i >= visited || filter.unknown)
+            if (i >= visited || unknown(filter))
                 return kMayHold | kMayLack;
             const std::vector<std::size_t>& hits = hitPieces[i];
             return std::binary_search(hits.begin(), hits.end(), pieceStart) ? kMayHold | kMayLack : kMayLack;

@@ -6,12 +6,17 @@
 // it; a line in which a text cannot occur is known not to contain it, and the list is walked
 // for such a line as Accept walks it. A line in which a text does occur, or that the block holds
 // only in part, is left to Accept. The option "Filter out lines without tracing" only ever
-// rejects, so the screen leaves it to Accept too.
+// rejects, so the screen leaves it to Accept too. Regular expression filters are looked for
+// together with their set's block scan (RegexSet.h) in a copy of the block that holds each
+// line's bytes as Accept rebuilds them (BlockScanText): a line in which no expression's match
+// ends is known to lack it. Without the set (or while that option trims the lines, which moves
+// their anchors) an expression is taken as maybe held, maybe not, in every line.
 // Immutable once made: a reader may use it on its worker without the framework lock; IsCurrent
 // asks the filter set under that lock whether it has changed since.
 
 #include "FindPattern.h"
 #include "LineScreen.h"
+#include "RegexSet.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,11 +28,15 @@ public:
     struct TFilter {
         std::wstring text;  // folded (A to Z)
         int type = 0;       // 0 and, 1 or, 2 not
+        bool regex = false;  // text is a regular expression
+        int regexIndex = -1;  // its index in the set, or -1 when it is not looked for
     };
 
     // filters: the active filters of types 0..2, in list order. generation: the filter set's
     // Generation when they were taken. encoding: how the lines' bytes are read.
-    CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation, File::ETextEncoding encoding);
+    // regexSet: the set the filters' regexIndex name, or null.
+    CFilterScreen(const std::vector<TFilter>& filters, uint64_t generation, File::ETextEncoding encoding,
+                  std::shared_ptr<const File::CRegexSet> regexSet = nullptr);
 
     void MayPass(const unsigned char* block, std::size_t n, std::vector<std::size_t>& mayPass) const override;
     bool IsCurrent() const override;
@@ -40,10 +49,16 @@ private:
         int type = 0;
         bool empty = false;  // contained in every line
         // In UTF-16 a middle dot in a line's text stands for any control unit or unpaired
-        // surrogate, so the bytes cannot tell whether a text with one occurs.
+        // surrogate, so the bytes cannot tell whether a text with one occurs; nor are regular
+        // expressions looked for here.
         bool unknown = false;
         std::unique_ptr<File::CFindPattern> pattern;  // null for an empty text
+        int regexIndex = -1;  // a regular expression looked for with the set
     };
+    // The pieces (their starts) in which each of the set's expressions may match.
+    // block: the raw bytes (for the line ends); text: their BlockScanText copy.
+    void RegexPieces(const unsigned char* block, const unsigned char* text, std::size_t judged,
+                     std::vector<std::vector<std::size_t>>& pieces) const;
 
     // The walk of Accept over what may be known: whether the line can come out accepted.
     // containment(i) gives the kMayHold / kMayLack bits of filter i; visited, when given,
@@ -55,6 +70,8 @@ private:
     std::size_t LastEnd(const unsigned char* block, std::size_t n) const;
 
     std::vector<TPattern> filters_;
+    std::shared_ptr<const File::CRegexSet> regexSet_;
+    File::ETextEncoding encoding_;
     uint64_t generation_;
     // UTF-16: pieces end at CR and LF units (a hit, which may lie across two units, only ever
     // lets a line through); endWidth_ is the width of one CR or LF.

@@ -3,10 +3,12 @@
 #include "AsciiCase.h"
 #include "FilterScreen.h"
 #include "PatternText.h"
+#include "SlotTextBytes.h"
 #include "TraceStamp.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <stdexcept>
 
 CFilters& CFilters::Instance()
 {
@@ -18,13 +20,84 @@ void CFilters::Add(const std::wstring& text, int type)
 {
     std::wstring lowered = File::LowerAscii(text);
     std::wstring heldForm = File::FoldedPatternSlots(lowered, encoding_);
-    filters_.push_back(std::make_unique<Filter>(Filter{std::move(lowered), type, true, std::move(heldForm)}));
+    auto filter = std::make_unique<Filter>();
+    filter->text = std::move(lowered);
+    filter->type = type;
+    filter->heldForm = std::move(heldForm);
+    filters_.push_back(std::move(filter));
     ++generation_;
+}
+
+void CFilters::AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int type,
+                        std::shared_ptr<const File::CRegexSet> prepared)
+{
+    auto filter = std::make_unique<Filter>();
+    filter->text = pattern->Expression();
+    filter->type = type;
+    filter->regex = true;
+    // Compiled for the document's encoding, which the set follows; should they differ, the set's.
+    filter->compiled = pattern->Encoding() == encoding_
+                           ? std::move(pattern)
+                           : File::CRegexPattern::Compile(filter->text, true, encoding_).pattern;
+    filters_.push_back(std::move(filter));
+    RebuildRegexSet(std::move(prepared));
+    ++generation_;
+}
+
+std::vector<std::shared_ptr<const File::CRegexPattern>> CFilters::RegexPatterns() const
+{
+    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
+    for (const std::unique_ptr<Filter>& filter : filters_)
+        if (filter->regex && filter->compiled)
+            patterns.push_back(filter->compiled);
+    return patterns;
+}
+
+void CFilters::RebuildRegexSet(std::shared_ptr<const File::CRegexSet> prepared)
+{
+    regexMatcher_.reset();
+    const std::vector<std::shared_ptr<const File::CRegexPattern>> patterns = RegexPatterns();
+    int index = 0;
+    for (const std::unique_ptr<Filter>& filter : filters_)
+        filter->regexIndex = filter->regex && filter->compiled ? index++ : -1;
+    if (patterns.empty())
+        return;
+    bool fits = prepared && prepared->Size() == patterns.size() && prepared->Encoding() == encoding_;
+    for (std::size_t i = 0; fits && i < patterns.size(); ++i)
+        fits = &prepared->Pattern(i) == patterns[i].get();
+    std::shared_ptr<const File::CRegexSet> set = fits ? std::move(prepared) : nullptr;
+    if (!set) {
+        File::TRegexSetCompileResult compiled = File::CRegexSet::Compile(patterns, encoding_);
+        set = std::move(compiled.set);
+    }
+    if (set) {
+        regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(std::move(set));
+    } else {
+        // Each expression compiled alone, so only memory can refuse them together: the walk then
+        // passes over them, as over expressions the encoding refuses.
+        for (const std::unique_ptr<Filter>& filter : filters_)
+            filter->regexIndex = -1;
+    }
+}
+
+const std::vector<bool>& CFilters::RegexMatches(std::wstring_view line) const
+{
+    regexMatches_.clear();
+    if (!regexMatcher_)
+        return regexMatches_;
+    try {
+        regexMatcher_->Match(File::SlotTextBytes(line, encoding_), regexMatches_);
+    } catch (const std::runtime_error&) {
+        // An engine gave up on this line (PCRE2's match limit): it is taken to hold no match.
+        regexMatches_.assign(regexMatcher_->Set().Size(), false);
+    }
+    return regexMatches_;
 }
 
 void CFilters::RemoveAll()
 {
     filters_.clear();
+    regexMatcher_.reset();
     filterOutLinesWithoutTracing_ = false;
     ++generation_;
 }
@@ -35,7 +108,10 @@ void CFilters::Remove(const Filter* filter)
                                     [filter](const std::unique_ptr<Filter>& f) { return f.get() == filter; });
     if (found == filters_.end())
         return;
+    const bool regex = (*found)->regex;
     filters_.erase(found);
+    if (regex)
+        RebuildRegexSet();
     ++generation_;
 }
 
@@ -68,8 +144,15 @@ void CFilters::SetEncoding(File::ETextEncoding encoding)
     if (encoding_ == encoding)
         return;
     encoding_ = encoding;
-    for (const std::unique_ptr<Filter>& filter : filters_)
-        filter->heldForm = File::FoldedPatternSlots(filter->text, encoding_);
+    for (const std::unique_ptr<Filter>& filter : filters_) {
+        if (!filter->regex) {
+            filter->heldForm = File::FoldedPatternSlots(filter->text, encoding_);
+            continue;
+        }
+        // Null where the new encoding refuses the expression (UTF-16): the walk passes over it.
+        filter->compiled = File::CRegexPattern::Compile(filter->text, true, encoding_).pattern;
+    }
+    RebuildRegexSet();
     ++generation_;
 }
 
@@ -99,13 +182,16 @@ bool CFilters::Accept(std::wstring line) const
     }
     if (filters_.empty())
         return true;
+    // The expressions see the line as its bytes were, before the plain texts' folding.
+    const std::vector<bool>& regexMatches = RegexMatches(line);
     File::FoldSlotText(line, encoding_);
     const std::wstring_view folded = line;
     bool result = true;
     for (const std::unique_ptr<Filter>& filter : filters_) {
-        if (!filter->active)
+        if (!filter->active || (filter->regex && filter->regexIndex < 0))
             continue;
-        const bool contains = folded.find(filter->heldForm) != std::wstring_view::npos;
+        const bool contains = filter->regex ? regexMatches[static_cast<std::size_t>(filter->regexIndex)]
+                                            : folded.find(filter->heldForm) != std::wstring_view::npos;
         switch (filter->type) {
         case eAnd:
             if (!contains)
@@ -136,16 +222,21 @@ std::shared_ptr<const CFilterScreen> CFilters::MakeScreen() const
     std::vector<CFilterScreen::TFilter> active;
     for (const std::unique_ptr<Filter>& filter : filters_) {
         if (filter->active && filter->type >= eAnd && filter->type <= eNot)
-            active.push_back({filter->text, filter->type});
+            // Trimmed lines (the option) have their anchors elsewhere than the bytes: such an
+            // expression stays unknown to the screen.
+            active.push_back({filter->text, filter->type, filter->regex,
+                              filterOutLinesWithoutTracing_ ? -1 : filter->regexIndex});
     }
     if (active.empty())
         return nullptr;
-    return std::make_shared<const CFilterScreen>(active, generation_, encoding_);
+    return std::make_shared<const CFilterScreen>(active, generation_, encoding_,
+                                                 regexMatcher_ ? regexMatcher_->SharedSet() : nullptr);
 }
 
 void CFilters::Reset()
 {
     filters_.clear();
+    regexMatcher_.reset();
     enabled_ = false;
     filterOutLinesWithoutTracing_ = false;
     encoding_ = File::ETextEncoding::eBytes;

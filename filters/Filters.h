@@ -6,10 +6,16 @@
 // filter is made; a text is matched as it stands, '%' and all. Lines are the slot texts of the
 // set's encoding (LineText.h), and their case folds by its rule (PatternText.h): A to Z only in
 // bytes, the letters of FoldCase in UTF-8 and UTF-16; the document tells the set its encoding.
+// A filter may instead be a regular expression (RegexPattern.h, caseless, kept as typed): it
+// holds for a line when the expression matches somewhere in the bytes the line's slots stand
+// for (SlotTextBytes.h). All of them are compiled into one set (RegexSet.h) whenever the list
+// or the encoding changes, so that a line costs one scan for all; an expression the encoding
+// refuses (UTF-16) is passed over by the walk, as an inactive filter is.
 // Every call, read or write, is made with the framework lock held: readers judge lines on
 // workers while the GUI thread changes the set. The set never saves itself.
 
 #include "LineText.h"
+#include "RegexSet.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,11 +38,26 @@ public:
         // text folded and in slot form by the set's encoding: what a folded line holds where
         // the text occurs in it.
         std::wstring heldForm;
+        // A regular expression: text is the expression as typed, compiled for the set's
+        // encoding (null where the encoding refuses it), at index regexIndex of the set.
+        bool regex = false;
+        std::shared_ptr<const File::CRegexPattern> compiled;
+        int regexIndex = -1;
     };
 
     static CFilters& Instance();
 
     void Add(const std::wstring& text, int type);
+    // A regular expression compiled for Encoding(). prepared: the set of RegexPatterns() and
+    // pattern, made outside
+    // the framework lock (compiling many expressions takes longer than the lock may be held);
+    // used when the list's expressions are still those it was made of, else the set compiles
+    // anew.
+    void AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int type,
+                  std::shared_ptr<const File::CRegexSet> prepared = nullptr);
+    // The compiled expressions of the list, in order: with a new one after them, what a set
+    // prepared for AddRegex is made of.
+    std::vector<std::shared_ptr<const File::CRegexPattern>> RegexPatterns() const;
     // Empties the list and switches the option off; `enabled` stays as it is.
     void RemoveAll();
     // Takes the first entry equal to filter out of the list and destroys it; an unknown pointer
@@ -73,11 +94,19 @@ public:
 
 private:
     CFilters() = default;
+    // Compiles the list's expressions into one set (prepared when it holds exactly them).
+    void RebuildRegexSet(std::shared_ptr<const File::CRegexSet> prepared = nullptr);
+    // Which of the set's expressions match the line (slot text); empty when there is no set.
+    const std::vector<bool>& RegexMatches(std::wstring_view line) const;
 
     bool enabled_ = false;
     bool filterOutLinesWithoutTracing_ = false;
     File::ETextEncoding encoding_ = File::ETextEncoding::eBytes;
     std::vector<std::unique_ptr<Filter>> filters_;  // in the order of adding
     uint64_t generation_ = 0;
+    // The matcher of the set of the list's expressions (null when none). Accept is called under
+    // the framework lock only, one thread at a time, which the matcher's scratch needs.
+    mutable std::unique_ptr<File::CRegexSetMatcher> regexMatcher_;
+    mutable std::vector<bool> regexMatches_;
 };
 

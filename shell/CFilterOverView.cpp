@@ -241,7 +241,8 @@ void CFilterOverView::Refresh()
         // The text as it stands: a '%' in it is a character, never a format.
         SetTextIfChanged(list_, row, eText, QString::fromStdWString(filter->text));
         if (const char* type = TypeText(filter->type))
-            SetTextIfChanged(list_, row, eType, QString::fromLatin1(type));
+            SetTextIfChanged(list_, row, eType,
+                             QString::fromLatin1(type) + (filter->regex ? QStringLiteral(" regex") : QString()));
     }
     refreshing_ = false;
 }

@@ -38,9 +38,36 @@ void CViewFilters::SwitchOnOrOff()
 
 void CViewFilters::AddFilter(int type)
 {
+    // Taken as a search takes it: a cut selection says so in the message bar. A selected text
+    // means just itself, whatever the switch says.
+    bool fromSelection = false;
+    const std::wstring text = m_Search.GetSearchText(nullptr, &fromSelection);
+    if (m_Search.IsRegex() && !fromSelection) {
+        AddRegexFilter(text, type);
+        return;
+    }
     CFrameworkLockGuard lock;
-    // Taken as a search takes it: a cut selection says so in the message bar.
-    CFilters::Instance().Add(m_Search.GetSearchText(), type);
+    CFilters::Instance().Add(text, type);
+    RefreshOverview();
+    m_Document.ApplyFilters(true);
+}
+
+void CViewFilters::AddRegexFilter(const std::wstring& expression, int type)
+{
+    // The expression, and the set of all of them, compile with the framework lock released,
+    // which the readers wait for; the set is swapped in under it (CFilters::AddRegex).
+    const std::shared_ptr<const File::CRegexPattern> pattern = m_Search.CompileOrTell(expression);
+    if (!pattern)
+        return;
+    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
+    {
+        CFrameworkLockGuard lock;
+        patterns = CFilters::Instance().RegexPatterns();
+    }
+    patterns.push_back(pattern);
+    std::shared_ptr<const File::CRegexSet> prepared = File::CRegexSet::Compile(patterns, pattern->Encoding()).set;
+    CFrameworkLockGuard lock;
+    CFilters::Instance().AddRegex(pattern, type, std::move(prepared));
     RefreshOverview();
     m_Document.ApplyFilters(true);
 }

@@ -7,6 +7,7 @@
 // takes the framework lock itself, under which the process's filter set lives.
 
 #include <functional>
+#include <string>
 
 class CViewDocument;
 class CViewSearch;
@@ -20,7 +21,9 @@ public:
     void SetOverviewRefresh(std::function<void()> refresh) { m_refreshOverview = std::move(refresh); }
 
     // The commands' actions. Adds the search text as a filter of the type (CFilters::EType) and
-    // puts filtering in force.
+    // puts filtering in force; with the find box's "Regular expression" switch on, the box's text
+    // is an expression (a selected text stays plain), and one the engine refuses is told in the
+    // message bar and adds nothing.
     void AddFilter(int type);
     void ToggleWithoutTracing();
     // Puts filtering in force or out of it.
@@ -37,6 +40,7 @@ public:
 
 private:
     void RefreshOverview();
+    void AddRegexFilter(const std::wstring& expression, int type);
 
     CViewDocument& m_Document;
     IViewScreen& m_Screen;

@@ -81,10 +81,12 @@ CViewSearch::TTakenText CViewSearch::TakeSearchText(bool expressionOnItsHit)
     return taken;
 }
 
-std::wstring CViewSearch::GetSearchText(bool* cut)
+std::wstring CViewSearch::GetSearchText(bool* cut, bool* fromSelection)
 {
     CFrameworkLockGuard lock;
     const TTakenText taken = TakeSearchText(false);
+    if (fromSelection)
+        *fromSelection = taken.fromSelection;
     IFindBox* box = m_Screen.FindBox();
     if (!taken.text.empty() && box)
         box->AddToFindHistory(taken.text, m_bRegex && !taken.fromSelection);
@@ -108,6 +110,18 @@ const File::TRegexCompileResult& CViewSearch::Compiled(const std::wstring& expre
     return m_Compiled;
 }
 
+std::shared_ptr<const File::CRegexPattern> CViewSearch::CompileOrTell(const std::wstring& expression, bool noted)
+{
+    const File::TRegexCompileResult& compiled = Compiled(expression);
+    if (!compiled.Ok()) {
+        // The engine's sentence names the column where there is one; the focus stays where
+        // the user can correct the expression.
+        CFrameworkLockGuard lock;
+        m_Screen.ShowMessage(TMessage::Told(kNotFoundBitmap, noted ? Noted(compiled.reason) : compiled.reason));
+    }
+    return compiled.pattern;
+}
+
 void CViewSearch::Start(int direction, bool acrossFiles)
 {
     CFrameworkLockGuard lock;
@@ -127,14 +141,9 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     }
     std::shared_ptr<const File::CRegexPattern> regex;
     if (m_bRegex) {
-        const File::TRegexCompileResult& compiled = Compiled(text);
-        if (!compiled.Ok()) {
-            // The engine's sentence names the column where there is one; the focus stays where
-            // the user can correct the expression.
-            m_Screen.ShowMessage(TMessage::Told(kNotFoundBitmap, Noted(compiled.reason)));
+        regex = CompileOrTell(text, true);
+        if (!regex)
             return;
-        }
-        regex = compiled.pattern;
     }
     // The selection's ends in file order, so that Find Next never finds the selected text
     // itself again, however it was dragged.

@@ -46,8 +46,9 @@ public:
     // expression when the switch is on and the text is the box's own (a selected text is a plain
     // one to the filters and highlights that ask). The selected text is cut to
     // IFindBox::kMaxHistoryText characters: with cut null the message bar then says so,
-    // otherwise *cut tells the caller, who says it in its own messages.
-    std::wstring GetSearchText(bool* cut = nullptr);
+    // otherwise *cut tells the caller, who says it in its own messages. fromSelection, when
+    // given, tells whether the text is the selection's.
+    std::wstring GetSearchText(bool* cut = nullptr, bool* fromSelection = nullptr);
 
     // Stops a running search, then searches for GetSearchText from the selection (forward from
     // its end, backward from its start) or from the start or the end of the file. With the
@@ -72,6 +73,12 @@ public:
     bool IsRegex() const { return m_bRegex; }
     void SetRegex(bool regex) { m_bRegex = regex; }
     void ToggleRegex() { m_bRegex = !m_bRegex; }
+
+    // The expression compiled for the document's encoding as the find box compiles it (caseless),
+    // or null when the engine refuses it, which the message bar then says in the engine's words
+    // (led by the cut notice of the running search when noted). Also for the regular expression
+    // filters, which the switch makes too.
+    std::shared_ptr<const File::CRegexPattern> CompileOrTell(const std::wstring& expression, bool noted = false);
 
     // The rule of Find Next and Find Previous (and the filters' Add): the find box holds text, or
     // a piece of one line is selected.

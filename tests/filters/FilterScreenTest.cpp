@@ -7,6 +7,7 @@
 #include "FrameworkLock.h"
 #include "LineFile.h"
 #include "PatternText.h"
+#include "RegexPattern.h"
 #include "TestFiles.h"
 #include "Utf16Bytes.h"
 #include "Utf8Slots.h"
@@ -51,13 +52,28 @@ std::string MakeLines(std::mt19937& random, std::size_t bytes, bool withLongLine
     return out;
 }
 
-void UseRandomFilters(std::mt19937& random)
+// Expressions on the words above: anchored, with \b, classes, case and the bytes a line shows
+// as a dot (which the line test rebuilds as a byte of its own, SlotTextBytes.h).
+const wchar_t* const kExpressions[] = {L"^alpha", L"beta$", L"\\bx\\b", L"[0-9]{2}:[0-9]{2}", L"a.b",
+                                       L"gam+a|error", L"^\\t|\\t$", L"\\D\\d", L"%d\\s*$", L"\u00B7", L"^[^a-z]+$",
+                                       L"[^\\t ]\\t", L"[^\\x20-\\x7e]", L"\\x7f"};
+
+// A random list; withExpressions: about half its filters regular expressions (compiled for
+// bytes; SetEncoding compiles them anew).
+void UseRandomFilters(std::mt19937& random, bool withExpressions = false)
 {
     CFilters& filters = CFilters::Instance();
     filters.Reset();
-    const int count = 1 + static_cast<int>(random() % 4);
+    const int count = 1 + static_cast<int>(random() % (withExpressions ? 6 : 4));
     for (int i = 0; i < count; ++i) {
-        filters.Add(kTexts[random() % std::size(kTexts)], static_cast<int>(random() % 3));
+        if (withExpressions && random() % 2) {
+            const auto compiled = File::CRegexPattern::Compile(kExpressions[random() % std::size(kExpressions)], true,
+                                                               File::ETextEncoding::eBytes);
+            ASSERT_TRUE(compiled.Ok()) << testing::PrintToString(compiled.reason);
+            filters.AddRegex(compiled.pattern, static_cast<int>(random() % 3));
+        } else {
+            filters.Add(kTexts[random() % std::size(kTexts)], static_cast<int>(random() % 3));
+        }
         if (random() % 5 == 0)
             filters.SetActive(filters.GetAt(i), false);
     }
@@ -70,7 +86,8 @@ std::wstring Describe()
     CFilters& filters = CFilters::Instance();
     for (int i = 0; i < filters.GetCount(); ++i) {
         const CFilters::Filter* f = filters.GetAt(i);
-        text += L"[" + f->text + L"/" + std::to_wstring(f->type) + (f->active ? L"" : L" off") + L"]";
+        text += L"[" + f->text + L"/" + std::to_wstring(f->type) + (f->regex ? L" regex" : L"") +
+                (f->active ? L"" : L" off") + L"]";
     }
     return text;
 }
@@ -120,14 +137,14 @@ protected:
     // Rounds of random filters: both readers with the screen, from random positions, deliver the
     // lines that Accept passes among those the readers without a screen would deliver.
     void ExpectReadersDeliverEveryAcceptedLine(const std::filesystem::path& path, std::mt19937& random, int rounds,
-                                               File::ETextEncoding encoding)
+                                               File::ETextEncoding encoding, bool withExpressions = false)
     {
         const std::vector<DeliveredLine> all = AllLines(path, encoding);
         const auto size = static_cast<File::TPosition>(std::filesystem::file_size(path));
         for (int round = 0; round < rounds; ++round) {
             {
                 CFrameworkLockGuard lock;
-                UseRandomFilters(random);
+                UseRandomFilters(random, withExpressions);
                 CFilters::Instance().SetEncoding(encoding);
             }
             const auto screen = MakeScreen();
@@ -168,18 +185,20 @@ protected:
     TestSupport::TempDir dir;
 };
 
-TEST_F(FilterScreenTest, ABlockKeepsEveryLineThatAcceptPasses)
+// Rounds of blocks of random lines under random lists, with or without regular expressions.
+void ExpectBlocksKeepEveryAcceptedLine(const std::filesystem::path& path, std::mt19937& random, bool withExpressions)
 {
-    std::mt19937 random(7);
-    const auto path = dir / "block.log";
     for (int round = 0; round < 300; ++round) {
         const std::string bytes = MakeLines(random, 1 + random() % 3000, false);
         TestSupport::WriteFile(path, bytes);
         {
             CFrameworkLockGuard lock;
-            UseRandomFilters(random);
+            UseRandomFilters(random, withExpressions);
         }
-        const auto screen = MakeScreen();
+        const auto screen = [] {
+            CFrameworkLockGuard lock;
+            return CFilters::Instance().MakeScreen();
+        }();
         if (!screen)
             continue;  // every filter off: nothing to rule out
         std::string padded = bytes + std::string(File::kScreenPadding, '\n');
@@ -198,6 +217,19 @@ TEST_F(FilterScreenTest, ABlockKeepsEveryLineThatAcceptPasses)
             }
         }
     }
+}
+
+TEST_F(FilterScreenTest, ABlockKeepsEveryLineThatAcceptPasses)
+{
+    std::mt19937 random(7);
+    ExpectBlocksKeepEveryAcceptedLine(dir / "block.log", random, false);
+}
+
+// Regular expressions among the plain texts: the screen rules out only what the plain ones settle.
+TEST_F(FilterScreenTest, WithRegularExpressionsABlockKeepsEveryLineThatAcceptPasses)
+{
+    std::mt19937 random(29);
+    ExpectBlocksKeepEveryAcceptedLine(dir / "block.log", random, true);
 }
 
 // One piece of a generated line: a character's bytes in the encoding and the slots a line holds
@@ -379,6 +411,17 @@ TEST_F(FilterScreenTest, ReadersWithAScreenDeliverEveryAcceptedLine)
     const auto path = dir / "trace.log";
     TestSupport::WriteFile(path, MakeLines(random, 600 * 1024, true));
     ExpectReadersDeliverEveryAcceptedLine(path, random, 12, File::ETextEncoding::eBytes);
+}
+
+// Regular expressions among the plain texts, in the file read as bytes and as UTF-8 (in which
+// its bytes 0x80, 0xB7 and 0xE9 are invalid).
+TEST_F(FilterScreenTest, WithRegularExpressionsReadersWithAScreenDeliverEveryAcceptedLine)
+{
+    std::mt19937 random(31);
+    const auto path = dir / "trace.log";
+    TestSupport::WriteFile(path, MakeLines(random, 600 * 1024, true));
+    ExpectReadersDeliverEveryAcceptedLine(path, random, 8, File::ETextEncoding::eBytes, true);
+    ExpectReadersDeliverEveryAcceptedLine(path, random, 8, File::ETextEncoding::eUtf8, true);
 }
 
 // The same lines in UTF-16 of either order, with the mark and with units that hold a CR or LF

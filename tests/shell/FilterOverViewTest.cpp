@@ -6,6 +6,7 @@
 #include "CProfile.h"
 #include "Filters.h"
 #include "FrameworkLock.h"
+#include "RegexPattern.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -115,6 +116,27 @@ TEST_F(FilterOverView, ShowsTheFilterSetAsATableBesideTheMainWindow)
     overview->ShowOrHide();
     EXPECT_FALSE(overview->IsShown());
     EXPECT_EQ(Stored("left"), -12345);
+}
+
+// An expression keeps its case (an escape such as \D means otherwise lower-cased), and its type
+// says that it is one.
+TEST_F(FilterOverView, ExpressionsShowAsTypedWithRegexInTheirType)
+{
+    {
+        CFrameworkLockGuard lock;
+        CFilters& filters = CFilters::Instance();
+        filters.SetEncoding(File::ETextEncoding::eUtf8);
+        filters.Add(L"Plain", CFilters::eAnd);
+        for (const auto& [expression, type] : {std::pair{L"user=[0-9]{3}\\b", CFilters::eAnd},
+                                               std::pair{L"^\\D+$", CFilters::eOr},
+                                               std::pair{L"Debug|TRACE", CFilters::eNot}})
+            filters.AddRegex(File::CRegexPattern::Compile(expression, true, File::ETextEncoding::eUtf8).pattern, type);
+        filters.SetEnabled(true);
+    }
+    overview->ShowOrHide();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overview.get()));
+    EXPECT_EQ(Column(1), QStringList({"plain", "user=[0-9]{3}\\b", "^\\D+$", "Debug|TRACE"}));
+    EXPECT_EQ(Column(2), QStringList({"and", "and regex", "or regex", "not regex"}));
 }
 
 TEST_F(FilterOverView, TheCheckBoxSwitchesItsFilterAndComposesOnlyWhileFiltering)

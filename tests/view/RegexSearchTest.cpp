@@ -2,16 +2,21 @@
 // Shift+F3 select the match itself, of its own length, in both encodings; an expression the
 // engine refuses is said with the engine's sentence and starts no search; the switch is a
 // checked command; a selected text is searched literally while it is on; the history entries
-// carry the switch's mark; and the command line's "regex" option turns it on for the start-up
-// search.
+// carry the switch's mark; the command line's "regex" option turns it on for the start-up
+// search; and the filter commands take the switch: their text is an expression then, and one
+// the engine refuses is said in the same words and adds no filter.
 
 #include "SearchFakes.h"
 #include "ViewFilters.h"
 #include "ViewFixture.h"
 #include "Filters.h"
+#include "CommandIds.h"
+#include "FrameworkLock.h"
+#include "LineText.h"
 #include "RegexPattern.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 
 using File::TPosition;
@@ -233,4 +238,60 @@ TEST_F(RegexSearchTest, TheCommandLinesRegexOptionTurnsTheSwitchOnForTheStartupS
     EXPECT_EQ(Selected(), std::make_pair(cache, cache + TPosition(std::string("Cache::miss").size())));
     EXPECT_EQ(box.history.front(), L"cache::\\w+");
     EXPECT_TRUE(box.regexMarks.front());
+}
+
+// With the switch on, the AND filter's text is an expression: the view then holds the lines it
+// matches (caseless) and only those.
+TEST_F(RegexSearchTest, AnExpressionFilterHoldsOnlyTheLinesItMatches)
+{
+    OpenErrorLog(File::ETextEncoding::eUtf8);
+    view->OnCommand(CViewSearch::kCommandRegex);
+    box.focus = true;
+    box.text = kExpression;
+    view->Filters().AddFilter(CFilters::eAnd);
+    {
+        CFrameworkLockGuard lock;
+        ASSERT_EQ(CFilters::Instance().GetCount(), 1);
+        EXPECT_TRUE(CFilters::Instance().GetAt(0)->regex);
+        EXPECT_EQ(CFilters::Instance().GetAt(0)->text, kExpression);
+    }
+    ASSERT_TRUE(window.WaitUntil([&] { return Texts().size() == 4; }));
+    ASSERT_TRUE(WaitSettled());
+    const std::vector<std::wstring> expected = {L"10:01 ERROR   Db::open failed", L"10:02 ERR Net::",
+                                                L"10:04 error\tCache::miss", L"10:06 Gr\u00FC\u00DFe ERR Io::read"};
+    std::vector<std::wstring> held;
+    for (const std::wstring& text : Texts())
+        held.push_back(File::VisibleText(text));
+    EXPECT_EQ(held, expected);
+    EXPECT_TRUE(box.regexMarks.front());
+}
+
+// A refused expression is said with the engine's sentence, and the list stays as it was; in a
+// UTF-16 file every expression is refused so.
+TEST_F(RegexSearchTest, ARefusedExpressionAddsNoFilter)
+{
+    struct TCase {
+        File::ETextEncoding encoding;
+        const wchar_t* expression;
+        int command;
+    } cases[] = {
+        {File::ETextEncoding::eUtf8, L"Db::(open", Ulka::Commands::ID_FILTER_ADD_AND},
+        {File::ETextEncoding::eUtf8, L"a*", Ulka::Commands::ID_FILTER_ADD_OR},
+        {File::ETextEncoding::eUtf8, L"(?<=ERR)\\s", Ulka::Commands::ID_FILTER_ADD_NOT},
+        {File::ETextEncoding::eUtf16Le, L"ERR", Ulka::Commands::ID_FILTER_ADD_AND},
+    };
+    view->OnCommand(CViewSearch::kCommandRegex);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.expression, c.expression + std::wcslen(c.expression)));
+        OpenErrorLog(c.encoding);
+        box.focus = true;
+        box.text = c.expression;
+        bar.texts.clear();
+        view->OnCommand(c.command);
+        EXPECT_EQ(bar.Text(), File::CRegexPattern::Compile(c.expression, true, c.encoding).reason);
+        EXPECT_EQ(bar.image, TMessage::kBadImage);
+        CFrameworkLockGuard lock;
+        EXPECT_EQ(CFilters::Instance().GetCount(), 0);
+        EXPECT_FALSE(CFilters::Instance().Enabled());
+    }
 }

@@ -1,0 +1,222 @@
+#include "RegexSet.h"
+
+#include "SlotTextBytes.h"
+#include "Utf8Sequence.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <hs/hs.h>
+#include <pcre2.h>
+
+#include <new>
+#include <stdexcept>
+
+namespace File {
+
+namespace {
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        const int length = ReadUtf8Sequence(p + i, bytes.size() - i, code);
+        if (length <= 0)
+            return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+int OnScanMatch(unsigned int id, unsigned long long, unsigned long long, unsigned int, void* context)
+{
+    (*static_cast<std::vector<bool>*>(context))[id] = true;
+    return 0;  // on: the other expressions may match further along
+}
+
+}  // namespace
+
+CRegexSet::~CRegexSet()
+{
+    hs_free_database(database_);
+    hs_free_database(blockDatabase_);
+}
+
+namespace {
+
+struct TEndReport {
+    CRegexSet::TOnEnd onEnd;
+    void* context;
+};
+
+int OnBlockEnd(unsigned int id, unsigned long long, unsigned long long to, unsigned int, void* context)
+{
+    auto* report = static_cast<TEndReport*>(context);
+    report->onEnd(report->context, id, static_cast<std::size_t>(to));
+    return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Scans text with database on the calling thread's scratch, grown to fit every database the
+// thread has scanned with; false when onMatch stopped the scan.
+bool ScanOnThisThread(const hs_database* database, const unsigned char* text, std::size_t n, match_event_handler onMatch,
+                      void* context)
+{
+    thread_local hs_scratch* scratch = nullptr;
+    if (hs_alloc_scratch(database, &scratch) != HS_SUCCESS)
+        throw std::bad_alloc();
+    const hs_error_t scanned =
+        hs_scan(database, reinterpret_cast<const char*>(text), static_cast<unsigned>(n), 0, scratch, onMatch, context);
+    if (scanned == HS_SCAN_TERMINATED)
+        return false;
+    if (scanned != HS_SUCCESS)
+        throw std::runtime_error("Vectorscan failed to scan a block (error " + std::to_string(scanned) + ")");
+    return true;
+}
+
+}  // namespace
+
+bool CRegexSet::MayMatchIn(std::size_t index, const unsigned char* text, std::size_t n) const
+{
+    if (n == 0)
+        return false;
+    const auto stop = [](unsigned int, unsigned long long, unsigned long long, unsigned int, void*) { return 1; };
+    return !ScanOnThisThread(patterns_[index]->Database(), text, n, stop, nullptr);
+}
+
+void CRegexSet::ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const
+{
+    if (!blockDatabase_ || n == 0)
+        return;
+    TEndReport report{onEnd, context};
+    ScanOnThisThread(blockDatabase_, text, n, OnBlockEnd, &report);
+}
+
+void BlockScanText(const unsigned char* block, std::size_t n, ETextEncoding encoding, std::vector<unsigned char>& out)
+{
+    out.resize(n);
+    const bool utf8 = encoding == ETextEncoding::eUtf8;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = block[i];
+        if (c == '\r' || c == '\n') {
+            out[i++] = '\n';
+        } else if (c >= 0x20 && c < 0x7F) {
+            out[i++] = c;
+        } else if (!utf8) {
+            out[i++] = kUnknownByte;
+        } else if (c == '\t') {
+            out[i++] = c;
+        } else if (c < 0x80) {
+            out[i++] = '\n';  // a control byte, shown as a dot
+        } else {
+            char32_t code = 0;
+            const int length = ReadUtf8Sequence(block + i, n - i, code);
+            if (length <= 0) {
+                out[i++] = '\n';  // invalid, or cut by the block's end (whose line is not judged)
+            } else {
+                for (int k = 0; k < length; ++k, ++i)
+                    out[i] = block[i];
+            }
+        }
+    }
+}
+
+TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CRegexPattern>> patterns,
+                                          ETextEncoding encoding)
+{
+    TRegexSetCompileResult result;
+    std::shared_ptr<CRegexSet> set(new CRegexSet(std::move(patterns), encoding));
+    if (set->patterns_.empty()) {
+        result.set = std::move(set);
+        return result;
+    }
+    std::vector<const char*> expressions;
+    std::vector<unsigned> flags;
+    std::vector<unsigned> ids;
+    for (std::size_t i = 0; i < set->patterns_.size(); ++i) {
+        expressions.push_back(set->patterns_[i]->ScanExpression().c_str());
+        flags.push_back(set->patterns_[i]->ScanFlags() | HS_FLAG_SINGLEMATCH);
+        ids.push_back(static_cast<unsigned>(i));
+    }
+    hs_compile_error_t* error = nullptr;
+    if (hs_compile_multi(expressions.data(), flags.data(), ids.data(), static_cast<unsigned>(expressions.size()),
+                         HS_MODE_BLOCK, nullptr, &set->database_, &error) != HS_SUCCESS) {
+        const std::string message = error && error->message ? error->message : "unknown error";
+        hs_free_compile_error(error);
+        result.reason = L"The regular expressions cannot be searched together: " +
+                        std::wstring(message.begin(), message.end());
+        if (result.reason.back() != L'.')
+            result.reason += L'.';
+        return result;
+    }
+    for (unsigned& flag : flags)
+        flag &= ~static_cast<unsigned>(HS_FLAG_SINGLEMATCH);
+    if (hs_compile_multi(expressions.data(), flags.data(), ids.data(), static_cast<unsigned>(expressions.size()),
+                         HS_MODE_BLOCK, nullptr, &set->blockDatabase_, &error) != HS_SUCCESS) {
+        hs_free_compile_error(error);
+        set->blockDatabase_ = nullptr;  // screens then take every expression as maybe held
+    }
+    result.set = std::move(set);
+    return result;
+}
+
+CRegexSetMatcher::CRegexSetMatcher(std::shared_ptr<const CRegexSet> set) : set_(std::move(set))
+{
+    if (set_->Database() && hs_alloc_scratch(set_->Database(), &scratch_) != HS_SUCCESS)
+        throw std::bad_alloc();
+    matchData_ = pcre2_match_data_create(1, nullptr);
+    if (!matchData_) {
+        hs_free_scratch(scratch_);
+        throw std::bad_alloc();
+    }
+}
+
+CRegexSetMatcher::~CRegexSetMatcher()
+{
+    hs_free_scratch(scratch_);
+    pcre2_match_data_free(matchData_);
+}
+
+bool CRegexSetMatcher::Pcre2Matches(const CRegexPattern& pattern, std::string_view line, bool valid)
+{
+    const pcre2_code* code = valid ? pattern.Code() : pattern.CodeForInvalidUtf8();
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, matchData_,
+                               nullptr);
+    if (rc >= 0)
+        return true;
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return false;
+    PCRE2_UCHAR message[256];
+    pcre2_get_error_message(rc, message, sizeof message);
+    throw std::runtime_error(reinterpret_cast<const char*>(message));
+}
+
+void CRegexSetMatcher::Match(std::string_view line, std::vector<bool>& matches)
+{
+    const CRegexSet& set = *set_;
+    matches.assign(set.Size(), false);
+    if (set.Size() == 0)
+        return;
+    const bool valid = set.Encoding() != ETextEncoding::eUtf8 || IsValidUtf8(line);
+    if (!valid) {
+        for (std::size_t i = 0; i < set.Size(); ++i)
+            matches[i] = Pcre2Matches(set.Pattern(i), line, false);
+        return;
+    }
+    named_.assign(set.Size(), false);
+    const char* data = line.data() ? line.data() : "";
+    const hs_error_t scanned =
+        hs_scan(set.Database(), data, static_cast<unsigned>(line.size()), 0, scratch_, OnScanMatch, &named_);
+    if (scanned != HS_SUCCESS)
+        throw std::runtime_error("Vectorscan failed to scan a line (error " + std::to_string(scanned) + ")");
+    for (std::size_t i = 0; i < set.Size(); ++i)
+        matches[i] = named_[i] && Pcre2Matches(set.Pattern(i), line, true);
+}
+
+}  // namespace File
