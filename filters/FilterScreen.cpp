@@ -141,6 +141,7 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
         }
         return regexFailed ? nullptr : &regexPieces[static_cast<std::size_t>(filter.regexIndex)];
     };
+    int ownScans = 0;
     auto inBlock = [&](std::size_t i) -> uint8_t {
         const TPattern& filter = filters_[i];
         if (filter.empty)
@@ -148,6 +149,13 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
         if (filter.unknown)
             return kMayHold | kMayLack;
         if (filter.regexIndex >= 0) {
+            // The first expression asked gets its own database's scan, which alone settles a
+            // block that a leading AND expression rules out; once a second one is asked, one scan
+            // for all of them costs less than one each.
+            if (ownScans++ > 0) {
+                const std::vector<std::size_t>* pieces = piecesOf(filter);
+                return !pieces || !pieces->empty() ? kMayHold | kMayLack : kMayLack;
+            }
             try {
                 const auto index = static_cast<std::size_t>(filter.regexIndex);
                 return regexSet_->MayMatchIn(index, textOfExpressions(), judged) ? kMayHold | kMayLack : kMayLack;
