@@ -197,26 +197,30 @@ bool CRegexSetMatcher::Pcre2Matches(const CRegexPattern& pattern, std::string_vi
     throw std::runtime_error(reinterpret_cast<const char*>(message));
 }
 
+bool CRegexSetMatcher::NameCandidates(std::string_view line, std::vector<bool>& named)
+{
+    const CRegexSet& set = *set_;
+    const bool valid = set.Encoding() != ETextEncoding::eUtf8 || IsValidUtf8(line);
+    named.assign(set.Size(), !valid);
+    if (!valid || set.Size() == 0)
+        return valid;
+    const char* data = line.data() ? line.data() : "";
+    const hs_error_t scanned =
+        hs_scan(set.Database(), data, static_cast<unsigned>(line.size()), 0, scratch_, OnScanMatch, &named);
+    if (scanned != HS_SUCCESS)
+        throw std::runtime_error("Vectorscan failed to scan a line (error " + std::to_string(scanned) + ")");
+    return true;
+}
+
 void CRegexSetMatcher::Match(std::string_view line, std::vector<bool>& matches)
 {
     const CRegexSet& set = *set_;
     matches.assign(set.Size(), false);
     if (set.Size() == 0)
         return;
-    const bool valid = set.Encoding() != ETextEncoding::eUtf8 || IsValidUtf8(line);
-    if (!valid) {
-        for (std::size_t i = 0; i < set.Size(); ++i)
-            matches[i] = Pcre2Matches(set.Pattern(i), line, false);
-        return;
-    }
-    named_.assign(set.Size(), false);
-    const char* data = line.data() ? line.data() : "";
-    const hs_error_t scanned =
-        hs_scan(set.Database(), data, static_cast<unsigned>(line.size()), 0, scratch_, OnScanMatch, &named_);
-    if (scanned != HS_SUCCESS)
-        throw std::runtime_error("Vectorscan failed to scan a line (error " + std::to_string(scanned) + ")");
+    const bool valid = NameCandidates(line, named_);
     for (std::size_t i = 0; i < set.Size(); ++i)
-        matches[i] = named_[i] && Pcre2Matches(set.Pattern(i), line, true);
+        matches[i] = named_[i] && Pcre2Matches(set.Pattern(i), line, valid);
 }
 
 }  // namespace File

@@ -94,6 +94,11 @@ public:
     // expression that matches somewhere in the line. Throws std::runtime_error when an engine
     // fails (PCRE2's match limit on a pathological line, for one), with its words.
     void Match(std::string_view line, std::vector<bool>& matches);
+    // Only the scan: named gets Size() flags, true for each expression that may match somewhere
+    // in line (every expression PCRE2 matches is named, some others may be), all of them when
+    // line is not valid UTF-8 in a UTF-8 set. Returns whether line is valid (PCRE2 then takes
+    // Code(), otherwise CodeForInvalidUtf8()). Throws as Match does.
+    bool NameCandidates(std::string_view line, std::vector<bool>& named);
 
 private:
     bool Pcre2Matches(const CRegexPattern& pattern, std::string_view line, bool valid);

@@ -4,11 +4,16 @@
 
 namespace File {
 
-std::string SlotTextBytes(std::wstring_view slots, ETextEncoding encoding)
+std::string SlotTextBytes(std::wstring_view slots, ETextEncoding encoding, std::vector<std::size_t>* slotOfByte)
 {
     std::string bytes;
-    if (IsUtf16(encoding))
+    if (slotOfByte)
+        slotOfByte->clear();
+    if (IsUtf16(encoding)) {
+        if (slotOfByte)
+            slotOfByte->push_back(slots.size());
         return bytes;
+    }
     bytes.reserve(slots.size());
     const bool utf8 = encoding == ETextEncoding::eUtf8;
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -22,7 +27,11 @@ std::string SlotTextBytes(std::wstring_view slots, ETextEncoding encoding)
             Qel::Ng::AppendUtf8(bytes, static_cast<char32_t>(c));
         else
             bytes += static_cast<char>(c);  // printable ASCII: every other byte is a dot
+        if (slotOfByte)
+            slotOfByte->resize(bytes.size(), i);
     }
+    if (slotOfByte)
+        slotOfByte->push_back(slots.size());
     return bytes;
 }
 

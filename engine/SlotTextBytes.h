@@ -17,12 +17,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace File {
 
 constexpr unsigned char kUnknownUtf8Byte = 0xFF;
 constexpr unsigned char kUnknownByte = 0x7F;
 
-std::string SlotTextBytes(std::wstring_view slots, ETextEncoding encoding);
+// slotOfByte, when given, receives one entry per byte of the result plus one: the slot (from
+// slots' start) of the character the byte belongs to, and last slots.size(), so that a range
+// of the bytes maps back to slots even where a character's bytes and slots differ in number.
+std::string SlotTextBytes(std::wstring_view slots, ETextEncoding encoding,
+                          std::vector<std::size_t>* slotOfByte = nullptr);
 
 }  // namespace File
