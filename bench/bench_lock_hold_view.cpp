@@ -16,6 +16,7 @@
 #include "FrameworkLock.h"
 #include "PathString.h"
 #include "UlkaView.h"
+#include "ViewHighlight.h"
 #include "ViewInput.h"
 #include "ViewFindBox.h"
 #include "ViewSearch.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -94,6 +96,23 @@ bool EnsureLineFile(const TLineFile& spec, std::string& path)
     }
     ::close(fd);
     return ok;
+}
+
+// Fifty highlight expressions of the kinds users keep: words, numbers, classes, alternations;
+// some match in every row of these lines, some nowhere.
+std::vector<std::wstring> HighlightExpressions()
+{
+    const wchar_t* const forms[] = {L"\\bline %d\\b",      L"payload[ ,]%d?",     L"[0-9]{%d}",
+                                    L"(trace|very)\\s+\\w{%d}", L"12:00:%02d",       L"[A-J]{%d}",
+                                    L"\\bfd=%d[0-9]*",        L"long (line|lines%d)", L"of a [a-z]+\\s*%d?",
+                                    L"\\w+%d?"};
+    std::vector<std::wstring> expressions;
+    for (int i = 0; i < 50; ++i) {
+        wchar_t expression[64];
+        std::swprintf(expression, std::size(expression), forms[i % std::size(forms)], i / int(std::size(forms)) + 1);
+        expressions.push_back(expression);
+    }
+    return expressions;
 }
 
 // F3 searches for the find box's text.
@@ -228,6 +247,15 @@ void BenchFile(const TLineFile& spec, const std::string& path)
     Measure("page down", spec.label, longest, thumb(middle), key(CViewInput::EKey::ePageDown));
     Measure("home", spec.label, longest, thumb(middle), key(CViewInput::EKey::eHome));
     Measure("end", spec.label, longest, thumb(middle), key(CViewInput::EKey::eEnd));
+
+    // The same screens again under fifty expression highlights, matched on every paint.
+    for (const std::wstring& expression : HighlightExpressions())
+        if (!view.Highlights().AddRegex(expression))
+            Bench::PrintNote("lock hold/" + spec.label, "an expression highlight was refused");
+    Measure("page up, 50 expression highlights", spec.label, longest, thumb(middle), key(CViewInput::EKey::ePageUp));
+    Measure("thumb to middle, 50 expression highlights", spec.label, longest, key(CViewInput::EKey::eEnd),
+            thumb(middle));
+    view.Highlights().ClearAll();
 
     // F3 from the top finds the needle in the second line; Shift+F3 from the end the one in the
     // second to last line.

@@ -29,5 +29,8 @@ TScreenSnapshot TakeScreenSnapshot(const CViewDocument& document, const IViewScr
     }
     screen.wholeLines = selection.wholeLines;
     screen.highlights = highlights.Marks();
+    for (const TScreenHighlight& highlight : screen.highlights)
+        if (highlight.regexIndex >= 0)
+            screen.regexMatcher = highlights.RegexMatcher();
     return screen;
 }

@@ -8,6 +8,9 @@
 #include "ViewFindBox.h"
 #include "ViewSearch.h"
 
+#include "RegexPattern.h"
+#include "RegexSet.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -22,10 +25,19 @@ CViewHighlight::CViewHighlight(CViewDocument& document, IViewScreen& screen, CVi
 {
 }
 
+CViewHighlight::~CViewHighlight() = default;
+
 void CViewHighlight::HighlightText()
 {
-    CFrameworkLockGuard lock;
-    std::wstring text = File::LowerAscii(m_Search.GetSearchText());
+    // A selected text means just itself, whatever the switch says.
+    bool fromSelection = false;
+    std::wstring text = m_Search.GetSearchText(nullptr, &fromSelection);
+    if (m_Search.IsRegex() && !fromSelection) {
+        if (!text.empty())
+            AddRegex(text);
+        return;
+    }
+    text = File::LowerAscii(text);
     auto isLineEnd = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
     while (!text.empty() && isLineEnd(text.back()))
         text.pop_back();
@@ -37,15 +49,61 @@ void CViewHighlight::HighlightText()
 void CViewHighlight::Add(std::wstring text)
 {
     CFrameworkLockGuard lock;
-    m_Texts.push_back(std::move(text));
+    m_Highlights.push_back(THighlight{std::move(text), false});
+    for (TRegexMarks& marks : m_RegexMarks) {
+        marks.patterns.push_back(nullptr);
+        marks.setIndex.push_back(-1);
+    }
     m_MarkEncoding.reset();
     m_Screen.Repaint();
+}
+
+bool CViewHighlight::AddRegex(const std::wstring& expression)
+{
+    // Refused for the document's encoding: the message bar says why, and nothing is added.
+    const std::shared_ptr<const File::CRegexPattern> told = m_Search.CompileOrTell(expression);
+    if (!told)
+        return false;
+    std::array<TRegexMarks, kRegexEncodings.size()> made;
+    {
+        CFrameworkLockGuard lock;
+        for (std::size_t k = 0; k < made.size(); ++k)
+            made[k].patterns = m_RegexMarks[k].patterns;
+    }
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        TRegexMarks& marks = made[k];
+        const File::ETextEncoding encoding = kRegexEncodings[k];
+        marks.patterns.push_back(encoding == told->Encoding()
+                                     ? told
+                                     : File::CRegexPattern::Compile(expression, true, encoding).pattern);
+        std::vector<std::shared_ptr<const File::CRegexPattern>> taken;
+        for (const auto& pattern : marks.patterns) {
+            marks.setIndex.push_back(pattern ? int(taken.size()) : -1);
+            if (pattern)
+                taken.push_back(pattern);
+        }
+        File::TRegexSetCompileResult set = File::CRegexSet::Compile(std::move(taken), encoding);
+        if (!set.Ok()) {
+            CFrameworkLockGuard lock;
+            m_Screen.ShowMessage(TMessage::Told(CViewSearch::kNotFoundBitmap, set.reason));
+            return false;
+        }
+        if (set.set->Size() > 0)
+            marks.matcher = std::make_unique<File::CRegexLineMatcher>(set.set);
+    }
+    CFrameworkLockGuard lock;
+    m_Highlights.push_back(THighlight{expression, true});
+    m_RegexMarks = std::move(made);
+    m_MarkEncoding.reset();
+    m_Screen.Repaint();
+    return true;
 }
 
 void CViewHighlight::ClearAll()
 {
     CFrameworkLockGuard lock;
-    m_Texts.clear();
+    m_Highlights.clear();
+    m_RegexMarks = {};
     m_MarkEncoding.reset();
     m_Screen.Repaint();
 }
@@ -61,7 +119,32 @@ bool CViewHighlight::CanHighlightText() const
 bool CViewHighlight::CanClearAll() const
 {
     CFrameworkLockGuard lock;
-    return !m_Texts.empty();
+    return !m_Highlights.empty();
+}
+
+std::vector<std::wstring> CViewHighlight::Texts() const
+{
+    CFrameworkLockGuard lock;
+    std::vector<std::wstring> texts;
+    texts.reserve(m_Highlights.size());
+    for (const THighlight& highlight : m_Highlights)
+        texts.push_back(highlight.text);
+    return texts;
+}
+
+const CViewHighlight::TRegexMarks* CViewHighlight::RegexMarksOf(File::ETextEncoding encoding) const
+{
+    for (std::size_t k = 0; k < kRegexEncodings.size(); ++k)
+        if (kRegexEncodings[k] == encoding)
+            return &m_RegexMarks[k];
+    return nullptr;
+}
+
+File::CRegexLineMatcher* CViewHighlight::RegexMatcher() const
+{
+    CFrameworkLockGuard lock;
+    const TRegexMarks* marks = RegexMarksOf(m_Document.Encoding());
+    return marks ? marks->matcher.get() : nullptr;
 }
 
 std::vector<TScreenHighlight> CViewHighlight::Marks() const
@@ -69,13 +152,19 @@ std::vector<TScreenHighlight> CViewHighlight::Marks() const
     CFrameworkLockGuard lock;
     const File::ETextEncoding encoding = m_Document.Encoding();
     if (m_MarkEncoding != encoding) {
-        m_MarkTexts = MarkTextsOf(m_Texts, encoding);
+        m_MarkTexts = MarkTextsOf(Texts(), encoding);
         m_MarkEncoding = encoding;
     }
+    const TRegexMarks* regex = RegexMarksOf(encoding);
     std::vector<TScreenHighlight> marks;
     marks.reserve(m_MarkTexts.size());
-    for (std::size_t i = 0; i < m_MarkTexts.size(); ++i)
-        marks.push_back(TScreenHighlight{m_MarkTexts[i], kMarkColors[i % std::size(kMarkColors)]});
+    for (std::size_t i = 0; i < m_Highlights.size(); ++i) {
+        const TColor color = kMarkColors[i % std::size(kMarkColors)];
+        if (!m_Highlights[i].regex)
+            marks.push_back(TScreenHighlight{m_MarkTexts[i], color});
+        else if (regex && regex->setIndex[i] >= 0)
+            marks.push_back(TScreenHighlight{std::wstring_view(), color, regex->setIndex[i]});
+    }
     return marks;
 }
 

@@ -1,15 +1,24 @@
 #pragma once
 // Highlighting: texts the user marks in colour on every line of the screen. "Highlight Text"
-// appends the search text (lower-cased A to Z, without CR or LF at its ends) to the list, "Clear
-// All Highlighting" empties it; the painter marks every occurrence on the screen, its case folded
-// by the file's rule (PatternText.h), under all text,
-// later highlights over earlier ones, in seven colours taken in turn. The list is never saved
-// and survives opening another file. Every entry point runs under the framework lock.
+// appends the search text to the list: a plain text lower-cased A to Z and without CR or LF at
+// its ends, or, with the find box's "Regular expression" switch on and the text the box's own, an
+// expression as typed (one the engine refuses is said in the message bar and not added). "Clear
+// All Highlighting" empties the list. The painter marks every occurrence on the screen, a plain
+// text's case folded by the file's rule (PatternText.h), an expression's matches as the find box
+// finds them (caseless), under all text, later highlights over earlier ones, in seven colours
+// taken in turn. The expressions are compiled for both byte encodings when added, with the
+// framework lock released, into one set each, so that painting compiles nothing and asks one
+// scan per line for all of them; in UTF-16 files they mark nothing (expressions are not matched
+// there). The list is never saved and survives opening another file. Every entry point runs
+// under the framework lock unless it says otherwise.
 
 #include "CommandIds.h"
 #include "LineText.h"
+#include "RegexLineMatches.h"
 #include "ViewPainter.h"
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,32 +32,60 @@ public:
     static constexpr int kCommandClearAll = Ulka::Commands::ID_HIGHLIGHT_CLEAR_ALL;
     static constexpr int kCommandHighlightText = Ulka::Commands::ID_HIGHLIGHT_TEXT;  // Ctrl+Alt+H
 
-    CViewHighlight(CViewDocument& document, IViewScreen& screen, CViewSearch& search);
+    struct THighlight {
+        std::wstring text;
+        bool regex = false;  // text is a regular expression
 
+        bool operator==(const THighlight&) const = default;
+    };
+
+    CViewHighlight(CViewDocument& document, IViewScreen& screen, CViewSearch& search);
+    ~CViewHighlight();
+
+    // GUI thread, framework lock not held (an expression compiles without it).
     void HighlightText();
     void ClearAll();
-    // Appends a text as it is given (already lower-cased) and repaints.
+    // Appends a plain text as it is given (already lower-cased) and repaints.
     void Add(std::wstring text);
+    // Appends an expression and repaints; false, adding nothing, when the engine refuses it for
+    // both byte encodings. Framework lock not held: it compiles without it.
+    bool AddRegex(const std::wstring& expression);
     // With the focus in the find box: the box holds text; otherwise a selection exists that is
     // neither whole-line nor spans lines.
     bool CanHighlightText() const;
     bool CanClearAll() const;
-    // The texts in the order added.
-    const std::vector<std::wstring>& Texts() const { return m_Texts; }
-    // The texts with their colours, as the painter marks them: MarkTextsOf in the document's
-    // encoding, valid until the texts or the encoding change.
+    // The highlights in the order added, and their texts alone.
+    const std::vector<THighlight>& Entries() const { return m_Highlights; }
+    std::vector<std::wstring> Texts() const;
+    // The highlights with their colours, as the painter marks them: plain texts as MarkTextsOf
+    // makes them in the document's encoding, valid until the list or the encoding change; an
+    // expression by its index in RegexMatcher()'s set, left out where it has none.
     std::vector<TScreenHighlight> Marks() const;
+    // The matcher of the expressions for the document's encoding, or null when there are none.
+    File::CRegexLineMatcher* RegexMatcher() const;
     // Texts as they are looked for in a file of the encoding: each folded and in slot form
     // (PatternText.h), to be found in a line's slot text folded the same way.
     static std::vector<std::wstring> MarkTextsOf(const std::vector<std::wstring>& texts,
                                                  File::ETextEncoding encoding);
 
 private:
+    // The expressions compiled for one byte encoding: the set of those the engine took, and
+    // for each highlight its index in the set (-1: plain, or refused in this encoding).
+    struct TRegexMarks {
+        std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;  // one per highlight, or null
+        std::vector<int> setIndex;
+        std::unique_ptr<File::CRegexLineMatcher> matcher;  // null without expressions
+    };
+    static constexpr std::array<File::ETextEncoding, 2> kRegexEncodings = {File::ETextEncoding::eUtf8,
+                                                                           File::ETextEncoding::eBytes};
+    const TRegexMarks* RegexMarksOf(File::ETextEncoding encoding) const;
+
     CViewDocument& m_Document;
     IViewScreen& m_Screen;
     CViewSearch& m_Search;
-    std::vector<std::wstring> m_Texts;
-    // MarkTextsOf(m_Texts) in m_MarkEncoding, made again when either changes; the marks point
+    std::vector<THighlight> m_Highlights;
+    std::array<TRegexMarks, kRegexEncodings.size()> m_RegexMarks;  // in the order of kRegexEncodings
+    // MarkTextsOf(the texts) in m_MarkEncoding, made again when either changes; the marks point
     // into it.
     mutable std::vector<std::wstring> m_MarkTexts;
     mutable std::optional<File::ETextEncoding> m_MarkEncoding;  // none: to be made

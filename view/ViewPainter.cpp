@@ -85,7 +85,23 @@ void CViewPainter::MarkLine(const TScreenRow& row, const CTextColumns& columns, 
     const int64_t firstSlot = int64_t(columns.SlotAt((-int64_t(x0) - kMarkOverhang) / w - 1));
     const int64_t lastStart =
         std::min<int64_t>(int64_t(columns.SlotAt((clientRight - x0 + kMarkOverhang) / w + 1)) + 1, length + 1);
+    // The expressions' matches, found for all of them in one go, in the set's order.
+    m_RegexMarks.clear();
+    if (m_Screen.regexMatcher) {
+        try {
+            m_Screen.regexMatcher->Matches(row.text, std::size_t(std::max<int64_t>(0, firstSlot)),
+                                           std::size_t(std::max<int64_t>(0, lastStart)), m_RegexMarks);
+        } catch (const std::exception&) {
+            m_RegexMarks.clear();  // an engine gave up on this line (its match limit): no marks
+        }
+    }
     for (const TScreenHighlight& highlight : m_Screen.highlights) {
+        if (highlight.regexIndex >= 0) {
+            for (const File::TRegexMark& mark : m_RegexMarks)
+                if (mark.index == std::size_t(highlight.regexIndex))
+                    DrawMark(columns, x0, top, bottom, mark.from, mark.to, highlight.color);
+            continue;
+        }
         const int64_t L = int64_t(highlight.text.size());
         const int64_t from = std::max<int64_t>(0, firstSlot - L);
         const int64_t to = std::min(length, lastStart + L);
@@ -98,18 +114,25 @@ void CViewPainter::MarkLine(const TScreenRow& row, const CTextColumns& columns, 
             if (found == std::wstring::npos)
                 break;
             const std::size_t p = std::size_t(from) + found;
-            const int64_t left = x0 + w * columns.ColumnOf(p) - kMarkOverhang;
-            if (left >= clientRight)
+            if (x0 + w * columns.ColumnOf(p) - kMarkOverhang >= clientRight)
                 break;
-            const int64_t right = x0 + w * columns.ColumnOf(p + std::size_t(L)) + kMarkOverhang;
-            if (right > 0) {
-                const TRect mark{EdgeX(left, clientWidth), top - kMarkOverhang, EdgeX(right, clientWidth),
-                                 bottom + kMarkOverhang};
-                m_Drawing.FillRoundRect(mark, kMarkCorner, kMarkCorner, highlight.color);
-            }
+            DrawMark(columns, x0, top, bottom, p, p + std::size_t(L), highlight.color);
             s = found + 1;
         }
     }
+}
+
+void CViewPainter::DrawMark(const CTextColumns& columns, int x0, int top, int bottom, std::size_t from,
+                            std::size_t to, TColor color)
+{
+    const int64_t w = m_Screen.charWidth;
+    const int clientWidth = m_Screen.client.cx;
+    const int64_t left = x0 + w * columns.ColumnOf(from) - kMarkOverhang;
+    const int64_t right = x0 + w * columns.ColumnOf(to) + kMarkOverhang;
+    if (left >= clientWidth || right <= 0)
+        return;
+    const TRect mark{EdgeX(left, clientWidth), top - kMarkOverhang, EdgeX(right, clientWidth), bottom + kMarkOverhang};
+    m_Drawing.FillRoundRect(mark, kMarkCorner, kMarkCorner, color);
 }
 
 void CViewPainter::PaintLine(const TScreenRow& row, const CTextColumns& columns, int x0)

@@ -7,6 +7,7 @@
 #include "Drawing.h"
 #include "Geometry.h"
 #include "LineFile.h"
+#include "RegexLineMatches.h"
 #include "TextColumns.h"
 
 #include <cstddef>
@@ -28,10 +29,12 @@ struct TScreenRow {
 };
 
 // A highlight text, folded and in slot form as a line's slot text holds it once folded
-// (CViewHighlight::MarkTextsOf), with the colour of its marks.
+// (CViewHighlight::MarkTextsOf), or a regular expression by its index in the snapshot's
+// regexMatcher set, with the colour of its marks.
 struct TScreenHighlight {
     std::wstring_view text;
     TColor color = 0;
+    int regexIndex = -1;  // -1: a plain text
 };
 
 // Everything one paint needs, taken under the framework lock.
@@ -50,6 +53,9 @@ struct TScreenSnapshot {
     File::TPosition selectionTo = -1;
     bool wholeLines = false;
     std::vector<TScreenHighlight> highlights;  // later ones are drawn over earlier ones
+    // Finds the expressions' matches in the visible part of a row; null when no highlight is an
+    // expression. Borrowed, and used by one paint at a time.
+    File::CRegexLineMatcher* regexMatcher = nullptr;
 };
 
 class CViewPainter {
@@ -75,6 +81,9 @@ private:
     // first character. Only the part of the line whose marks can reach into the client width is
     // searched and drawn, so a line of any length costs no more than its visible part.
     void MarkLine(const TScreenRow& row, const CTextColumns& columns, int x0);
+    // Draws the mark of slots [from, to) of a row.
+    void DrawMark(const CTextColumns& columns, int x0, int top, int bottom, std::size_t from, std::size_t to,
+                  TColor color);
     void PaintLine(const TScreenRow& row, const CTextColumns& columns, int x0);
     // Draws the characters of slots [from, to) of text, each in the cells its columns give, x0
     // being the x of column 0. Only the slots whose cells reach into the client width are touched.
@@ -88,4 +97,5 @@ private:
 
     IDrawing& m_Drawing;
     const TScreenSnapshot& m_Screen;
+    std::vector<File::TRegexMark> m_RegexMarks;  // one row's, kept to spare allocations
 };

@@ -2,7 +2,8 @@
 // takes and how it is trimmed, the commands' enable rules, and the painter's marks: where they
 // lie, overlapping occurrences, the seven colours in turn, marks under all text, and a line far
 // longer than the window costing only its visible marks; in decoded files, marks for letters in
-// any case.
+// any case; and regular expressions with the find box's switch on: their matches marked in
+// both byte encodings, a refused one said and not added, a selected text taken literally.
 
 #include "SearchFakes.h"
 #include "ViewCommands.h"
@@ -11,11 +12,13 @@
 #include "ViewSelection.h"
 
 #include "CaseFold.h"
+#include "RegexPattern.h"
 #include "Utf16Bytes.h"
 #include "Utf8Slots.h"
 
 using File::TPosition;
 using SearchTesting::CFakeFindBox;
+using SearchTesting::CFakeMessageBar;
 using TestSupport::CRecordingDrawing;
 using TestSupport::Wide;
 using TestSupport::WriteFile;
@@ -34,6 +37,7 @@ protected:
     {
         ViewFixture::SetUp();
         view->SetFindBox(&box);
+        view->SetMessageBar(&bar);
     }
 
     void Open(const std::string& bytes)
@@ -78,7 +82,20 @@ protected:
         return TRect{kTextLeft + kChar * p - 4, row.top - 4, kTextLeft + kChar * (p + length) + 4, row.bottom + 4};
     }
 
+    // The marks' rectangles and colours, top to bottom, left to right.
+    std::vector<std::pair<TRect, TColor>> SortedMarks()
+    {
+        std::vector<std::pair<TRect, TColor>> got;
+        for (const auto& mark : Marks(Paint()))
+            got.push_back({mark.rect, mark.color});
+        std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.first.top, a.first.left) < std::tie(b.first.top, b.first.left);
+        });
+        return got;
+    }
+
     CFakeFindBox box;
+    CFakeMessageBar bar;
 };
 
 TEST_F(HighlightTest, SelectedWordMarksEveryCaseOfItOnTheScreenUnderTheText)
@@ -304,5 +321,83 @@ TEST(HighlightMarks, InAUtf16FileAMarkMeetsTheFoldedLineAtTheTextsUnits)
             EXPECT_EQ(marks[i].size(), where[i].length) << i;
             EXPECT_EQ(line.find(marks[i], where[i].start + 1), std::wstring::npos) << i;
         }
+    }
+}
+
+TEST_F(HighlightTest, AnExpressionMarksEveryMatchOnTheScreenInBothEncodings)
+{
+    const TColor first = Rgb(153, 255, 0);
+    const TColor second = Rgb(153, 204, 255);
+    for (const File::ETextEncoding encoding : {File::ETextEncoding::eUtf8, File::ETextEncoding::eBytes}) {
+        SCOPED_TRACE(encoding == File::ETextEncoding::eUtf8 ? "UTF-8" : "bytes");
+        view->Highlights().ClearAll();
+        view->Search().SetRegex(false);
+        {
+            CFrameworkLockGuard lock;
+            view->Document().SetEncoding(encoding);
+        }
+        Open("open fd=12 fd=7\nxfd=9 FD=3 fd=\n");
+        HighlightTyped(L"open");
+        view->Search().SetRegex(true);
+        HighlightTyped(L"\\bFD=[0-9]+");
+        // Kept as typed (lower-casing would turn \D into \d), and marked as an expression.
+        ASSERT_EQ(view->Highlights().Entries(),
+                  (std::vector<CViewHighlight::THighlight>{{L"open", false}, {L"\\bFD=[0-9]+", true}}));
+        EXPECT_EQ(SortedMarks(), (std::vector<std::pair<TRect, TColor>>{{MarkOf(0, 0, 4), first},
+                                                                        {MarkOf(0, 5, 5), second},
+                                                                        {MarkOf(0, 11, 4), second},
+                                                                        {MarkOf(1, 6, 4), second}}));
+    }
+}
+
+TEST_F(HighlightTest, ARefusedExpressionIsSaidAndAddsNothing)
+{
+    {
+        CFrameworkLockGuard lock;
+        view->Document().SetEncoding(File::ETextEncoding::eUtf8);  // the automatic one, which a mark turns
+    }
+    Open("one\n");
+    view->Search().SetRegex(true);
+    HighlightTyped(L"[unclosed");
+    EXPECT_EQ(bar.text, File::CRegexPattern::Compile(L"[unclosed", true, File::ETextEncoding::eUtf8).reason);
+    EXPECT_EQ(bar.image, TMessage::kBadImage);
+    EXPECT_TRUE(view->Highlights().Entries().empty());
+
+    // Expressions are not matched in UTF-16 files: said so rather than marking nothing.
+    Open(TestSupport::Utf16Bytes(u"\xFEFFone\n", File::ETextEncoding::eUtf16Le));
+    ASSERT_EQ(view->Document().Encoding(), File::ETextEncoding::eUtf16Le);
+    bar.text.clear();
+    HighlightTyped(L"o.e");
+    EXPECT_EQ(bar.text, File::CRegexPattern::Compile(L"o.e", true, File::ETextEncoding::eUtf16Le).reason);
+    EXPECT_TRUE(view->Highlights().Entries().empty());
+}
+
+TEST_F(HighlightTest, ASelectedTextIsHighlightedLiterallyWhileTheSwitchIsOn)
+{
+    Open("v1.2 v1x2\n");
+    view->Search().SetRegex(true);
+    view->Document().Select(0, 4, false);
+    view->OnCommand(kHighlight);
+    ASSERT_EQ(view->Highlights().Entries(), (std::vector<CViewHighlight::THighlight>{{L"v1.2", false}}));
+    const auto marks = Marks(Paint());
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].rect, MarkOf(0, 0, 4));
+}
+
+TEST_F(HighlightTest, AnExpressionOnAVeryLongLineIsMatchedOnlyAroundTheWindow)
+{
+    std::string line;
+    while (line.size() < 2000000)
+        line += "fd=1 ";
+    Open(line + "\n");
+    view->Search().SetRegex(true);
+    HighlightTyped(L"fd=[0-9]");
+    const auto marks = Marks(Paint());
+    const int visible = 800 / kChar / 5 + 2;
+    EXPECT_GE(int(marks.size()), visible - 2);
+    EXPECT_LE(int(marks.size()), visible + 2);
+    for (const auto& mark : marks) {
+        EXPECT_LT(mark.rect.left, 800);
+        EXPECT_GT(mark.rect.right, 0);
     }
 }
