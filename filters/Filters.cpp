@@ -28,60 +28,131 @@ void CFilters::Add(const std::wstring& text, int type)
     ++generation_;
 }
 
-void CFilters::AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int type,
-                        std::shared_ptr<const File::CRegexSet> prepared)
+namespace {
+
+// The index of the encoding in kRegexEncodings, or -1 (UTF-16).
+int RegexEncodingIndex(File::ETextEncoding encoding)
+{
+    for (std::size_t k = 0; k < CFilters::kRegexEncodings.size(); ++k)
+        if (CFilters::kRegexEncodings[k] == encoding)
+            return static_cast<int>(k);
+    return -1;
+}
+
+// The forms of one encoding that its set is made of: the list's, less the refused ones.
+std::vector<std::shared_ptr<const File::CRegexPattern>> FormsOf(const std::vector<CFilters::TRegexForms>& forms,
+                                                                std::size_t k)
+{
+    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
+    for (const CFilters::TRegexForms& form : forms)
+        if (form[k])
+            patterns.push_back(form[k]);
+    return patterns;
+}
+
+bool SetHolds(const std::shared_ptr<const File::CRegexSet>& set,
+              const std::vector<std::shared_ptr<const File::CRegexPattern>>& patterns)
+{
+    if (!set || set->Size() != patterns.size())
+        return false;
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        if (&set->Pattern(i) != patterns[i].get())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+CFilters::TRegexForms CFilters::CompileForms(const std::wstring& expression,
+                                             std::shared_ptr<const File::CRegexPattern> known)
+{
+    TRegexForms forms;
+    for (std::size_t k = 0; k < kRegexEncodings.size(); ++k)
+        forms[k] = known && known->Encoding() == kRegexEncodings[k]
+                       ? known
+                       : File::CRegexPattern::Compile(expression, true, kRegexEncodings[k]).pattern;
+    return forms;
+}
+
+CFilters::TRegexSets CFilters::CompileSets(const std::vector<TRegexForms>& forms)
+{
+    TRegexSets sets;
+    for (std::size_t k = 0; k < kRegexEncodings.size(); ++k)
+        sets[k] = File::CRegexSet::Compile(FormsOf(forms, k), kRegexEncodings[k]).set;
+    return sets;
+}
+
+std::vector<CFilters::TRegexForms> CFilters::RegexForms(const std::vector<const Filter*>& leftOut) const
+{
+    std::vector<TRegexForms> forms;
+    for (const std::unique_ptr<Filter>& filter : filters_)
+        if (filter->regex && std::find(leftOut.begin(), leftOut.end(), filter.get()) == leftOut.end())
+            forms.push_back(filter->forms);
+    return forms;
+}
+
+void CFilters::AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int type, TRegexForms forms,
+                        TRegexSets prepared)
 {
     auto filter = std::make_unique<Filter>();
     filter->text = pattern->Expression();
     filter->type = type;
     filter->regex = true;
-    // Compiled for the document's encoding, which the set follows; should they differ, the set's.
-    filter->compiled = pattern->Encoding() == encoding_
-                           ? std::move(pattern)
-                           : File::CRegexPattern::Compile(filter->text, true, encoding_).pattern;
+    const bool given = std::any_of(forms.begin(), forms.end(), [](const auto& form) { return form != nullptr; });
+    filter->forms = given ? std::move(forms) : CompileForms(filter->text, pattern);
+    const int k = RegexEncodingIndex(encoding_);
+    filter->compiled = k >= 0 ? filter->forms[std::size_t(k)] : nullptr;
     filters_.push_back(std::move(filter));
-    RebuildRegexSet(std::move(prepared));
+    sets_ = std::move(prepared);
+    RebuildRegexSet();
     ++generation_;
 }
 
-std::vector<std::shared_ptr<const File::CRegexPattern>> CFilters::RegexPatterns() const
-{
-    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
-    for (const std::unique_ptr<Filter>& filter : filters_)
-        if (filter->regex && filter->compiled)
-            patterns.push_back(filter->compiled);
-    return patterns;
-}
-
-void CFilters::RebuildRegexSet(std::shared_ptr<const File::CRegexSet> prepared)
+void CFilters::RebuildRegexSet()
 {
     regexMatcher_.reset();
-    const std::vector<std::shared_ptr<const File::CRegexPattern>> patterns = RegexPatterns();
-    int index = 0;
-    for (const std::unique_ptr<Filter>& filter : filters_)
-        filter->regexIndex = filter->regex && filter->compiled ? index++ : -1;
+    regexSetPending_ = false;
+    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
+    for (const std::unique_ptr<Filter>& filter : filters_) {
+        filter->regexIndex = filter->regex && filter->compiled ? static_cast<int>(patterns.size()) : -1;
+        if (filter->regexIndex >= 0)
+            patterns.push_back(filter->compiled);
+    }
     if (patterns.empty())
         return;
-    bool fits = prepared && prepared->Size() == patterns.size() && prepared->Encoding() == encoding_;
-    for (std::size_t i = 0; fits && i < patterns.size(); ++i)
-        fits = &prepared->Pattern(i) == patterns[i].get();
-    std::shared_ptr<const File::CRegexSet> set = fits ? std::move(prepared) : nullptr;
-    if (!set) {
-        File::TRegexSetCompileResult compiled = File::CRegexSet::Compile(patterns, encoding_);
-        set = std::move(compiled.set);
+    const std::size_t k = static_cast<std::size_t>(RegexEncodingIndex(encoding_));  // some filter has a form
+    if (SetHolds(sets_[k], patterns))
+        regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(sets_[k]);
+    else
+        // Compiled when a line or a screen first needs it: expressions added in a row with the
+        // sets of all of them cost no compile, and without them one, not one for each.
+        regexSetPending_ = true;
+}
+
+void CFilters::CompilePendingRegexSet() const
+{
+    if (!regexSetPending_)
+        return;
+    regexSetPending_ = false;
+    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
+    for (const std::unique_ptr<Filter>& filter : filters_)
+        if (filter->regexIndex >= 0)
+            patterns.push_back(filter->compiled);
+    const std::size_t k = static_cast<std::size_t>(RegexEncodingIndex(encoding_));
+    sets_[k] = File::CRegexSet::Compile(patterns, encoding_).set;
+    if (sets_[k]) {
+        regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(sets_[k]);
+        return;
     }
-    if (set) {
-        regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(std::move(set));
-    } else {
-        // Each expression compiled alone, so only memory can refuse them together: the walk then
-        // passes over them, as over expressions the encoding refuses.
-        for (const std::unique_ptr<Filter>& filter : filters_)
-            filter->regexIndex = -1;
-    }
+    // Each expression compiled alone, so only memory can refuse them together: the walk then
+    // passes over them, as over expressions the encoding refuses.
+    for (const std::unique_ptr<Filter>& filter : filters_)
+        filter->regexIndex = -1;
 }
 
 const std::vector<bool>& CFilters::RegexMatches(std::wstring_view line) const
 {
+    CompilePendingRegexSet();
     regexMatches_.clear();
     if (!regexMatcher_)
         return regexMatches_;
@@ -98,21 +169,33 @@ void CFilters::RemoveAll()
 {
     filters_.clear();
     regexMatcher_.reset();
+    regexSetPending_ = false;
+    sets_ = {};
     filterOutLinesWithoutTracing_ = false;
     ++generation_;
 }
 
 void CFilters::Remove(const Filter* filter)
 {
-    const auto found = std::find_if(filters_.begin(), filters_.end(),
-                                    [filter](const std::unique_ptr<Filter>& f) { return f.get() == filter; });
-    if (found == filters_.end())
-        return;
-    const bool regex = (*found)->regex;
-    filters_.erase(found);
-    if (regex)
+    Remove(std::vector<const Filter*>{filter});
+}
+
+void CFilters::Remove(const std::vector<const Filter*>& filters, TRegexSets prepared)
+{
+    bool regex = false;
+    for (const Filter* filter : filters) {
+        const auto found = std::find_if(filters_.begin(), filters_.end(),
+                                        [filter](const std::unique_ptr<Filter>& f) { return f.get() == filter; });
+        if (found == filters_.end())
+            continue;
+        regex = regex || (*found)->regex;
+        filters_.erase(found);
+        ++generation_;
+    }
+    if (regex) {
+        sets_ = std::move(prepared);
         RebuildRegexSet();
-    ++generation_;
+    }
 }
 
 void CFilters::SetActive(Filter* filter, bool active)
@@ -150,7 +233,8 @@ void CFilters::SetEncoding(File::ETextEncoding encoding)
             continue;
         }
         // Null where the new encoding refuses the expression (UTF-16): the walk passes over it.
-        filter->compiled = File::CRegexPattern::Compile(filter->text, true, encoding_).pattern;
+        const int k = RegexEncodingIndex(encoding_);
+        filter->compiled = k >= 0 ? filter->forms[std::size_t(k)] : nullptr;
     }
     RebuildRegexSet();
     ++generation_;
@@ -219,6 +303,7 @@ std::shared_ptr<const CFilterScreen> CFilters::MakeScreen() const
 {
     if (!enabled_)
         return nullptr;
+    CompilePendingRegexSet();
     std::vector<CFilterScreen::TFilter> active;
     for (const std::unique_ptr<Filter>& filter : filters_) {
         if (filter->active && filter->type >= eAnd && filter->type <= eNot)
@@ -237,6 +322,8 @@ void CFilters::Reset()
 {
     filters_.clear();
     regexMatcher_.reset();
+    regexSetPending_ = false;
+    sets_ = {};
     enabled_ = false;
     filterOutLinesWithoutTracing_ = false;
     encoding_ = File::ETextEncoding::eBytes;

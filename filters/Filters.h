@@ -8,15 +8,19 @@
 // bytes, the letters of FoldCase in UTF-8 and UTF-16; the document tells the set its encoding.
 // A filter may instead be a regular expression (RegexPattern.h, caseless, kept as typed): it
 // holds for a line when the expression matches somewhere in the bytes the line's slots stand
-// for (SlotTextBytes.h). All of them are compiled into one set (RegexSet.h) whenever the list
-// or the encoding changes, so that a line costs one scan for all; an expression the encoding
-// refuses (UTF-16) is passed over by the walk, as an inactive filter is.
+// for (SlotTextBytes.h). Each is kept compiled for both byte encodings, and all of them in one
+// set (RegexSet.h) per encoding, so that a line costs one scan for all and a change of the
+// encoding compiles nothing; the commands compile the forms and the sets with the framework lock
+// released and hand them over (compiling many expressions takes far longer than the lock may
+// be held). An expression the encoding refuses (UTF-16) is passed over by the walk, as an
+// inactive filter is.
 // Every call, read or write, is made with the framework lock held: readers judge lines on
 // workers while the GUI thread changes the set. The set never saves itself.
 
 #include "LineText.h"
 #include "RegexSet.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +33,13 @@ class CFilters {
 public:
     enum EType { eAnd = 0, eOr = 1, eNot = 2 };
 
+    // The encodings expressions are matched in; an expression compiled for each of them (null
+    // where refused), and the sets of a list's expressions for each.
+    static constexpr std::array<File::ETextEncoding, 2> kRegexEncodings = {File::ETextEncoding::eUtf8,
+                                                                           File::ETextEncoding::eBytes};
+    using TRegexForms = std::array<std::shared_ptr<const File::CRegexPattern>, kRegexEncodings.size()>;
+    using TRegexSets = std::array<std::shared_ptr<const File::CRegexSet>, kRegexEncodings.size()>;
+
     // One filter. Owned by the set; a pointer stays valid until Remove or RemoveAll takes it.
     // Change `active` only through SetActive, which tells the readers' screens they are stale.
     struct Filter {
@@ -38,9 +49,11 @@ public:
         // text folded and in slot form by the set's encoding: what a folded line holds where
         // the text occurs in it.
         std::wstring heldForm;
-        // A regular expression: text is the expression as typed, compiled for the set's
-        // encoding (null where the encoding refuses it), at index regexIndex of the set.
+        // A regular expression: text is the expression as typed, compiled for each byte encoding
+        // and, as compiled, for the set's encoding (null where the encoding refuses it), at
+        // index regexIndex of the set.
         bool regex = false;
+        TRegexForms forms;
         std::shared_ptr<const File::CRegexPattern> compiled;
         int regexIndex = -1;
     };
@@ -48,21 +61,27 @@ public:
     static CFilters& Instance();
 
     void Add(const std::wstring& text, int type);
-    // A regular expression compiled for Encoding(). prepared: the set of RegexPatterns() and
-    // pattern, made outside
-    // the framework lock (compiling many expressions takes longer than the lock may be held);
-    // used when the list's expressions are still those it was made of, else the set compiles
-    // anew.
-    void AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int type,
-                  std::shared_ptr<const File::CRegexSet> prepared = nullptr);
-    // The compiled expressions of the list, in order: with a new one after them, what a set
-    // prepared for AddRegex is made of.
-    std::vector<std::shared_ptr<const File::CRegexPattern>> RegexPatterns() const;
+    // Without the lock, on the GUI thread: an expression's forms (known, when given, taken as
+    // its form for the encoding it was compiled for), and the sets of a list of forms, each
+    // leaving out the refused ones. A set that cannot be made (memory) is null.
+    static TRegexForms CompileForms(const std::wstring& expression,
+                                    std::shared_ptr<const File::CRegexPattern> known = nullptr);
+    static TRegexSets CompileSets(const std::vector<TRegexForms>& forms);
+    // The forms of the list's expressions in order, but those of the filters left out.
+    std::vector<TRegexForms> RegexForms(const std::vector<const Filter*>& leftOut = {}) const;
+    // A regular expression, given as compiled for one encoding (its text is the expression as
+    // typed). forms: all its forms, or none to compile them here; prepared: the sets of
+    // RegexForms() and forms, used while the list's expressions are still those they were
+    // made of, else the set is compiled under the lock when first needed (tests add filters
+    // so; several added in a row with the sets of them all compile nothing).
+    void AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int type, TRegexForms forms = {},
+                  TRegexSets prepared = {});
     // Empties the list and switches the option off; `enabled` stays as it is.
     void RemoveAll();
     // Takes the first entry equal to filter out of the list and destroys it; an unknown pointer
-    // is ignored.
+    // is ignored. prepared: the sets of RegexForms(the filters), as for AddRegex.
     void Remove(const Filter* filter);
+    void Remove(const std::vector<const Filter*>& filters, TRegexSets prepared = {});
     void SetActive(Filter* filter, bool active);
 
     bool Enabled() const { return enabled_; }
@@ -94,8 +113,10 @@ public:
 
 private:
     CFilters() = default;
-    // Compiles the list's expressions into one set (prepared when it holds exactly them).
-    void RebuildRegexSet(std::shared_ptr<const File::CRegexSet> prepared = nullptr);
+    // Numbers the list's expressions and takes their set for the encoding, the one of sets_ that
+    // holds exactly them; else it is compiled when first needed (CompilePendingRegexSet).
+    void RebuildRegexSet();
+    void CompilePendingRegexSet() const;
     // Which of the set's expressions match the line (slot text); empty when there is no set.
     const std::vector<bool>& RegexMatches(std::wstring_view line) const;
 
@@ -104,6 +125,9 @@ private:
     File::ETextEncoding encoding_ = File::ETextEncoding::eBytes;
     std::vector<std::unique_ptr<Filter>> filters_;  // in the order of adding
     uint64_t generation_ = 0;
+    // Of the list's expressions, as handed over or compiled; an entry may be stale or null.
+    mutable TRegexSets sets_;
+    mutable bool regexSetPending_ = false;  // the expressions have changed since regexMatcher_
     // The matcher of the set of the list's expressions (null when none). Accept is called under
     // the framework lock only, one thread at a time, which the matcher's scratch needs.
     mutable std::unique_ptr<File::CRegexSetMatcher> regexMatcher_;

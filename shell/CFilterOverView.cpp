@@ -266,18 +266,30 @@ void CFilterOverView::OnItemChanged(QTableWidgetItem* item)
 
 void CFilterOverView::DeleteSelected()
 {
-    CFrameworkLockGuard lock;
-    std::vector<CFilters::Filter*> selected;
-    for (int row = 0; row < list_->rowCount(); ++row) {
-        if (list_->item(row, eActive) && list_->item(row, eActive)->isSelected())
-            if (CFilters::Filter* filter = FilterOfRow(list_, row))
-                selected.push_back(filter);
-    }
+    std::vector<const CFilters::Filter*> selected;
+    std::vector<CFilters::TRegexForms> kept;
+    bool expressions = false;
     CFilters& filters = CFilters::Instance();
-    for (CFilters::Filter* filter : selected) {
-        filters.Remove(filter);
-        Refresh();
+    {
+        CFrameworkLockGuard lock;
+        for (int row = 0; row < list_->rowCount(); ++row) {
+            if (list_->item(row, eActive) && list_->item(row, eActive)->isSelected())
+                if (CFilters::Filter* filter = FilterOfRow(list_, row)) {
+                    selected.push_back(filter);
+                    expressions = expressions || filter->regex;
+                }
+        }
+        if (expressions)
+            kept = filters.RegexForms(selected);
     }
+    // The remaining expressions' sets compile with the lock released, which the readers wait
+    // for; only this thread changes the list meanwhile.
+    CFilters::TRegexSets prepared;
+    if (expressions)
+        prepared = CFilters::CompileSets(kept);
+    CFrameworkLockGuard lock;
+    filters.Remove(selected, std::move(prepared));
+    Refresh();
     // Deleting the last filter leaves filtering on: every line then passes.
     if (filters.Enabled() && applyFilters_)
         applyFilters_();

@@ -54,20 +54,22 @@ void CViewFilters::AddFilter(int type)
 
 void CViewFilters::AddRegexFilter(const std::wstring& expression, int type)
 {
-    // The expression, and the set of all of them, compile with the framework lock released,
-    // which the readers wait for; the set is swapped in under it (CFilters::AddRegex).
+    // The expression's forms for each encoding, and the sets of all of them, compile with the
+    // framework lock released, which the readers wait for; the sets are swapped in under it
+    // (CFilters::AddRegex).
     const std::shared_ptr<const File::CRegexPattern> pattern = m_Search.CompileOrTell(expression);
     if (!pattern)
         return;
-    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
+    const CFilters::TRegexForms forms = CFilters::CompileForms(expression, pattern);
+    std::vector<CFilters::TRegexForms> all;
     {
         CFrameworkLockGuard lock;
-        patterns = CFilters::Instance().RegexPatterns();
+        all = CFilters::Instance().RegexForms();
     }
-    patterns.push_back(pattern);
-    std::shared_ptr<const File::CRegexSet> prepared = File::CRegexSet::Compile(patterns, pattern->Encoding()).set;
+    all.push_back(forms);
+    CFilters::TRegexSets prepared = CFilters::CompileSets(all);
     CFrameworkLockGuard lock;
-    CFilters::Instance().AddRegex(pattern, type, std::move(prepared));
+    CFilters::Instance().AddRegex(pattern, type, forms, std::move(prepared));
     RefreshOverview();
     m_Document.ApplyFilters(true);
 }

@@ -99,7 +99,11 @@ std::wstring CViewSearch::GetSearchText(bool* cut, bool* fromSelection)
 
 const File::TRegexCompileResult& CViewSearch::Compiled(const std::wstring& expression)
 {
-    const File::ETextEncoding encoding = m_Document.Encoding();
+    File::ETextEncoding encoding;
+    {
+        CFrameworkLockGuard lock;  // a reading from scratch may take another encoding
+        encoding = m_Document.Encoding();
+    }
     if (!m_bHaveCompiled || expression != m_strCompiledText || encoding != m_CompiledEncoding) {
         // The find box ignores case, and so does its expression.
         m_Compiled = File::CRegexPattern::Compile(expression, true, encoding);
@@ -124,27 +128,33 @@ std::shared_ptr<const File::CRegexPattern> CViewSearch::CompileOrTell(const std:
 
 void CViewSearch::Start(int direction, bool acrossFiles)
 {
-    CFrameworkLockGuard lock;
-    m_Find.Reset();
-    // F3 on the match an expression selected walks on with the expression, not with the match's
-    // own text.
-    const TTakenText taken = TakeSearchText(m_bRegex);
-    // A selected text means just itself, whatever the switch says; the box then shows the
-    // expression that was searched, so that Enter in it finds the same again.
-    const std::wstring text = m_bRegex && taken.fromSelection ? RegexLiteral(taken.text) : taken.text;
-    if (IFindBox* box = m_Screen.FindBox(); box && !text.empty())
-        box->AddToFindHistory(text, m_bRegex);
-    m_bTextCut = taken.cut;
-    if (text.empty()) {
-        m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, kNothingToSearch));
-        return;
+    std::wstring text;
+    {
+        CFrameworkLockGuard lock;
+        m_Find.Reset();
+        // F3 on the match an expression selected walks on with the expression, not with the
+        // match's own text.
+        const TTakenText taken = TakeSearchText(m_bRegex);
+        // A selected text means just itself, whatever the switch says; the box then shows the
+        // expression that was searched, so that Enter in it finds the same again.
+        text = m_bRegex && taken.fromSelection ? RegexLiteral(taken.text) : taken.text;
+        if (IFindBox* box = m_Screen.FindBox(); box && !text.empty())
+            box->AddToFindHistory(text, m_bRegex);
+        m_bTextCut = taken.cut;
+        if (text.empty()) {
+            m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, kNothingToSearch));
+            return;
+        }
     }
+    // An expression compiles with the framework lock released, which the readers wait for; only
+    // this thread starts searches or changes the selection meanwhile.
     std::shared_ptr<const File::CRegexPattern> regex;
     if (m_bRegex) {
         regex = CompileOrTell(text, true);
         if (!regex)
             return;
     }
+    CFrameworkLockGuard lock;
     // The selection's ends in file order, so that Find Next never finds the selected text
     // itself again, however it was dragged.
     const TSelection& selection = m_Document.Selection();

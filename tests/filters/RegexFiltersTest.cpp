@@ -182,24 +182,39 @@ TEST_F(RegexFiltersTest, RemovingAnExpressionKeepsTheOthersRight)
     EXPECT_TRUE(filters.Accept(L"anything"));
 }
 
-// The set as the filter commands hand it over, compiled beforehand: used when it still fits
-// the list, compiled anew when the list changed meanwhile.
-TEST_F(RegexFiltersTest, APreparedSetIsUsedOnlyWhileItFitsTheList)
+// The sets as the filter commands hand them over, compiled beforehand: used while they fit the
+// list, compiled anew when the list changed meanwhile; and a change of the encoding takes the
+// other set handed over, compiling nothing.
+TEST_F(RegexFiltersTest, PreparedSetsAreUsedOnlyWhileTheyFitTheList)
 {
     Use({{L"^a", A, R}}, File::ETextEncoding::eUtf8);
-    auto patterns = filters.RegexPatterns();
-    const auto added = File::CRegexPattern::Compile(L"b$", true, File::ETextEncoding::eUtf8).pattern;
-    patterns.push_back(added);
-    auto prepared = File::CRegexSet::Compile(patterns, File::ETextEncoding::eUtf8).set;
-    ASSERT_NE(prepared, nullptr);
-    filters.Remove(filters.GetAt(0));  // the list changed after the set was made
-    filters.AddRegex(added, A, prepared);
+    auto all = filters.RegexForms();
+    const auto added = CFilters::CompileForms(L"b$");
+    all.push_back(added);
+    const CFilters::TRegexSets prepared = CFilters::CompileSets(all);
+    ASSERT_TRUE(prepared[0] && prepared[1]);
+    filters.Remove(filters.GetAt(0));  // the list changed after the sets were made
+    filters.AddRegex(added[0], A, added, prepared);
     EXPECT_TRUE(filters.Accept(L"xb"));
     EXPECT_FALSE(filters.Accept(L"bx"));
-    filters.AddRegex(File::CRegexPattern::Compile(L"^x", true, File::ETextEncoding::eUtf8).pattern, A,
-                     File::CRegexSet::Compile(filters.RegexPatterns(), File::ETextEncoding::eUtf8).set);
+    ASSERT_NE(filters.MakeScreen(), nullptr);
+
+    const auto caret = CFilters::CompileForms(L"^x");
+    all = filters.RegexForms();
+    all.push_back(caret);
+    const CFilters::TRegexSets fitting = CFilters::CompileSets(all);
+    filters.AddRegex(caret[0], A, caret, fitting);
     EXPECT_TRUE(filters.Accept(L"xb"));
     EXPECT_FALSE(filters.Accept(L"yb"));
+    filters.SetEncoding(File::ETextEncoding::eBytes);
+    EXPECT_EQ(filters.GetAt(1)->compiled, filters.GetAt(1)->forms[1]);
+    EXPECT_TRUE(filters.Accept(L"xb"));
+    EXPECT_FALSE(filters.Accept(L"yb"));
+
+    // Removing with the sets of what stays.
+    filters.Remove({filters.GetAt(0)}, CFilters::CompileSets(filters.RegexForms({filters.GetAt(0)})));
+    EXPECT_TRUE(filters.Accept(L"xy"));
+    EXPECT_FALSE(filters.Accept(L"yx"));
 }
 
 }  // namespace RegexFilterCases
