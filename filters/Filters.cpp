@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <stdexcept>
+#include <utility>
 
 CFilters& CFilters::Instance()
 {
@@ -108,8 +109,18 @@ void CFilters::AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int 
     ++generation_;
 }
 
+std::wstring CFilters::TakeMatchFailure() const
+{
+    if (matchFailure_.empty())
+        return {};
+    matchFailureTaken_ = true;
+    return std::exchange(matchFailure_, std::wstring());
+}
+
 void CFilters::RebuildRegexSet()
 {
+    matchFailure_.clear();
+    matchFailureTaken_ = false;
     regexMatcher_.reset();
     regexSetPending_ = false;
     std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
@@ -158,9 +169,14 @@ const std::vector<bool>& CFilters::RegexMatches(std::wstring_view line) const
         return regexMatches_;
     try {
         regexMatcher_->Match(File::SlotTextBytes(line, encoding_), regexMatches_);
-    } catch (const std::runtime_error&) {
-        // An engine gave up on this line (PCRE2's match limit): it is taken to hold no match.
+    } catch (const std::runtime_error& error) {
+        // An engine gave up on this line (PCRE2's match limit): it is taken to hold no match,
+        // and the user is told once.
         regexMatches_.assign(regexMatcher_->Set().Size(), false);
+        if (!matchFailureTaken_ && matchFailure_.empty()) {
+            const std::string words = error.what();
+            matchFailure_.assign(words.begin(), words.end());
+        }
     }
     return regexMatches_;
 }

@@ -100,6 +100,10 @@ public:
 
     // Whether the line passes (true whenever filtering is off). Works on its own copy.
     bool Accept(std::wstring line) const;
+    // Why an engine gave up on a line that Accept judged (PCRE2's match limit on a pathological
+    // line, which then counts as holding no match of any expression), in the engine's words;
+    // once per change of the list, empty otherwise. The caller says it.
+    std::wstring TakeMatchFailure() const;
 
     // Counts every change that can make a line pass that did not before (or the reverse); a
     // screen made at one count is stale at another.
@@ -128,6 +132,8 @@ private:
     // Of the list's expressions, as handed over or compiled; an entry may be stale or null.
     mutable TRegexSets sets_;
     mutable bool regexSetPending_ = false;  // the expressions have changed since regexMatcher_
+    mutable std::wstring matchFailure_;      // to be said
+    mutable bool matchFailureTaken_ = false;  // said since the list last changed
     // The matcher of the set of the list's expressions (null when none). Accept is called under
     // the framework lock only, one thread at a time, which the matcher's scratch needs.
     mutable std::unique_ptr<File::CRegexSetMatcher> regexMatcher_;

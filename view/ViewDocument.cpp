@@ -79,7 +79,17 @@ bool CViewDocument::FiltersEnabled() const
 bool CViewDocument::AcceptLine(const std::wstring& text) const
 {
     CFrameworkLockGuard lock;
-    return CFilters::Instance().Accept(text);
+    const CFilters& filters = CFilters::Instance();
+    const bool accepted = filters.Accept(text);
+    if (const std::wstring failure = filters.TakeMatchFailure(); !failure.empty())
+        m_Screen.ShowMessage(TMessage::Told(TMessage::kBadImage, MatchFailureText(failure)));
+    return accepted;
+}
+
+std::wstring CViewDocument::MatchFailureText(const std::wstring& engineWords)
+{
+    return L"The filter expressions could not be matched on a line (" + engineWords +
+           L"); that line was taken to hold no match.";
 }
 
 bool CViewDocument::Drops(const std::wstring& text) const

@@ -112,9 +112,11 @@ public:
     static std::wstring HeldText(const std::wstring& text);
 
     // ---- Filters ----
-    // The filter set's switch and line test.
+    // The filter set's switch and line test. When an engine gave up on the line, the message
+    // bar says so (MatchFailureText), once per change of the filters.
     bool FiltersEnabled() const;
     bool AcceptLine(const std::wstring& text) const;
+    static std::wstring MatchFailureText(const std::wstring& engineWords);
     int FilterMode() const;
     void SetFilterMode(EFilterMode mode);
 

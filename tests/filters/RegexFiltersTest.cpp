@@ -217,4 +217,22 @@ TEST_F(RegexFiltersTest, PreparedSetsAreUsedOnlyWhileTheyFitTheList)
     EXPECT_FALSE(filters.Accept(L"yx"));
 }
 
+// A line on which PCRE2 gives up (its match limit: nested repeats that fail only after trying
+// every split) holds no match, and why is told once until the list changes.
+TEST_F(RegexFiltersTest, AnEngineThatGivesUpOnALineIsToldOnce)
+{
+    Use({{L"(a+)+b", N, R}}, File::ETextEncoding::eUtf8);
+    const std::wstring pathological = std::wstring(40, L'a') + L"c ab";
+    EXPECT_TRUE(filters.Accept(pathological)) << "a NOT filter that could not be decided";
+    const std::wstring failure = filters.TakeMatchFailure();
+    EXPECT_NE(failure.find(L"limit"), std::wstring::npos) << testing::PrintToString(failure);
+    EXPECT_TRUE(filters.Accept(pathological));
+    EXPECT_TRUE(filters.TakeMatchFailure().empty());
+    EXPECT_FALSE(filters.Accept(L"xab")) << "other lines as ever";
+
+    filters.AddRegex(File::CRegexPattern::Compile(L"x", true, File::ETextEncoding::eUtf8).pattern, N);
+    filters.Accept(pathological);
+    EXPECT_FALSE(filters.TakeMatchFailure().empty());
+}
+
 }  // namespace RegexFilterCases

@@ -266,6 +266,27 @@ TEST_F(RegexSearchTest, AnExpressionFilterHoldsOnlyTheLinesItMatches)
     EXPECT_TRUE(box.regexMarks.front());
 }
 
+// A line on which PCRE2 gives up (its match limit) is said in the message bar, and is taken to
+// hold no match.
+TEST_F(RegexSearchTest, ALineTheEngineGivesUpOnIsSaid)
+{
+    path = dir / "nested.log";
+    TestSupport::WriteFile(path, std::string(40, 'a') + "c ab\nplain ab\n");
+    view->Document().OpenFile(Wide(path));
+    ASSERT_TRUE(WaitSettled());
+    view->OnCommand(CViewSearch::kCommandRegex);
+    box.focus = true;
+    box.text = L"(a+)+b";
+    view->OnCommand(Ulka::Commands::ID_FILTER_ADD_AND);
+    const std::wstring said = CViewDocument::MatchFailureText(L"");
+    const std::wstring saidStart = said.substr(0, said.find(L'('));
+    ASSERT_TRUE(window.WaitUntil([&] { return bar.Text().starts_with(saidStart); }));
+    EXPECT_NE(bar.Text().find(L"limit"), std::wstring::npos);
+    EXPECT_EQ(bar.image, TMessage::kBadImage);
+    ASSERT_TRUE(window.WaitUntil([&] { return Texts().size() == 1; }));
+    EXPECT_EQ(Texts()[0], L"plain ab");
+}
+
 // A refused expression is said with the engine's sentence, and the list stays as it was; in a
 // UTF-16 file every expression is refused so.
 TEST_F(RegexSearchTest, ARefusedExpressionAddsNoFilter)
