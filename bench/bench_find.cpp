@@ -8,9 +8,10 @@
 // other case and for an ASCII text of the same length, each beside `rg -F -i` (which folds
 // Unicode), and the first's rate as a ratio to the second's. Figures in GB/s of file searched.
 // Regular expressions (find/regex ...), ours in a UTF-8 reading: whole forward passes for
-// expressions the file does not hold, beside `rg -c` with the same expression (and, for one with a
-// literal, beside our plain search for that literal), and the first hit of a dense caseless
-// alternation beside `rg -i -m 1` (both stop there; times, not rates).
+// expressions the file does not hold (a literal and a class, classes only, an alternation of five
+// words), beside `rg -c` with the same expression (and, for one with a literal, beside our plain
+// search for that literal), and the first hit of a dense caseless alternation beside
+// `rg -i -m 1` (both stop there; times, not rates).
 // Peers run with LC_ALL=C.
 //   bench_find [FILTER]
 
@@ -242,6 +243,7 @@ const TRegexCase kRegexCases[] = {
     // Caseless as the find box searches, beside rg -i.
     {"regex full pass literal and class", "timeout after [0-9]+ ms", true, "timeout after 5 ms", false},
     {"regex full pass classes only", "[0-9]{4}-[0-9]{2}-[0-9]{2}T", false, "", false},
+    {"regex full pass caseless alternation", "segfault|deadlock|overflow|corrupted|unreachable", true, "", false},
     {"regex first hit caseless alternation", "error|fatal|panic|denied|refused", true, "", true},
 };
 
