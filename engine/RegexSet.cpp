@@ -42,7 +42,6 @@ int OnScanMatch(unsigned int id, unsigned long long, unsigned long long, unsigne
 CRegexSet::~CRegexSet()
 {
     hs_free_database(database_);
-    hs_free_database(blockDatabase_);
 }
 
 namespace {
@@ -92,10 +91,10 @@ bool CRegexSet::MayMatchIn(std::size_t index, const unsigned char* text, std::si
 
 void CRegexSet::ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const
 {
-    if (!blockDatabase_ || n == 0)
+    if (!database_ || n == 0)
         return;
     TEndReport report{onEnd, context};
-    ScanOnThisThread(blockDatabase_, text, n, OnBlockEnd, &report);
+    ScanOnThisThread(database_, text, n, OnBlockEnd, &report);
 }
 
 void BlockScanText(const unsigned char* block, std::size_t n, ETextEncoding encoding, std::vector<unsigned char>& out)
@@ -136,12 +135,15 @@ TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CReg
         result.set = std::move(set);
         return result;
     }
+    // One database reports every end, for the block scans; a line's scan notes each id once,
+    // which costs nothing more on a line, so no second single-match database is compiled (the
+    // compile is most of what adding an expression costs).
     std::vector<const char*> expressions;
     std::vector<unsigned> flags;
     std::vector<unsigned> ids;
     for (std::size_t i = 0; i < set->patterns_.size(); ++i) {
         expressions.push_back(set->patterns_[i]->ScanExpression().c_str());
-        flags.push_back(set->patterns_[i]->ScanFlags() | HS_FLAG_SINGLEMATCH);
+        flags.push_back(set->patterns_[i]->ScanFlags());
         ids.push_back(static_cast<unsigned>(i));
     }
     hs_compile_error_t* error = nullptr;
@@ -154,13 +156,6 @@ TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CReg
         if (result.reason.back() != L'.')
             result.reason += L'.';
         return result;
-    }
-    for (unsigned& flag : flags)
-        flag &= ~static_cast<unsigned>(HS_FLAG_SINGLEMATCH);
-    if (hs_compile_multi(expressions.data(), flags.data(), ids.data(), static_cast<unsigned>(expressions.size()),
-                         HS_MODE_BLOCK, nullptr, &set->blockDatabase_, &error) != HS_SUCCESS) {
-        hs_free_compile_error(error);
-        set->blockDatabase_ = nullptr;  // screens then take every expression as maybe held
     }
     result.set = std::move(set);
     return result;
