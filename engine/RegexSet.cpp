@@ -7,8 +7,13 @@
 #include <hs/hs.h>
 #include <pcre2.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace File {
 
@@ -97,30 +102,71 @@ void CRegexSet::ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd,
     ScanOnThisThread(database_, text, n, OnBlockEnd, &report);
 }
 
+namespace {
+
+// The scan text of block[i, n) sixteen bytes at a time, as BlockScanText makes it, while the bytes
+// are ASCII (all bytes in a set of bytes); returns where it stopped: at a UTF-8 set's first
+// chunk that holds a byte from 0x80 up, or before the last bytes that fill no chunk. Most blocks
+// are nearly all ASCII, and the byte loop would cost more than the scan itself.
+std::size_t AsciiScanText(const unsigned char* block, std::size_t i, std::size_t n, bool utf8, unsigned char* out)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        if (utf8 && _mm_movemask_epi8(c) != 0)
+            break;
+        // Signed compares: bytes from 0x80 up are below 0x1F.
+        __m128i kept = _mm_and_si128(_mm_cmpgt_epi8(c, space), _mm_cmplt_epi8(c, del));
+        __m128i toLf = _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr));
+        if (utf8) {
+            kept = _mm_or_si128(kept, _mm_cmpeq_epi8(c, tab));
+            toLf = _mm_andnot_si128(kept, _mm_set1_epi8(-1));  // every other byte below 0x80
+        }
+        const __m128i unknown = _mm_andnot_si128(_mm_or_si128(kept, toLf), _mm_set1_epi8(static_cast<char>(kUnknownByte)));
+        const __m128i text = _mm_or_si128(_mm_or_si128(_mm_and_si128(c, kept), _mm_and_si128(toLf, lf)), unknown);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), text);
+    }
+#else
+    (void)block, (void)n, (void)utf8, (void)out;
+#endif
+    return i;
+}
+
+}  // namespace
+
 void BlockScanText(const unsigned char* block, std::size_t n, ETextEncoding encoding, std::vector<unsigned char>& out)
 {
     out.resize(n);
     const bool utf8 = encoding == ETextEncoding::eUtf8;
     for (std::size_t i = 0; i < n;) {
-        const unsigned char c = block[i];
-        if (c == '\r' || c == '\n') {
-            out[i++] = '\n';
-        } else if (c >= 0x20 && c < 0x7F) {
-            out[i++] = c;
-        } else if (!utf8) {
-            out[i++] = kUnknownByte;
-        } else if (c == '\t') {
-            out[i++] = c;
-        } else if (c < 0x80) {
-            out[i++] = '\n';  // a control byte, shown as a dot
-        } else {
-            char32_t code = 0;
-            const int length = ReadUtf8Sequence(block + i, n - i, code);
-            if (length <= 0) {
-                out[i++] = '\n';  // invalid, or cut by the block's end (whose line is not judged)
+        i = AsciiScanText(block, i, n, utf8, out.data());
+        // Byte by byte over at least the chunk the fast loop stopped at.
+        for (const std::size_t until = std::min(n, i + 16); i < until;) {
+            const unsigned char c = block[i];
+            if (c == '\r' || c == '\n') {
+                out[i++] = '\n';
+            } else if (c >= 0x20 && c < 0x7F) {
+                out[i++] = c;
+            } else if (!utf8) {
+                out[i++] = kUnknownByte;
+            } else if (c == '\t') {
+                out[i++] = c;
+            } else if (c < 0x80) {
+                out[i++] = '\n';  // a control byte, shown as a dot
             } else {
-                for (int k = 0; k < length; ++k, ++i)
-                    out[i] = block[i];
+                char32_t code = 0;
+                const int length = ReadUtf8Sequence(block + i, n - i, code);
+                if (length <= 0) {
+                    out[i++] = '\n';  // invalid, or cut by the block's end (whose line is not judged)
+                } else {
+                    for (int k = 0; k < length; ++k, ++i)
+                        out[i] = block[i];
+                }
             }
         }
     }
