@@ -56,6 +56,7 @@ std::vector<std::shared_ptr<const File::CRegexPattern>> CFilters::RegexPatterns(
 void CFilters::RebuildRegexSet(std::shared_ptr<const File::CRegexSet> prepared)
 {
     regexMatcher_.reset();
+    regexSetPending_ = false;
     const std::vector<std::shared_ptr<const File::CRegexPattern>> patterns = RegexPatterns();
     int index = 0;
     for (const std::unique_ptr<Filter>& filter : filters_)
@@ -65,23 +66,33 @@ void CFilters::RebuildRegexSet(std::shared_ptr<const File::CRegexSet> prepared)
     bool fits = prepared && prepared->Size() == patterns.size() && prepared->Encoding() == encoding_;
     for (std::size_t i = 0; fits && i < patterns.size(); ++i)
         fits = &prepared->Pattern(i) == patterns[i].get();
-    std::shared_ptr<const File::CRegexSet> set = fits ? std::move(prepared) : nullptr;
-    if (!set) {
-        File::TRegexSetCompileResult compiled = File::CRegexSet::Compile(patterns, encoding_);
-        set = std::move(compiled.set);
+    if (fits)
+        regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(std::move(prepared));
+    else
+        // Compiled when a line or a screen first needs it: adding several expressions in a row
+        // then costs one compile, not one for each of them.
+        regexSetPending_ = true;
+}
+
+void CFilters::CompilePendingRegexSet() const
+{
+    if (!regexSetPending_)
+        return;
+    regexSetPending_ = false;
+    File::TRegexSetCompileResult compiled = File::CRegexSet::Compile(RegexPatterns(), encoding_);
+    if (compiled.set) {
+        regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(std::move(compiled.set));
+        return;
     }
-    if (set) {
-        regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(std::move(set));
-    } else {
-        // Each expression compiled alone, so only memory can refuse them together: the walk then
-        // passes over them, as over expressions the encoding refuses.
-        for (const std::unique_ptr<Filter>& filter : filters_)
-            filter->regexIndex = -1;
-    }
+    // Each expression compiled alone, so only memory can refuse them together: the walk then
+    // passes over them, as over expressions the encoding refuses.
+    for (const std::unique_ptr<Filter>& filter : filters_)
+        filter->regexIndex = -1;
 }
 
 const std::vector<bool>& CFilters::RegexMatches(std::wstring_view line) const
 {
+    CompilePendingRegexSet();
     regexMatches_.clear();
     if (!regexMatcher_)
         return regexMatches_;
@@ -98,6 +109,7 @@ void CFilters::RemoveAll()
 {
     filters_.clear();
     regexMatcher_.reset();
+    regexSetPending_ = false;
     filterOutLinesWithoutTracing_ = false;
     ++generation_;
 }
@@ -219,6 +231,7 @@ std::shared_ptr<const CFilterScreen> CFilters::MakeScreen() const
 {
     if (!enabled_)
         return nullptr;
+    CompilePendingRegexSet();
     std::vector<CFilterScreen::TFilter> active;
     for (const std::unique_ptr<Filter>& filter : filters_) {
         if (filter->active && filter->type >= eAnd && filter->type <= eNot)
@@ -237,6 +250,7 @@ void CFilters::Reset()
 {
     filters_.clear();
     regexMatcher_.reset();
+    regexSetPending_ = false;
     enabled_ = false;
     filterOutLinesWithoutTracing_ = false;
     encoding_ = File::ETextEncoding::eBytes;

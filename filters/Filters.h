@@ -49,10 +49,10 @@ public:
 
     void Add(const std::wstring& text, int type);
     // A regular expression compiled for Encoding(). prepared: the set of RegexPatterns() and
-    // pattern, made outside
-    // the framework lock (compiling many expressions takes longer than the lock may be held);
-    // used when the list's expressions are still those it was made of, else the set compiles
-    // anew.
+    // pattern, made outside the framework lock (compiling many expressions takes longer than the
+    // lock may be held); used when the list's expressions are still those it was made of, else
+    // the set is compiled anew when a line or a screen first needs it (under the lock then), so
+    // that expressions added in a row cost one compile.
     void AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int type,
                   std::shared_ptr<const File::CRegexSet> prepared = nullptr);
     // The compiled expressions of the list, in order: with a new one after them, what a set
@@ -94,8 +94,10 @@ public:
 
 private:
     CFilters() = default;
-    // Compiles the list's expressions into one set (prepared when it holds exactly them).
+    // Numbers the list's expressions and takes prepared as their set when it holds exactly them;
+    // else their set is compiled when first needed (CompilePendingRegexSet).
     void RebuildRegexSet(std::shared_ptr<const File::CRegexSet> prepared = nullptr);
+    void CompilePendingRegexSet() const;
     // Which of the set's expressions match the line (slot text); empty when there is no set.
     const std::vector<bool>& RegexMatches(std::wstring_view line) const;
 
@@ -107,6 +109,7 @@ private:
     // The matcher of the set of the list's expressions (null when none). Accept is called under
     // the framework lock only, one thread at a time, which the matcher's scratch needs.
     mutable std::unique_ptr<File::CRegexSetMatcher> regexMatcher_;
+    mutable bool regexSetPending_ = false;  // the expressions have changed since regexMatcher_
     mutable std::vector<bool> regexMatches_;
 };
 

@@ -372,6 +372,28 @@ TEST_F(FilterScreenTest, ABlockWithoutAnAndTextIsRuledOutWhole)
     EXPECT_LE(mayPass.size(), 3u);
 }
 
+// Expressions added without a set made beforehand are compiled together when first needed: a
+// screen made before any line was judged already has them.
+TEST_F(FilterScreenTest, ExpressionsAddedInARowRuleOutABlockFromTheFirstScreen)
+{
+    std::mt19937 random(5);
+    const std::string bytes = MakeLines(random, 60000, false);
+    {
+        CFrameworkLockGuard lock;
+        CFilters::Instance().Reset();
+        for (const wchar_t* expression : {L"absent[0-9]", L"^alpha", L"beta$"}) {
+            const auto compiled = File::CRegexPattern::Compile(expression, true, File::ETextEncoding::eBytes);
+            ASSERT_TRUE(compiled.Ok());
+            CFilters::Instance().AddRegex(compiled.pattern, expression[0] == L'a' ? CFilters::eAnd : CFilters::eOr);
+        }
+        CFilters::Instance().SetEnabled(true);
+    }
+    const std::string padded = bytes + std::string(File::kScreenPadding, 0);
+    std::vector<std::size_t> mayPass;
+    MakeScreen()->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+    EXPECT_EQ(mayPass, std::vector<std::size_t>{bytes.size()});
+}
+
 TEST_F(FilterScreenTest, ThousandsOfFiltersAndALongTextKeepTheLineThatHoldsIt)
 {
     std::string longText;
