@@ -94,6 +94,22 @@ bool CRegexSet::MayMatchIn(std::size_t index, const unsigned char* text, std::si
     return !ScanOnThisThread(patterns_[index]->Database(), text, n, stop, nullptr);
 }
 
+bool CRegexSet::ScanOwnEnds(std::size_t index, const unsigned char* text, std::size_t n, TOnOwnEnd onEnd,
+                            void* context) const
+{
+    if (n == 0)
+        return true;
+    struct TOwnReport {
+        TOnOwnEnd onEnd;
+        void* context;
+    } report{onEnd, context};
+    const auto onMatch = [](unsigned int, unsigned long long, unsigned long long to, unsigned int, void* c) {
+        auto* r = static_cast<TOwnReport*>(c);
+        return r->onEnd(r->context, static_cast<std::size_t>(to)) ? 0 : 1;
+    };
+    return ScanOnThisThread(patterns_[index]->Database(), text, n, onMatch, &report);
+}
+
 void CRegexSet::ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const
 {
     if (!database_ || n == 0)

@@ -55,6 +55,10 @@ public:
     // Whether expression index may match somewhere in text[0, n) (the same text as ScanEnds
     // reads), from its own database alone: cheaper than ScanEnds when one answer settles a block.
     bool MayMatchIn(std::size_t index, const unsigned char* text, std::size_t n) const;
+    // The ends ScanEnds would report for expression index alone, from its own database; onEnd
+    // returns false to stop the scan, and then so does this. Throws as ScanEnds does.
+    using TOnOwnEnd = bool (*)(void* context, std::size_t end);
+    bool ScanOwnEnds(std::size_t index, const unsigned char* text, std::size_t n, TOnOwnEnd onEnd, void* context) const;
     using TOnEnd = void (*)(void* context, unsigned index, std::size_t end);
     bool CanScanBlocks() const { return database_ != nullptr; }
     void ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const;
