@@ -461,9 +461,11 @@ TEST_F(FilterScreenTest, AnExpressionEveryPassingLineHoldsPicksTheLinesToJudge)
         EXPECT_EQ(std::vector<std::size_t>(mayPass.begin(), mayPass.end() - 1), expected) << c.what;
         // And the contract: no line that Accept passes is ruled out.
         const std::set<std::size_t> offsets(mayPass.begin(), mayPass.end() - 1);
-        for (const DeliveredLine& line : Accepted(AllLines(path, c.encoding)))
-            if (static_cast<std::size_t>(line.start) < mayPass.back())
+        for (const DeliveredLine& line : Accepted(AllLines(path, c.encoding))) {
+            if (static_cast<std::size_t>(line.start) < mayPass.back()) {
                 EXPECT_TRUE(offsets.count(static_cast<std::size_t>(line.start))) << c.what << " at " << line.start;
+            }
+        }
     }
 }
 
