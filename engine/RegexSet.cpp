@@ -7,8 +7,13 @@
 #include <hs/hs.h>
 #include <pcre2.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace File {
 
@@ -42,7 +47,6 @@ int OnScanMatch(unsigned int id, unsigned long long, unsigned long long, unsigne
 CRegexSet::~CRegexSet()
 {
     hs_free_database(database_);
-    hs_free_database(blockDatabase_);
 }
 
 namespace {
@@ -90,38 +94,95 @@ bool CRegexSet::MayMatchIn(std::size_t index, const unsigned char* text, std::si
     return !ScanOnThisThread(patterns_[index]->Database(), text, n, stop, nullptr);
 }
 
+bool CRegexSet::ScanOwnEnds(std::size_t index, const unsigned char* text, std::size_t n, TOnOwnEnd onEnd,
+                            void* context) const
+{
+    if (n == 0)
+        return true;
+    struct TOwnReport {
+        TOnOwnEnd onEnd;
+        void* context;
+    } report{onEnd, context};
+    const auto onMatch = [](unsigned int, unsigned long long, unsigned long long to, unsigned int, void* c) {
+        auto* r = static_cast<TOwnReport*>(c);
+        return r->onEnd(r->context, static_cast<std::size_t>(to)) ? 0 : 1;
+    };
+    return ScanOnThisThread(patterns_[index]->Database(), text, n, onMatch, &report);
+}
+
 void CRegexSet::ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const
 {
-    if (!blockDatabase_ || n == 0)
+    if (!database_ || n == 0)
         return;
     TEndReport report{onEnd, context};
-    ScanOnThisThread(blockDatabase_, text, n, OnBlockEnd, &report);
+    ScanOnThisThread(database_, text, n, OnBlockEnd, &report);
 }
+
+namespace {
+
+// The scan text of block[i, n) sixteen bytes at a time, as BlockScanText makes it, while the bytes
+// are ASCII (all bytes in a set of bytes); returns where it stopped: at a UTF-8 set's first
+// chunk that holds a byte from 0x80 up, or before the last bytes that fill no chunk. Most blocks
+// are nearly all ASCII, and the byte loop would cost more than the scan itself.
+std::size_t AsciiScanText(const unsigned char* block, std::size_t i, std::size_t n, bool utf8, unsigned char* out)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        if (utf8 && _mm_movemask_epi8(c) != 0)
+            break;
+        // Signed compares: bytes from 0x80 up are below 0x1F.
+        __m128i kept = _mm_and_si128(_mm_cmpgt_epi8(c, space), _mm_cmplt_epi8(c, del));
+        __m128i toLf = _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr));
+        if (utf8) {
+            kept = _mm_or_si128(kept, _mm_cmpeq_epi8(c, tab));
+            toLf = _mm_andnot_si128(kept, _mm_set1_epi8(-1));  // every other byte below 0x80
+        }
+        const __m128i unknown = _mm_andnot_si128(_mm_or_si128(kept, toLf), _mm_set1_epi8(static_cast<char>(kUnknownByte)));
+        const __m128i text = _mm_or_si128(_mm_or_si128(_mm_and_si128(c, kept), _mm_and_si128(toLf, lf)), unknown);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), text);
+    }
+#else
+    (void)block, (void)n, (void)utf8, (void)out;
+#endif
+    return i;
+}
+
+}  // namespace
 
 void BlockScanText(const unsigned char* block, std::size_t n, ETextEncoding encoding, std::vector<unsigned char>& out)
 {
     out.resize(n);
     const bool utf8 = encoding == ETextEncoding::eUtf8;
     for (std::size_t i = 0; i < n;) {
-        const unsigned char c = block[i];
-        if (c == '\r' || c == '\n') {
-            out[i++] = '\n';
-        } else if (c >= 0x20 && c < 0x7F) {
-            out[i++] = c;
-        } else if (!utf8) {
-            out[i++] = kUnknownByte;
-        } else if (c == '\t') {
-            out[i++] = c;
-        } else if (c < 0x80) {
-            out[i++] = '\n';  // a control byte, shown as a dot
-        } else {
-            char32_t code = 0;
-            const int length = ReadUtf8Sequence(block + i, n - i, code);
-            if (length <= 0) {
-                out[i++] = '\n';  // invalid, or cut by the block's end (whose line is not judged)
+        i = AsciiScanText(block, i, n, utf8, out.data());
+        // Byte by byte over at least the chunk the fast loop stopped at.
+        for (const std::size_t until = std::min(n, i + 16); i < until;) {
+            const unsigned char c = block[i];
+            if (c == '\r' || c == '\n') {
+                out[i++] = '\n';
+            } else if (c >= 0x20 && c < 0x7F) {
+                out[i++] = c;
+            } else if (!utf8) {
+                out[i++] = kUnknownByte;
+            } else if (c == '\t') {
+                out[i++] = c;
+            } else if (c < 0x80) {
+                out[i++] = '\n';  // a control byte, shown as a dot
             } else {
-                for (int k = 0; k < length; ++k, ++i)
-                    out[i] = block[i];
+                char32_t code = 0;
+                const int length = ReadUtf8Sequence(block + i, n - i, code);
+                if (length <= 0) {
+                    out[i++] = '\n';  // invalid, or cut by the block's end (whose line is not judged)
+                } else {
+                    for (int k = 0; k < length; ++k, ++i)
+                        out[i] = block[i];
+                }
             }
         }
     }
@@ -136,12 +197,15 @@ TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CReg
         result.set = std::move(set);
         return result;
     }
+    // One database reports every end, for the block scans; a line's scan notes each id once,
+    // which costs nothing more on a line, so no second single-match database is compiled (the
+    // compile is most of what adding an expression costs).
     std::vector<const char*> expressions;
     std::vector<unsigned> flags;
     std::vector<unsigned> ids;
     for (std::size_t i = 0; i < set->patterns_.size(); ++i) {
         expressions.push_back(set->patterns_[i]->ScanExpression().c_str());
-        flags.push_back(set->patterns_[i]->ScanFlags() | HS_FLAG_SINGLEMATCH);
+        flags.push_back(set->patterns_[i]->ScanFlags());
         ids.push_back(static_cast<unsigned>(i));
     }
     hs_compile_error_t* error = nullptr;
@@ -154,13 +218,6 @@ TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CReg
         if (result.reason.back() != L'.')
             result.reason += L'.';
         return result;
-    }
-    for (unsigned& flag : flags)
-        flag &= ~static_cast<unsigned>(HS_FLAG_SINGLEMATCH);
-    if (hs_compile_multi(expressions.data(), flags.data(), ids.data(), static_cast<unsigned>(expressions.size()),
-                         HS_MODE_BLOCK, nullptr, &set->blockDatabase_, &error) != HS_SUCCESS) {
-        hs_free_compile_error(error);
-        set->blockDatabase_ = nullptr;  // screens then take every expression as maybe held
     }
     result.set = std::move(set);
     return result;

@@ -1,8 +1,8 @@
 #pragma once
 // Several compiled regular expressions (RegexPattern.h) of one encoding asked together about one
-// line at a time: which of them match somewhere in it. Their Vectorscan forms share one database,
-// one id each and one report per id (only whether an expression matches counts), so a line costs
-// one scan for all of them. Vectorscan may name an expression that PCRE2 would not match (its
+// line at a time: which of them match somewhere in it. Their Vectorscan forms share one database
+// (one id each, every match end reported, which block scans need), so a line costs one scan for
+// all of them. Vectorscan may name an expression that PCRE2 would not match (its
 // anchors, its case rules and the translation in RegexPattern.cpp are close to PCRE2's, not proven
 // equal), never leave out one that PCRE2 matches, so PCRE2 decides each expression the scan names:
 // the meaning stays PCRE2's, as in the find box. In UTF-8, a line that is not valid UTF-8 skips
@@ -55,8 +55,12 @@ public:
     // Whether expression index may match somewhere in text[0, n) (the same text as ScanEnds
     // reads), from its own database alone: cheaper than ScanEnds when one answer settles a block.
     bool MayMatchIn(std::size_t index, const unsigned char* text, std::size_t n) const;
+    // The ends ScanEnds would report for expression index alone, from its own database; onEnd
+    // returns false to stop the scan, and then so does this. Throws as ScanEnds does.
+    using TOnOwnEnd = bool (*)(void* context, std::size_t end);
+    bool ScanOwnEnds(std::size_t index, const unsigned char* text, std::size_t n, TOnOwnEnd onEnd, void* context) const;
     using TOnEnd = void (*)(void* context, unsigned index, std::size_t end);
-    bool CanScanBlocks() const { return blockDatabase_ != nullptr; }
+    bool CanScanBlocks() const { return database_ != nullptr; }
     void ScanEnds(const unsigned char* text, std::size_t n, TOnEnd onEnd, void* context) const;
     const CRegexPattern& Pattern(std::size_t i) const { return *patterns_[i]; }
     ETextEncoding Encoding() const { return encoding_; }
@@ -71,7 +75,6 @@ private:
     std::vector<std::shared_ptr<const CRegexPattern>> patterns_;
     ETextEncoding encoding_;
     hs_database* database_ = nullptr;  // null for an empty set
-    hs_database* blockDatabase_ = nullptr;  // every end reported, for ScanEnds
 };
 
 // The bytes the set's block scan reads for raw bytes of the encoding (eBytes or eUtf8): what

@@ -25,6 +25,13 @@ CFilterScreen::CFilterScreen(const std::vector<TFilter>& filters, uint64_t gener
                 filter.text, File::CFindPattern::EDirection::eForward, encoding);
         filters_.push_back(std::move(pattern));
     }
+    // The first expression that no line lacking it can pass with, whatever the others say.
+    for (std::size_t k = 0; k < filters_.size() && requiredRegex_ < 0; ++k) {
+        if (filters_[k].regexIndex >= 0 && !CanPass([&](std::size_t i) -> uint8_t {
+                return i == k ? kMayLack : filters_[i].empty ? kMayHold : kMayHold | kMayLack;
+            }))
+            requiredRegex_ = filters_[k].regexIndex;
+    }
 }
 
 bool CFilterScreen::IsCurrent() const
@@ -111,6 +118,59 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
     }
     // Pieces that end in [0, judged) are judged; a match found in it lies in one of them.
     const std::size_t judged = lastEnd + endWidth_;
+    if (requiredRegex_ < 0 || !JudgePiecesWithRequired(block, judged, mayPass))
+        JudgePieces(block, judged, 0, mayPass);
+    mayPass.push_back(judged);
+}
+
+bool CFilterScreen::JudgePiecesWithRequired(const unsigned char* block, std::size_t judged,
+                                            std::vector<std::size_t>& mayPass) const
+{
+    // More runs than this cost more judged one by one than the block judged at once.
+    constexpr std::size_t kMostRuns = 64;
+    constexpr std::size_t kMostEnds = 4096;
+    std::vector<unsigned char> text;
+    File::BlockScanText(block, judged, encoding_, text);
+    std::vector<std::size_t> ends;
+    try {
+        const bool whole = regexSet_->ScanOwnEnds(
+            static_cast<std::size_t>(requiredRegex_), text.data(), judged,
+            [](void* context, std::size_t end) {
+                auto* e = static_cast<std::vector<std::size_t>*>(context);
+                e->push_back(end);
+                return e->size() <= kMostEnds;
+            },
+            &ends);
+        if (!whole)
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::sort(ends.begin(), ends.end());
+    // The runs of whole pieces that hold a match's last byte, adjacent pieces joined.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t end : ends) {
+        const std::size_t last = end - 1;
+        if (!runs.empty() && last < runs.back().second)
+            continue;
+        const std::size_t before = LastEnd(block, last);
+        const std::size_t start = before == last ? 0 : before + endWidth_;
+        const std::size_t after = last + FirstEnd(block + last, judged - last) + endWidth_;
+        if (!runs.empty() && start == runs.back().second)
+            runs.back().second = after;
+        else
+            runs.push_back({start, after});
+        if (runs.size() > kMostRuns)
+            return false;
+    }
+    for (const auto& [start, after] : runs)
+        JudgePieces(block + start, after - start, start, mayPass);
+    return true;
+}
+
+void CFilterScreen::JudgePieces(const unsigned char* block, std::size_t judged, std::size_t offset,
+                                std::vector<std::size_t>& mayPass) const
+{
     constexpr std::size_t npos = File::CFindPattern::npos;
 
     // Whether each text occurs anywhere in the block, asked only as far as the walk goes: a
@@ -173,10 +233,8 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
         return firstHit[i] == npos ? kMayLack : kMayHold | kMayLack;
     };
     std::size_t visited = 0;
-    if (!CanPass(inBlock, &visited)) {
-        mayPass.push_back(judged);
+    if (!CanPass(inBlock, &visited))
         return;
-    }
 
     // The pieces in which each text occurs. A line's walk never looks further than the block's,
     // since what may be true of a line may be true of the block.
@@ -228,7 +286,7 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
     if (!canPieceWithoutHitsPass()) {
         for (std::size_t pieceStart : anyHit)
             if (canPiecePass(pieceStart))
-                mayPass.push_back(pieceStart);
+                mayPass.push_back(offset + pieceStart);
     } else {
         auto hit = anyHit.begin();
         for (std::size_t pieceStart = 0; pieceStart < judged;) {
@@ -236,9 +294,8 @@ void CFilterScreen::MayPass(const unsigned char* block, std::size_t n, std::vect
             if (hasHit)
                 ++hit;
             if (!hasHit || canPiecePass(pieceStart))
-                mayPass.push_back(pieceStart);
+                mayPass.push_back(offset + pieceStart);
             pieceStart += FirstEnd(block + pieceStart, judged - pieceStart) + endWidth_;
         }
     }
-    mayPass.push_back(judged);
 }

@@ -10,7 +10,9 @@
 // together with their set's block scan (RegexSet.h) in a copy of the block that holds each
 // line's bytes as Accept rebuilds them (BlockScanText): a line in which no expression's match
 // ends is known to lack it. Without the set (or while that option trims the lines, which moves
-// their anchors) an expression is taken as maybe held, maybe not, in every line.
+// their anchors) an expression is taken as maybe held, maybe not, in every line. When the walk
+// rejects every line that lacks some expression (an AND before any OR, say), that expression's
+// own database finds the few lines worth judging, and the rest of a block is ruled out unread.
 // Immutable once made: a reader may use it on its worker without the framework lock; IsCurrent
 // asks the filter set under that lock whether it has changed since.
 
@@ -55,6 +57,14 @@ private:
         std::unique_ptr<File::CFindPattern> pattern;  // null for an empty text
         int regexIndex = -1;  // a regular expression looked for with the set
     };
+    // Appends to mayPass the starts (plus offset) of the pieces of block[0, judged), which ends
+    // with an end of line, whose lines may pass.
+    void JudgePieces(const unsigned char* block, std::size_t judged, std::size_t offset,
+                     std::vector<std::size_t>& mayPass) const;
+    // The same for a block whose lines must hold requiredRegex_: only the runs of pieces in
+    // which its own scan finds a match's end are judged further. False, with nothing appended,
+    // when its matches are too many for that to pay, or its scan failed.
+    bool JudgePiecesWithRequired(const unsigned char* block, std::size_t judged, std::vector<std::size_t>& mayPass) const;
     // The pieces (their starts) in which each of the set's expressions may match.
     // block: the raw bytes (for the line ends); text: their BlockScanText copy.
     void RegexPieces(const unsigned char* block, const unsigned char* text, std::size_t judged,
@@ -70,6 +80,9 @@ private:
     std::size_t LastEnd(const unsigned char* block, std::size_t n) const;
 
     std::vector<TPattern> filters_;
+    // The index in the set of an expression that every line that passes holds (its absence
+    // alone settles the walk), or -1.
+    int requiredRegex_ = -1;
     std::shared_ptr<const File::CRegexSet> regexSet_;
     File::ETextEncoding encoding_;
     uint64_t generation_;

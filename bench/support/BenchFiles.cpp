@@ -59,6 +59,43 @@ std::string NeedleTag(const std::vector<TTraceNeedle>& needles)
     return tag;
 }
 
+// The needles' places are kept beside the file: finding them again means generating every block
+// that holds one, which for a needle in most blocks costs seconds, nearly the whole file.
+std::string PlacesPath(const std::string& path)
+{
+    return path + ".places";
+}
+
+bool ReadPlaces(const std::string& path, std::size_t count, std::vector<TNeedlePlace>& places)
+{
+    FILE* file = std::fopen(PlacesPath(path).c_str(), "r");
+    if (!file)
+        return false;
+    places.clear();
+    unsigned long long start = 0, end = 0, text = 0;
+    while (places.size() <= count && std::fscanf(file, "%llu %llu %llu", &start, &end, &text) == 3)
+        places.push_back({start, end, text});
+    std::fclose(file);
+    return places.size() == count;
+}
+
+void WritePlaces(const std::string& path, const std::vector<TNeedlePlace>& places)
+{
+    // Named per process and renamed when complete, as the file itself.
+    const std::string partPath = PlacesPath(path) + ".part" + std::to_string(::getpid());
+    FILE* file = std::fopen(partPath.c_str(), "w");
+    if (!file)
+        return;  // found again next time
+    bool ok = true;
+    for (const TNeedlePlace& place : places)
+        ok = std::fprintf(file, "%llu %llu %llu\n", static_cast<unsigned long long>(place.lineStart),
+                          static_cast<unsigned long long>(place.lineEnd),
+                          static_cast<unsigned long long>(place.textPos)) > 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok || std::rename(partPath.c_str(), PlacesPath(path).c_str()) != 0)
+        std::remove(partPath.c_str());
+}
+
 }  // namespace
 
 std::string BenchFolder()
@@ -154,10 +191,16 @@ bool EnsureTraceFile(uint64_t size, uint64_t seed, const std::vector<TTraceNeedl
         return false;
     }
     if (FileSize(file.path) == static_cast<int64_t>(size)) {
-        file.needles = LocateNeedles(size, seed, needles);
+        if (needles.empty()) {
+            file.needles.clear();
+        } else if (!ReadPlaces(file.path, needles.size(), file.needles)) {
+            file.needles = LocateNeedles(size, seed, needles);
+            WritePlaces(file.path, file.needles);
+        }
         return true;
     }
     std::remove(file.path.c_str());
+    std::remove(PlacesPath(file.path).c_str());
     const uint64_t freeDisk = FreeDiskBytes(folder);
     if (freeDisk < size + 256 * kMiB) {
         whyNot = "skipped: only " + FormatSize(freeDisk) + " free in " + folder + ", " + FormatSize(size) +
@@ -169,6 +212,8 @@ bool EnsureTraceFile(uint64_t size, uint64_t seed, const std::vector<TTraceNeedl
         whyNot = "skipped: could not write " + file.path;
         return false;
     }
+    if (!needles.empty())
+        WritePlaces(file.path, file.needles);
     return true;
 }
 

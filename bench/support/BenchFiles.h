@@ -29,8 +29,9 @@ struct TTraceFile {
 };
 
 // Finds the generated file for size, seed and needles in the bench folder, or writes it (with a
-// note on stderr, as it can take a while). False with whyNot set when it cannot be made: too
-// little disk, or too little memory to hold it in the page cache.
+// note on stderr, as it can take a while); the needles' places are kept in a file beside it
+// (".places"). False with whyNot set when it cannot be made: too little disk, or too little
+// memory to hold it in the page cache.
 bool EnsureTraceFile(uint64_t size, uint64_t seed, const std::vector<TTraceNeedle>& needles,
                      TTraceFile& file, std::string& whyNot);
 

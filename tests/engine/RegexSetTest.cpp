@@ -110,4 +110,36 @@ TEST(RegexSet, ABlockIsScannedAsItsLinesAreRebuilt)
     EXPECT_FALSE(set->MayMatchIn(3, text.data(), text.size()));
 }
 
+// Blocks are copied sixteen bytes at a time while they hold ASCII: every byte value, and UTF-8
+// characters cut by a chunk's edge, at every offset of a chunk come out as the byte loop makes
+// them for a piece too short for a chunk.
+TEST(RegexSet, AWideBlockIsCopiedAsItsPiecesAreOneByOne)
+{
+    std::vector<std::string> pieces;
+    for (int value = 0; value < 256; ++value)
+        pieces.push_back(std::string(1, static_cast<char>(value)));
+    for (int offset = 0; offset < 16; ++offset) {
+        pieces.push_back("\xC3\xA9");
+        pieces.push_back("\xE2\x82\xAC");
+        pieces.push_back("\xF0\x9F\x98\x80");
+        pieces.push_back("\xE2\x82");  // cut: invalid
+        pieces.push_back("\r\n");
+    }
+    for (File::ETextEncoding encoding : {File::ETextEncoding::eUtf8, File::ETextEncoding::eBytes}) {
+        std::string block;
+        std::string expected;
+        std::vector<unsigned char> text;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            // Printable ASCII before each piece, of a length that moves it along the chunks and
+            // keeps the piece's own copy shorter than a chunk.
+            const std::string piece = std::string("abcdefghijk").substr(0, i % 12) + pieces[i];
+            File::BlockScanText(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), encoding, text);
+            expected.append(text.begin(), text.end());
+            block += piece;
+        }
+        File::BlockScanText(reinterpret_cast<const unsigned char*>(block.data()), block.size(), encoding, text);
+        EXPECT_EQ(std::string(text.begin(), text.end()), expected) << (encoding == File::ETextEncoding::eUtf8);
+    }
+}
+
 }  // namespace RegexSetCases

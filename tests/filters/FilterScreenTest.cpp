@@ -372,6 +372,103 @@ TEST_F(FilterScreenTest, ABlockWithoutAnAndTextIsRuledOutWhole)
     EXPECT_LE(mayPass.size(), 3u);
 }
 
+// Expressions added without a set made beforehand are compiled together when first needed: a
+// screen made before any line was judged already has them.
+TEST_F(FilterScreenTest, ExpressionsAddedInARowRuleOutABlockFromTheFirstScreen)
+{
+    std::mt19937 random(5);
+    const std::string bytes = MakeLines(random, 60000, false);
+    {
+        CFrameworkLockGuard lock;
+        CFilters::Instance().Reset();
+        for (const wchar_t* expression : {L"absent[0-9]", L"^alpha", L"beta$"}) {
+            const auto compiled = File::CRegexPattern::Compile(expression, true, File::ETextEncoding::eBytes);
+            ASSERT_TRUE(compiled.Ok());
+            CFilters::Instance().AddRegex(compiled.pattern, expression[0] == L'a' ? CFilters::eAnd : CFilters::eOr);
+        }
+        CFilters::Instance().SetEnabled(true);
+    }
+    const std::string padded = bytes + std::string(File::kScreenPadding, 0);
+    std::vector<std::size_t> mayPass;
+    MakeScreen()->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+    EXPECT_EQ(mayPass, std::vector<std::size_t>{bytes.size()});
+}
+
+// A list whose lines must all hold one expression (an AND that no OR comes before): that
+// expression's own scan picks the lines worth judging, and exactly the lines that hold it may
+// pass, unless the rest of the walk rules them out (a hit of a NOT only may match, so Accept
+// decides it), at whatever line end, beside invalid bytes, across lines and in a last line that
+// the block holds only in part.
+TEST_F(FilterScreenTest, AnExpressionEveryPassingLineHoldsPicksTheLinesToJudge)
+{
+    constexpr int A = CFilters::eAnd;
+    constexpr int O = CFilters::eOr;
+    constexpr int N = CFilters::eNot;
+    const std::vector<std::pair<const wchar_t*, int>> needleAndMore = {
+        {L"ulka#s[a-z]+n\\b", A}, {L"^#", O}, {L"screen#", N}, {L"[A-Z]{8}", N}};
+    struct TCase {
+        const char* what;
+        std::vector<std::pair<const wchar_t*, int>> list;
+        File::ETextEncoding encoding;
+        std::vector<std::string> lines;  // each with its line end, but for a last partial line
+        std::vector<int> passing;        // the lines that may pass
+    } cases[] = {
+        {"every line end", needleAndMore, File::ETextEncoding::eBytes,
+         {"a ulka#screen\r\n", "b\r", "ULKA#SCREEN c\r\r\n", "d\n", "x ulka#screen\n"}, {0, 2, 4}},
+        {"a longer word is no match, the hits of NOTs are left to Accept", needleAndMore,
+         File::ETextEncoding::eBytes,
+         {"ulka#screen#\n", "ulka#screenx\n", "ulka#screen ABCDEFGH\n", "ulka#screen abcdefg\n"}, {0, 2, 3}},
+        {"adjacent lines and the first and last judged", needleAndMore, File::ETextEncoding::eUtf8,
+         {"ulka#screen 1\n", "ulka#screen 2\n", "3\n", "4\n", "ulka#sxn 5\n"}, {0, 1, 4}},
+        {"invalid UTF-8 cuts a match, valid UTF-8 beside one does not", needleAndMore, File::ETextEncoding::eUtf8,
+         {"ulka#scr\x80" "een\n", "\xFFulka#screen\xC3\xA9\n", "ulka#scr\xC3\xA9" "en\n"}, {1}},
+        {"a match across a line end is no line's", {{L"end\\s+start", A}, {L"zzz", N}}, File::ETextEncoding::eBytes,
+         {"the end\n", "start of it\n", "end  start\n"}, {2}},
+        {"a last line held in part is not judged", needleAndMore, File::ETextEncoding::eBytes,
+         {"ulka#screen\n", "b\n", "ulka#screen partial"}, {0}},
+        {"NOTs before the AND keep it required", {{L"deadlock", N}, {L"ulka#s[a-z]+n\\b", A}},
+         File::ETextEncoding::eBytes, {"deadlock ulka#screen\n", "ulka#screen\n", "q\n"}, {0, 1}},
+    };
+    for (const TCase& c : cases) {
+        std::string bytes;
+        std::vector<std::size_t> starts;
+        for (const std::string& line : c.lines) {
+            starts.push_back(bytes.size());
+            bytes += line;
+        }
+        const std::filesystem::path path = dir / "required.log";
+        TestSupport::WriteFile(path, bytes);
+        {
+            CFrameworkLockGuard lock;
+            CFilters& filters = CFilters::Instance();
+            filters.Reset();
+            filters.SetEncoding(c.encoding);
+            for (const auto& [expression, type] : c.list) {
+                const auto compiled = File::CRegexPattern::Compile(expression, true, c.encoding);
+                ASSERT_TRUE(compiled.Ok()) << testing::PrintToString(compiled.reason);
+                filters.AddRegex(compiled.pattern, type);
+            }
+            filters.SetEnabled(true);
+        }
+        const std::string padded = bytes + std::string(File::kScreenPadding, '\n');
+        std::vector<std::size_t> mayPass;
+        MakeScreen()->MayPass(reinterpret_cast<const unsigned char*>(padded.data()), bytes.size(), mayPass);
+        ASSERT_FALSE(mayPass.empty()) << c.what;
+        EXPECT_EQ(mayPass.back(), bytes.find_last_of("\r\n") + 1) << c.what;
+        std::vector<std::size_t> expected;
+        for (int line : c.passing)
+            expected.push_back(starts[static_cast<std::size_t>(line)]);
+        EXPECT_EQ(std::vector<std::size_t>(mayPass.begin(), mayPass.end() - 1), expected) << c.what;
+        // And the contract: no line that Accept passes is ruled out.
+        const std::set<std::size_t> offsets(mayPass.begin(), mayPass.end() - 1);
+        for (const DeliveredLine& line : Accepted(AllLines(path, c.encoding))) {
+            if (static_cast<std::size_t>(line.start) < mayPass.back()) {
+                EXPECT_TRUE(offsets.count(static_cast<std::size_t>(line.start))) << c.what << " at " << line.start;
+            }
+        }
+    }
+}
+
 TEST_F(FilterScreenTest, ThousandsOfFiltersAndALongTextKeepTheLineThatHoldsIt)
 {
     std::string longText;
