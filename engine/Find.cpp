@@ -316,6 +316,11 @@ bool CFindTask::Search(const unsigned char* block, std::size_t count, TPosition 
 bool CFindTask::SearchRegex(const unsigned char* block, std::size_t count, TPosition blockStart, std::size_t& at,
                             TPosition& matchLength)
 {
+    // Most blocks lack the expression's plain start: the lines around them are not read.
+    if (!regex_->MayStartIn(block, count)) {
+        at = CFindPattern::npos;
+        return true;
+    }
     if (!lines_.Assemble(lineFile_, blockStart, block, count)) {
         const int error = lines_.LastReadError();
         ReportNotFound(error != 0 ? TEnd::CannotRead(error) : TEnd::Of(EEndReason::eFileChanged));

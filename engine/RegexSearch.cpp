@@ -1,5 +1,6 @@
 #include "RegexSearch.h"
 
+#include "AsciiCase.h"
 #include "EndOfLineScan.h"
 #include "FindPattern.h"
 #include "RegexPattern.h"
@@ -231,6 +232,30 @@ void CRegexSearch::Candidates(const unsigned char* region, std::size_t n, TOnCan
         // The rest of that line has been decided with it.
         from = start + FindEndOfLineByte(region + start, n - start) + 1;
     }
+}
+
+bool CRegexSearch::MayStartIn(const unsigned char* block, std::size_t n) const
+{
+    if (!literal_)
+        return true;
+    if (literal_->Search(block, n) != CFindPattern::npos)
+        return true;
+    // The plain start may begin in the block's last bytes and end past it. The bytes are
+    // compared as the search folds them only for printable ASCII; any other byte may stand for a
+    // letter of the text (a byte read as a space, a character that folds to an ASCII letter), so
+    // it is taken to be one.
+    const std::wstring& start = pattern_->RequiredStart();
+    const std::size_t longest = std::min(n, start.size() - 1);
+    for (std::size_t k = 1; k <= longest; ++k) {
+        bool same = true;
+        for (std::size_t i = 0; same && i < k; ++i) {
+            const unsigned char c = block[n - k + i];
+            same = c < 0x20 || c >= 0x7F || FoldAscii(wchar_t(c)) == FoldAscii(start[i]);
+        }
+        if (same)
+            return true;
+    }
+    return false;
 }
 
 TRegexMatch CRegexSearch::First(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to)

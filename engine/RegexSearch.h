@@ -50,6 +50,11 @@ public:
     // an engine fails (PCRE2's match limit on a pathological line, for one), with its words.
     TRegexMatch First(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to);
     TRegexMatch Last(const unsigned char* region, std::size_t n, std::size_t from, std::size_t to);
+    // Whether a match may start in block[0, n) (readable for CFindPattern::kPadding bytes past
+    // n), judged from the block alone: false only when the expression has a plain start and it
+    // neither occurs in the block nor can begin in its last bytes and go on past its end. Spares
+    // the search the lines around a block that cannot hold a match's start.
+    bool MayStartIn(const unsigned char* block, std::size_t n) const;
 
 private:
     struct TLine {

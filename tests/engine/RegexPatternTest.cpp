@@ -234,3 +234,33 @@ TEST(RegexPattern, OnlyStartsInsideTheRangeCountButTheLineIsSeenWhole)
 }
 
 }  // namespace
+
+// A block is passed over only when the expression's plain start can begin nowhere in it, not
+// even in its last bytes with the rest after its end.
+TEST(RegexPattern, ABlockIsPassedOverOnlyWhenNoMatchCanStartInIt)
+{
+    const auto compiled = CRegexPattern::Compile(L"timeout after [0-9]+", true, kUtf8);
+    ASSERT_TRUE(compiled.Ok());
+    CRegexSearch search(compiled.pattern);
+    struct TCase {
+        std::string block;
+        bool mayStart;
+    } cases[] = {
+        {"no such text here", false},
+        {"a TIMEOUT AFTER 5", true},  // in it, any case
+        {"ends with time", true},     // may go on past the end
+        {"ends with timeout after", true},
+        {"ends with tim3", false},
+        {"ends with Tim", true},
+        {"ends with tim\xC3", true},  // a byte that may start a character that folds to a letter
+        {"", false},
+    };
+    for (const TCase& c : cases) {
+        const std::string padded = c.block + std::string(File::CFindPattern::kPadding, '\0');
+        EXPECT_EQ(search.MayStartIn(reinterpret_cast<const unsigned char*>(padded.data()), c.block.size()), c.mayStart)
+            << c.block;
+    }
+    // Without a plain start nothing can be ruled out from the block alone.
+    CRegexSearch classes(CRegexPattern::Compile(L"[0-9]{4}-", true, kUtf8).pattern);
+    EXPECT_TRUE(classes.MayStartIn(reinterpret_cast<const unsigned char*>(std::string(64, 'x').data()), 10));
+}
