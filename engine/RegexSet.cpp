@@ -47,6 +47,7 @@ int OnScanMatch(unsigned int id, unsigned long long, unsigned long long, unsigne
 CRegexSet::~CRegexSet()
 {
     hs_free_database(database_);
+    hs_free_database(lineDatabase_);
 }
 
 namespace {
@@ -197,9 +198,9 @@ TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CReg
         result.set = std::move(set);
         return result;
     }
-    // One database reports every end, for the block scans; a line's scan notes each id once,
-    // which costs nothing more on a line, so no second single-match database is compiled (the
-    // compile is most of what adding an expression costs).
+    // One database reports every end, for the block scans; a second reports each expression
+    // once, for lines: an expression such as \w+ ends at nearly every byte of a line, and a
+    // report for each would cost a line (or a screen of marks) far more than its scan.
     std::vector<const char*> expressions;
     std::vector<unsigned> flags;
     std::vector<unsigned> ids;
@@ -219,13 +220,20 @@ TRegexSetCompileResult CRegexSet::Compile(std::vector<std::shared_ptr<const CReg
             result.reason += L'.';
         return result;
     }
+    for (unsigned& flag : flags)
+        flag |= HS_FLAG_SINGLEMATCH;
+    if (hs_compile_multi(expressions.data(), flags.data(), ids.data(), static_cast<unsigned>(expressions.size()),
+                         HS_MODE_BLOCK, nullptr, &set->lineDatabase_, &error) != HS_SUCCESS) {
+        hs_free_compile_error(error);
+        set->lineDatabase_ = nullptr;  // lines are then scanned with the first database
+    }
     result.set = std::move(set);
     return result;
 }
 
 CRegexSetMatcher::CRegexSetMatcher(std::shared_ptr<const CRegexSet> set) : set_(std::move(set))
 {
-    if (set_->Database() && hs_alloc_scratch(set_->Database(), &scratch_) != HS_SUCCESS)
+    if (set_->LineDatabase() && hs_alloc_scratch(set_->LineDatabase(), &scratch_) != HS_SUCCESS)
         throw std::bad_alloc();
     matchData_ = pcre2_match_data_create(1, nullptr);
     if (!matchData_) {
@@ -263,7 +271,7 @@ bool CRegexSetMatcher::NameCandidates(std::string_view line, std::vector<bool>& 
         return valid;
     const char* data = line.data() ? line.data() : "";
     const hs_error_t scanned =
-        hs_scan(set.Database(), data, static_cast<unsigned>(line.size()), 0, scratch_, OnScanMatch, &named);
+        hs_scan(set.LineDatabase(), data, static_cast<unsigned>(line.size()), 0, scratch_, OnScanMatch, &named);
     if (scanned != HS_SUCCESS)
         throw std::runtime_error("Vectorscan failed to scan a line (error " + std::to_string(scanned) + ")");
     return true;

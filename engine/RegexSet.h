@@ -1,8 +1,8 @@
 #pragma once
 // Several compiled regular expressions (RegexPattern.h) of one encoding asked together about one
 // line at a time: which of them match somewhere in it. Their Vectorscan forms share one database
-// (one id each, every match end reported, which block scans need), so a line costs one scan for
-// all of them. Vectorscan may name an expression that PCRE2 would not match (its
+// (one id each, every match end reported, which block scans need) and another that reports each
+// id once (for lines), so a line costs one scan for all of them. Vectorscan may name an expression that PCRE2 would not match (its
 // anchors, its case rules and the translation in RegexPattern.cpp are close to PCRE2's, not proven
 // equal), never leave out one that PCRE2 matches, so PCRE2 decides each expression the scan names:
 // the meaning stays PCRE2's, as in the find box. In UTF-8, a line that is not valid UTF-8 skips
@@ -65,6 +65,8 @@ public:
     const CRegexPattern& Pattern(std::size_t i) const { return *patterns_[i]; }
     ETextEncoding Encoding() const { return encoding_; }
     const hs_database* Database() const { return database_; }
+    // Reports each expression once: for the scan of one line.
+    const hs_database* LineDatabase() const { return lineDatabase_ ? lineDatabase_ : database_; }
 
 private:
     CRegexSet(std::vector<std::shared_ptr<const CRegexPattern>> patterns, ETextEncoding encoding)
@@ -74,7 +76,8 @@ private:
 
     std::vector<std::shared_ptr<const CRegexPattern>> patterns_;
     ETextEncoding encoding_;
-    hs_database* database_ = nullptr;  // null for an empty set
+    hs_database* database_ = nullptr;      // every end reported; null for an empty set
+    hs_database* lineDatabase_ = nullptr;  // each expression reported once
 };
 
 // The bytes the set's block scan reads for raw bytes of the encoding (eBytes or eUtf8): what
