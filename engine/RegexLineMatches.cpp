@@ -82,9 +82,13 @@ void CRegexLineMatcher::Matches(std::wstring_view slots, std::size_t from, std::
             if (rc == PCRE2_ERROR_NOMATCH)
                 break;
             if (rc < 0) {
-                PCRE2_UCHAR message[256];
-                pcre2_get_error_message(rc, message, sizeof message);
-                throw std::runtime_error(reinterpret_cast<const char*>(message));
+                if (failure_.empty()) {
+                    PCRE2_UCHAR message[256];
+                    pcre2_get_error_message(rc, message, sizeof message);
+                    const std::string words = reinterpret_cast<const char*>(message);
+                    failure_.assign(words.begin(), words.end());
+                }
+                break;
             }
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData_);
             const std::size_t start = ovector[0];

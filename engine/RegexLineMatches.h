@@ -15,7 +15,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pcre2_real_match_data_8;
@@ -44,9 +46,13 @@ public:
 
     // matches: cleared, then the matches of every expression that start in slots [from, to) of
     // slots (the whole line's text), in the set's order and, within one expression, left to
-    // right; a match's end may lie up to kLookAround slots past to. Throws std::runtime_error
-    // when an engine fails (PCRE2's match limit on a pathological line), with its words.
+    // right; a match's end may lie up to kLookAround slots past to. An expression an engine
+    // gives up on (PCRE2's match limit on a pathological line) keeps the matches found before,
+    // and TakeFailure tells why; the other expressions go on. Throws std::runtime_error only
+    // when Vectorscan fails, std::bad_alloc without memory.
     void Matches(std::wstring_view slots, std::size_t from, std::size_t to, std::vector<TRegexMark>& matches);
+    // The engine's words for the first expression it gave up on since the last call, or empty.
+    std::wstring TakeFailure() { return std::exchange(failure_, std::wstring()); }
 
 private:
     CRegexSetMatcher matcher_;
@@ -55,6 +61,7 @@ private:
     std::vector<bool> named_;
     std::string bytes_;
     std::vector<std::size_t> slotOfByte_;
+    std::wstring failure_;
 };
 
 }  // namespace File

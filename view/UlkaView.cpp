@@ -436,6 +436,8 @@ void CUlkaView::OnPaint(IDrawing& drawing)
 {
     CFrameworkLockGuard lock;
     const int marginWidth = CViewPainter(drawing, TakeScreenSnapshot(m_Document, *this, *m_pHighlights)).Paint();
+    if (const std::wstring failure = m_pHighlights->TakeMatchFailure(); !failure.empty())
+        ShowMessage(TMessage::Told(TMessage::kBadImage, failure));
     if (marginWidth != m_nMarginWidth) {
         m_nMarginWidth = marginWidth;
         m_Window.InvalidateAll();

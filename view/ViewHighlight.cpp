@@ -49,6 +49,7 @@ void CViewHighlight::HighlightText()
 void CViewHighlight::Add(std::wstring text)
 {
     CFrameworkLockGuard lock;
+    m_bFailureSaid = false;
     m_Highlights.push_back(THighlight{std::move(text), false});
     for (TRegexMarks& marks : m_RegexMarks) {
         marks.patterns.push_back(nullptr);
@@ -92,6 +93,7 @@ bool CViewHighlight::AddRegex(const std::wstring& expression)
             marks.matcher = std::make_unique<File::CRegexLineMatcher>(set.set);
     }
     CFrameworkLockGuard lock;
+    m_bFailureSaid = false;
     m_Highlights.push_back(THighlight{expression, true});
     m_RegexMarks = std::move(made);
     m_MarkEncoding.reset();
@@ -102,6 +104,7 @@ bool CViewHighlight::AddRegex(const std::wstring& expression)
 void CViewHighlight::ClearAll()
 {
     CFrameworkLockGuard lock;
+    m_bFailureSaid = false;
     m_Highlights.clear();
     m_RegexMarks = {};
     m_MarkEncoding.reset();
@@ -145,6 +148,17 @@ File::CRegexLineMatcher* CViewHighlight::RegexMatcher() const
     CFrameworkLockGuard lock;
     const TRegexMarks* marks = RegexMarksOf(m_Document.Encoding());
     return marks ? marks->matcher.get() : nullptr;
+}
+
+std::wstring CViewHighlight::TakeMatchFailure()
+{
+    CFrameworkLockGuard lock;
+    File::CRegexLineMatcher* matcher = RegexMatcher();
+    const std::wstring failure = matcher ? matcher->TakeFailure() : std::wstring();
+    if (failure.empty() || m_bFailureSaid)
+        return {};
+    m_bFailureSaid = true;
+    return L"A highlight expression could not be matched on a line (" + failure + L"); its marks there are left out.";
 }
 
 std::vector<TScreenHighlight> CViewHighlight::Marks() const

@@ -63,6 +63,9 @@ public:
     std::vector<TScreenHighlight> Marks() const;
     // The matcher of the expressions for the document's encoding, or null when there are none.
     File::CRegexLineMatcher* RegexMatcher() const;
+    // After a paint: the sentence for an expression the engine gave up on in a row (PCRE2's
+    // match limit), whose marks there were left out; once per change of the list, else empty.
+    std::wstring TakeMatchFailure();
     // Texts as they are looked for in a file of the encoding: each folded and in slot form
     // (PatternText.h), to be found in a line's slot text folded the same way.
     static std::vector<std::wstring> MarkTextsOf(const std::vector<std::wstring>& texts,
@@ -85,6 +88,7 @@ private:
     CViewSearch& m_Search;
     std::vector<THighlight> m_Highlights;
     std::array<TRegexMarks, kRegexEncodings.size()> m_RegexMarks;  // in the order of kRegexEncodings
+    bool m_bFailureSaid = false;  // since the list last changed
     // MarkTextsOf(the texts) in m_MarkEncoding, made again when either changes; the marks point
     // into it.
     mutable std::vector<std::wstring> m_MarkTexts;

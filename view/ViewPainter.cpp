@@ -92,7 +92,9 @@ void CViewPainter::MarkLine(const TScreenRow& row, const CTextColumns& columns, 
             m_Screen.regexMatcher->Matches(row.text, std::size_t(std::max<int64_t>(0, firstSlot)),
                                            std::size_t(std::max<int64_t>(0, lastStart)), m_RegexMarks);
         } catch (const std::exception&) {
-            m_RegexMarks.clear();  // an engine gave up on this line (its match limit): no marks
+            // Vectorscan failed or memory ran out (PCRE2 giving up is told by the highlights):
+            // the row goes without the expressions' marks rather than without its text.
+            m_RegexMarks.clear();
         }
     }
     for (const TScreenHighlight& highlight : m_Screen.highlights) {

@@ -401,3 +401,22 @@ TEST_F(HighlightTest, AnExpressionOnAVeryLongLineIsMatchedOnlyAroundTheWindow)
         EXPECT_GT(mark.rect.right, 0);
     }
 }
+
+// A row on which PCRE2 gives up (its match limit) loses that expression's marks, the others stay,
+// and the message bar says why, once.
+TEST_F(HighlightTest, AnExpressionTheEngineGivesUpOnIsSaidOnce)
+{
+    Open(std::string(40, 'a') + "c ab fd=1\n");
+    view->Search().SetRegex(true);
+    HighlightTyped(L"(a+)+b");
+    HighlightTyped(L"fd=[0-9]");
+    bar.text.clear();
+    const auto marks = Marks(Paint());
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].rect, MarkOf(0, 45, 4));
+    EXPECT_NE(bar.text.find(L"limit"), std::wstring::npos) << testing::PrintToString(bar.text);
+    EXPECT_EQ(bar.image, TMessage::kBadImage);
+    bar.text.clear();
+    Paint();
+    EXPECT_TRUE(bar.text.empty());
+}
