@@ -1,8 +1,7 @@
 #include "ViewTimeJump.h"
 
 #include "FrameworkLock.h"
-#include "PathLookup.h"
-#include "SeriesFile.h"
+#include "SeriesNeighbour.h"
 #include "ViewDocument.h"
 #include "ViewScreen.h"
 
@@ -45,10 +44,9 @@ bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
     if ((!earlier && !later) || (earlier && m_eDirection == EDirection::eLater) ||
         (later && m_eDirection == EDirection::eEarlier))
         return false;
-    const std::optional<std::wstring> name =
-        earlier ? File::PreviousSeriesFile(m_Document.FileName()) : File::NextSeriesFile(m_Document.FileName());
-    // The series' names are lower-cased; the file is opened as it is spelled on disk.
-    const std::optional<std::wstring> neighbour = name ? File::FindPathIgnoringCase(*name) : std::nullopt;
+    // A trace series or a log's rotated set, the file as it is spelled on disk.
+    const std::optional<std::wstring> neighbour = earlier ? File::EarlierFileOfSeries(m_Document.FileName())
+                                                          : File::LaterFileOfSeries(m_Document.FileName());
     if (!neighbour)
         return false;
     std::wstring why;

@@ -2,8 +2,9 @@
 // The command "Go to Time..." in the view: starts the search for a time from the line at the
 // screen's top, says in the message bar that it runs (its Cancel button stops it), and shows the
 // line it found where search results are shown, selected as a whole line, following switched
-// off. A time before the first stamp of a file or after its last goes on in the neighbour of a
-// numbered trace series in that direction, as long as there is one. Framework lock held by every
+// off. A time before the first stamp of a file or after its last goes on in the neighbour of its
+// series in that direction (a numbered trace series, or a log's rotated set, whose older copies
+// hold the earlier lines), as long as there is one. Framework lock held by every
 // caller; the answer arrives on the task's worker under the same lock.
 
 #include "ViewGoToTime.h"
