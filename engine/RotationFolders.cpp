@@ -41,11 +41,14 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name)
     return folder == L"/" ? folder + name : folder + L'/' + name;
 }
 
+// Empty for none, and for an olddir that leads back to the live folder ("olddir ."), whose
+// copies would otherwise be listed twice under two spellings.
 std::wstring OldFolder(const std::wstring& liveFolder, const std::wstring& oldDir)
 {
     if (oldDir.empty())
         return {};
-    return AsFolder(oldDir.front() == L'/' ? oldDir : liveFolder + oldDir);
+    const std::wstring old = AsFolder(oldDir.front() == L'/' ? oldDir : liveFolder + oldDir);
+    return AbsoluteFolder(old) == AbsoluteFolder(liveFolder) ? std::wstring() : old;
 }
 
 // The folder (absolute) whose copies a relative olddir puts into `folder` (absolute).

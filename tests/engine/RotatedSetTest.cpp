@@ -114,6 +114,8 @@ TEST(RotatedSet, MembersAreFoundAndOrderedFromTheNewest)
         {"noolddir in the block overrides the global one",
          {"app.log", "app.log.1", "old/app.log.2"}, "olddir old\n@DIR@/app.log {\n  noolddir\n}\n", "app.log",
          {"app.log", "app.log.1"}},
+        {"an olddir that is the log's own folder lists it once",
+         {"app.log", "app.log.1"}, "@DIR@/app.log {\n  olddir ./\n}\n", "app.log", {"app.log", "app.log.1"}},
         {"a log no block names takes the global olddir",
          {"app.log", "old/app.log.1"}, "/elsewhere/*.log {\n}\nolddir old\n", "app.log",
          {"app.log", "old/app.log.1"}},
