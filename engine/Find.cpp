@@ -68,7 +68,7 @@ private:
     bool OpenFirst();
     // Steps into the series neighbour; false (with OnNotFound) when there is none or it cannot be
     // opened.
-    bool OpenNeighbour(const std::optional<std::wstring>& path);
+    bool OpenNeighbour(const TSeriesStep& step);
     // The file's size before each block. A file that vanished or shrank ends the search: its bytes
     // are no longer what the client asked to search.
     bool RefreshSize(TPosition& sizeNow);
@@ -157,12 +157,13 @@ bool CFindTask::OpenFirst()
     return true;
 }
 
-bool CFindTask::OpenNeighbour(const std::optional<std::wstring>& path)
+bool CFindTask::OpenNeighbour(const TSeriesStep& step)
 {
-    // A neighbour that is not there ends the series: all there was has been searched.
-    const std::optional<std::wstring> onDisk = path ? FindPathIgnoringCase(*path) : std::nullopt;
+    // A neighbour that is not there ends the series: all there was has been searched, unless a
+    // part of the series could not be looked at.
+    const std::optional<std::wstring> onDisk = step.path ? FindPathIgnoringCase(*step.path) : std::nullopt;
     if (!onDisk) {
-        ReportNotFound();
+        ReportNotFound(step.problem.empty() ? TEnd{} : TEnd{EEndReason::eFailed, 0, step.problem});
         return false;
     }
     if (!Open(*onDisk))
@@ -258,7 +259,7 @@ void CFindTask::RunForward()
         if (count < blockSize_) {  // the end of the file
             const TSeriesStep next = find_->acrossFiles ? NextFileOfSeries(currentPath_) : TSeriesStep{};
             if (next.inSeries) {
-                if (!OpenNeighbour(next.path))
+                if (!OpenNeighbour(next))
                     return;
                 fileSize = lastSize_;
                 searched = 0;
@@ -394,7 +395,7 @@ void CFindTask::RunBackward()
         if (count < blockSize_) {  // the start of the file
             const TSeriesStep previous = find_->acrossFiles ? PreviousFileOfSeries(currentPath_) : TSeriesStep{};
             if (previous.inSeries) {
-                if (!OpenNeighbour(previous.path))
+                if (!OpenNeighbour(previous))
                     return;
                 fileSize = lastSize_;
                 searched = 0;

@@ -1,5 +1,6 @@
 #include "RotatedSet.h"
 
+#include "ByteSource.h"
 #include "FileStatus.h"
 #include "PathString.h"
 #include "RotatedName.h"
@@ -8,6 +9,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <tuple>
 
@@ -40,13 +42,18 @@ bool IsRegularEntry(const std::wstring& path, unsigned char type)
 }
 
 // The members of the set of `live` in folder: copies always, the live file only where it lives.
+// Why the folder could not be listed goes into `unlisted`; a folder that is not there has none.
 void AddMembers(const std::wstring& folder, const std::wstring& live, bool liveFolder,
-                std::vector<TMember>& members)
+                std::vector<TMember>& members, std::wstring& unlisted)
 {
     const std::string bytes = folder.empty() ? "." : Qel::Ng::PathToBytes(folder);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(bytes.c_str()), ::closedir);
-    if (!dir)
-        return;  // no such folder (an olddir not made yet): no members there
+    if (!dir) {
+        if (errno != ENOENT && unlisted.empty())
+            unlisted = L"The folder " + (folder.empty() ? L"." : folder) + L" of " + live +
+                       L"'s rotated copies could not be listed: " + ErrorText(errno);
+        return;
+    }
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::wstring fileName = Qel::Ng::PathFromBytes(entry->d_name);
         TRotatedName name = ParseRotatedName(fileName);
@@ -61,6 +68,7 @@ void AddMembers(const std::wstring& folder, const std::wstring& live, bool liveF
 struct TPlacedSet {
     TMember self;
     std::vector<TMember> members;  // in order, self among them when it exists
+    std::wstring unlisted;
 };
 
 TPlacedSet PlaceInSet(const std::wstring& path, const std::wstring& logrotateConfig)
@@ -69,9 +77,9 @@ TPlacedSet PlaceInSet(const std::wstring& path, const std::wstring& logrotateCon
     set.self = {path, ParseRotatedName(NameOf(path))};
     const TRotationFolders folders =
         RotationFoldersOf(FolderOf(path), set.self.name, ReadLogrotateConfig(logrotateConfig));
-    AddMembers(folders.live, set.self.name.live, true, set.members);
-    if (!folders.old.empty() && folders.old != folders.live)
-        AddMembers(folders.old, set.self.name.live, false, set.members);
+    AddMembers(folders.live, set.self.name.live, true, set.members, set.unlisted);
+    if (!folders.old.empty())
+        AddMembers(folders.old, set.self.name.live, false, set.members, set.unlisted);
     std::sort(set.members.begin(), set.members.end(), Before);
     return set;
 }
@@ -90,8 +98,10 @@ TRotatedNeighbours RotatedNeighboursOf(const std::wstring& path, const std::wstr
 {
     const TPlacedSet set = PlaceInSet(path, logrotateConfig);
     TRotatedNeighbours neighbours;
-    neighbours.inSet = std::any_of(set.members.begin(), set.members.end(),
-                                   [&](const TMember& member) { return member.path != path; });
+    neighbours.unlisted = set.unlisted;
+    neighbours.inSet = !set.unlisted.empty() || std::any_of(set.members.begin(), set.members.end(), [&](const TMember& member) {
+                           return member.path != path;
+                       });
     const auto after = std::upper_bound(set.members.begin(), set.members.end(), set.self, Before);
     const auto at = std::lower_bound(set.members.begin(), set.members.end(), set.self, Before);
     if (after != set.members.end())

@@ -16,14 +16,19 @@
 namespace File {
 
 struct TRotatedNeighbours {
-    // The set holds another file than this one: at its ends a walk through it stops.
+    // The set holds another file than this one, or may (a folder of it could not be listed): at
+    // its ends a walk through it stops.
     bool inSet = false;
     std::optional<std::wstring> older;  // "next"
     std::optional<std::wstring> newer;  // "previous"
+    // Why a folder of the set could not be listed, which leaves its copies out; empty when every
+    // folder was listed or does not exist (an olddir not made yet holds no copies).
+    std::wstring unlisted;
 };
 
 // The existing members, newest first, each as the folder spells it. A member's compressed and
 // uncompressed twin (while logrotate compresses) are both members, the uncompressed one first.
+// A folder that cannot be listed adds none (RotatedNeighboursOf says why).
 std::vector<std::wstring> RotatedSetOf(const std::wstring& path,
                                        const std::wstring& logrotateConfig = kSystemLogrotateConfig);
 

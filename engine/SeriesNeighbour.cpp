@@ -16,16 +16,18 @@ TSeriesStep Step(const std::wstring& path, EStep step, const std::wstring& logro
         step == EStep::eNext ? NextSeriesFile(path) : PreviousSeriesFile(path);
     if (trace) {
         const std::optional<std::wstring> onDisk = FindPathIgnoringCase(*trace);
-        return {true, onDisk ? onDisk : trace};
+        return {true, onDisk ? onDisk : trace, {}};
     }
     const TRotatedNeighbours rotated = RotatedNeighboursOf(path, logrotateConfig);
-    return {rotated.inSet, step == EStep::eNext ? rotated.older : rotated.newer};
+    return {rotated.inSet, step == EStep::eNext ? rotated.older : rotated.newer, rotated.unlisted};
 }
 
-std::optional<std::wstring> ExistingStep(const std::wstring& path, EStep step, const std::wstring& logrotateConfig)
+TSeriesStep ExistingStep(const std::wstring& path, EStep step, const std::wstring& logrotateConfig)
 {
-    const TSeriesStep found = Step(path, step, logrotateConfig);
-    return found.path ? FindPathIgnoringCase(*found.path) : std::nullopt;
+    TSeriesStep found = Step(path, step, logrotateConfig);
+    if (found.path)
+        found.path = FindPathIgnoringCase(*found.path);
+    return found;
 }
 
 }  // namespace
@@ -40,13 +42,13 @@ TSeriesStep PreviousFileOfSeries(const std::wstring& path, const std::wstring& l
     return Step(path, EStep::ePrevious, logrotateConfig);
 }
 
-std::optional<std::wstring> EarlierFileOfSeries(const std::wstring& path, const std::wstring& logrotateConfig)
+TSeriesStep EarlierFileOfSeries(const std::wstring& path, const std::wstring& logrotateConfig)
 {
     const bool trace = NextSeriesFile(path).has_value();
     return ExistingStep(path, trace ? EStep::ePrevious : EStep::eNext, logrotateConfig);
 }
 
-std::optional<std::wstring> LaterFileOfSeries(const std::wstring& path, const std::wstring& logrotateConfig)
+TSeriesStep LaterFileOfSeries(const std::wstring& path, const std::wstring& logrotateConfig)
 {
     const bool trace = NextSeriesFile(path).has_value();
     return ExistingStep(path, trace ? EStep::eNext : EStep::ePrevious, logrotateConfig);

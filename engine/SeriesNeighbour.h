@@ -20,6 +20,9 @@ struct TSeriesStep {
     // could not be found is still named (lower-cased, as its rule makes it), so that opening it
     // says it is missing.
     std::optional<std::wstring> path;
+    // Why the series could not be looked at whole (a folder of a rotated set that could not be
+    // listed); when no neighbour was found, the walk ends for this reason rather than as done.
+    std::wstring problem;
 };
 
 // Ctrl+F3 and Ctrl+Shift+F3.
@@ -27,10 +30,9 @@ TSeriesStep NextFileOfSeries(const std::wstring& path, const std::wstring& logro
 TSeriesStep PreviousFileOfSeries(const std::wstring& path,
                                  const std::wstring& logrotateConfig = kSystemLogrotateConfig);
 
-// The neighbour holding the lines written before, or after, the file's, as spelled on disk.
-std::optional<std::wstring> EarlierFileOfSeries(const std::wstring& path,
-                                                const std::wstring& logrotateConfig = kSystemLogrotateConfig);
-std::optional<std::wstring> LaterFileOfSeries(const std::wstring& path,
-                                              const std::wstring& logrotateConfig = kSystemLogrotateConfig);
+// The neighbour holding the lines written before, or after, the file's: its path only when it
+// exists, as spelled on disk.
+TSeriesStep EarlierFileOfSeries(const std::wstring& path, const std::wstring& logrotateConfig = kSystemLogrotateConfig);
+TSeriesStep LaterFileOfSeries(const std::wstring& path, const std::wstring& logrotateConfig = kSystemLogrotateConfig);
 
 }  // namespace File

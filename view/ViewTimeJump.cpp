@@ -34,7 +34,7 @@ void CViewTimeJump::Stop()
     m_Task.Stop();
 }
 
-bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
+bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome, std::wstring& problem)
 {
     if (outcome.target.empty())
         return false;
@@ -45,10 +45,13 @@ bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
         (later && m_eDirection == EDirection::eEarlier))
         return false;
     // A trace series or a log's rotated set, the file as it is spelled on disk.
-    const std::optional<std::wstring> neighbour = earlier ? File::EarlierFileOfSeries(m_Document.FileName())
-                                                          : File::LaterFileOfSeries(m_Document.FileName());
-    if (!neighbour)
+    const File::TSeriesStep step = earlier ? File::EarlierFileOfSeries(m_Document.FileName())
+                                           : File::LaterFileOfSeries(m_Document.FileName());
+    const std::optional<std::wstring>& neighbour = step.path;
+    if (!neighbour) {
+        problem = step.problem;
         return false;
+    }
     std::wstring why;
     m_Document.OpenFile(*neighbour);
     if (!m_Task.Start(*neighbour, outcome.target, 0, m_Document.Encoding(), why))
@@ -60,7 +63,8 @@ bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
 
 void CViewTimeJump::OnGoToTime(const CViewGoToTime::TOutcome& outcome)
 {
-    if (TryNeighbour(outcome))
+    std::wstring problem;
+    if (TryNeighbour(outcome, problem))
         return;
     if (outcome.show) {
         m_Document.SetFollowing(false);
@@ -68,6 +72,8 @@ void CViewTimeJump::OnGoToTime(const CViewGoToTime::TOutcome& outcome)
         if (outcome.lineStart >= 0 && outcome.lineEnd >= 0)
             m_Document.Select(outcome.lineStart, outcome.lineEnd, true);
     }
-    m_Screen.ShowMessage(outcome.message);
+    // The neighbour that may hold the time could not be looked for: said beside the outcome.
+    m_Screen.ShowMessage(problem.empty() ? outcome.message
+                                         : TMessage::Told(TMessage::kBadImage, outcome.message.text + L" " + problem));
     m_Screen.GiveFocus();
 }

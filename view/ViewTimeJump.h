@@ -30,8 +30,9 @@ private:
     enum class EDirection { eEither, eEarlier, eLater };
 
     void OnGoToTime(const CViewGoToTime::TOutcome& outcome) override;
-    // Asks the series neighbour in the direction for the time; false when there is none.
-    bool TryNeighbour(const CViewGoToTime::TOutcome& outcome);
+    // Asks the series neighbour in the direction for the time; false when there is none, with
+    // `problem` saying why the series could not be looked at whole, if it could not.
+    bool TryNeighbour(const CViewGoToTime::TOutcome& outcome, std::wstring& problem);
 
     CViewDocument& m_Document;
     IViewScreen& m_Screen;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,9 +51,32 @@ TEST(SeriesNeighbour, EachNameGoesByItsOwnRule)
         EXPECT_EQ(previous.inSeries, c.nextInSeries);
         EXPECT_EQ(next.path.value_or(none), c.next);
         EXPECT_EQ(previous.path.value_or(none), c.previous);
-        EXPECT_EQ(File::EarlierFileOfSeries(path, noConfig).value_or(none), c.earlier);
-        EXPECT_EQ(File::LaterFileOfSeries(path, noConfig).value_or(none), c.later);
+        EXPECT_EQ(File::EarlierFileOfSeries(path, noConfig).path.value_or(none), c.earlier);
+        EXPECT_EQ(File::LaterFileOfSeries(path, noConfig).path.value_or(none), c.later);
     }
+}
+
+// A folder of the set that cannot be listed (here an olddir that is a loop of symbolic links;
+// for other users, one they may not read) is said, not taken for the end of the set.
+TEST(SeriesNeighbour, AFolderThatCannotBeListedIsSaid)
+{
+    TempDir dir;
+    WriteFile(dir / "app.log", "x\n");
+    std::filesystem::create_symlink("loop", dir / "loop");
+    WriteFile(dir / "logrotate.conf", dir.Path().string() + "/app.log {\n  olddir loop\n}\n");
+    const std::wstring config = Wide(dir / "logrotate.conf");
+    for (const File::TSeriesStep& step :
+         {File::NextFileOfSeries(Wide(dir / "app.log"), config), File::EarlierFileOfSeries(Wide(dir / "app.log"), config)}) {
+        EXPECT_TRUE(step.inSeries);
+        EXPECT_FALSE(step.path);
+        EXPECT_NE(step.problem.find(Wide(dir / "loop")), std::wstring::npos) << std::filesystem::path(step.problem);
+        EXPECT_NE(step.problem.find(L"symbolic links"), std::wstring::npos);
+    }
+    // An olddir not made yet is no problem: it holds no copies.
+    std::filesystem::remove(dir / "loop");
+    const File::TSeriesStep none = File::NextFileOfSeries(Wide(dir / "app.log"), config);
+    EXPECT_FALSE(none.inSeries);
+    EXPECT_EQ(none.problem, L"");
 }
 
 }  // namespace
