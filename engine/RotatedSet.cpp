@@ -99,9 +99,9 @@ TRotatedNeighbours RotatedNeighboursOf(const std::wstring& path, const std::wstr
     const TPlacedSet set = PlaceInSet(path, logrotateConfig);
     TRotatedNeighbours neighbours;
     neighbours.unlisted = set.unlisted;
-    neighbours.inSet = !set.unlisted.empty() || std::any_of(set.members.begin(), set.members.end(), [&](const TMember& member) {
-                           return member.path != path;
-                       });
+    const bool others = std::any_of(set.members.begin(), set.members.end(),
+                                    [&](const TMember& member) { return member.path != path; });
+    neighbours.inSet = others || !set.unlisted.empty();
     const auto after = std::upper_bound(set.members.begin(), set.members.end(), set.self, Before);
     const auto at = std::lower_bound(set.members.begin(), set.members.end(), set.self, Before);
     if (after != set.members.end())

@@ -34,8 +34,8 @@ TEST(SeriesNeighbour, EachNameGoesByItsOwnRule)
         // whole as its rule makes it.
         {"Server[2].14.trc", true, at("Server[2].15.trc"), File::LowerAscii(at("Server[2].13.trc")), none,
          at("Server[2].15.trc")},
-        {"Server[2].15.trc", true, File::LowerAscii(at("Server[2].16.trc")), at("Server[2].14.trc"), at("Server[2].14.trc"),
-         none},
+        {"Server[2].15.trc", true, File::LowerAscii(at("Server[2].16.trc")), at("Server[2].14.trc"),
+         at("Server[2].14.trc"), none},
         // Rotated set: next is the older copy, which holds the earlier lines.
         {"app.log", true, at("app.log.1"), none, at("app.log.1"), none},
         {"app.log.1", true, at("app.log.2.gz"), at("app.log"), at("app.log.2.gz"), at("app.log")},
@@ -64,9 +64,8 @@ TEST(SeriesNeighbour, AFolderThatCannotBeListedIsSaid)
     WriteFile(dir / "app.log", "x\n");
     std::filesystem::create_symlink("loop", dir / "loop");
     WriteFile(dir / "logrotate.conf", dir.Path().string() + "/app.log {\n  olddir loop\n}\n");
-    const std::wstring config = Wide(dir / "logrotate.conf");
-    for (const File::TSeriesStep& step :
-         {File::NextFileOfSeries(Wide(dir / "app.log"), config), File::EarlierFileOfSeries(Wide(dir / "app.log"), config)}) {
+    const std::wstring config = Wide(dir / "logrotate.conf"), live = Wide(dir / "app.log");
+    for (const File::TSeriesStep& step : {File::NextFileOfSeries(live, config), File::EarlierFileOfSeries(live, config)}) {
         EXPECT_TRUE(step.inSeries);
         EXPECT_FALSE(step.path);
         EXPECT_NE(step.problem.find(Wide(dir / "loop")), std::wstring::npos) << std::filesystem::path(step.problem);
@@ -74,7 +73,7 @@ TEST(SeriesNeighbour, AFolderThatCannotBeListedIsSaid)
     }
     // An olddir not made yet is no problem: it holds no copies.
     std::filesystem::remove(dir / "loop");
-    const File::TSeriesStep none = File::NextFileOfSeries(Wide(dir / "app.log"), config);
+    const File::TSeriesStep none = File::NextFileOfSeries(live, config);
     EXPECT_FALSE(none.inSeries);
     EXPECT_EQ(none.problem, L"");
 }
