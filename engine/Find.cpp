@@ -8,7 +8,7 @@
 #include "PathLookup.h"
 #include "RegexPattern.h"
 #include "RegexSearch.h"
-#include "SeriesFile.h"
+#include "SeriesNeighbour.h"
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
@@ -66,8 +66,9 @@ private:
     // OnNotFound when it cannot be opened.
     bool Open(const std::wstring& path);
     bool OpenFirst();
-    // Steps into the series neighbour; false (with OnNotFound) when it cannot be opened.
-    bool OpenNeighbour(const std::optional<std::wstring>& lowerCasedPath);
+    // Steps into the series neighbour; false (with OnNotFound) when there is none or it cannot be
+    // opened.
+    bool OpenNeighbour(const TSeriesStep& step);
     // The file's size before each block. A file that vanished or shrank ends the search: its bytes
     // are no longer what the client asked to search.
     bool RefreshSize(TPosition& sizeNow);
@@ -156,12 +157,13 @@ bool CFindTask::OpenFirst()
     return true;
 }
 
-bool CFindTask::OpenNeighbour(const std::optional<std::wstring>& lowerCasedPath)
+bool CFindTask::OpenNeighbour(const TSeriesStep& step)
 {
-    // A neighbour that is not there ends the series: all there was has been searched.
-    const std::optional<std::wstring> onDisk = FindPathIgnoringCase(*lowerCasedPath);
+    // A neighbour that is not there ends the series: all there was has been searched, unless a
+    // part of the series could not be looked at.
+    const std::optional<std::wstring> onDisk = step.path ? FindPathIgnoringCase(*step.path) : std::nullopt;
     if (!onDisk) {
-        ReportNotFound();
+        ReportNotFound(step.problem.empty() ? TEnd{} : TEnd{EEndReason::eFailed, 0, step.problem});
         return false;
     }
     if (!Open(*onDisk))
@@ -255,9 +257,8 @@ void CFindTask::RunForward()
             return;
         }
         if (count < blockSize_) {  // the end of the file
-            const std::optional<std::wstring> next =
-                find_->acrossFiles ? NextSeriesFile(currentPath_) : std::nullopt;
-            if (next) {
+            const TSeriesStep next = find_->acrossFiles ? NextFileOfSeries(currentPath_) : TSeriesStep{};
+            if (next.inSeries) {
                 if (!OpenNeighbour(next))
                     return;
                 fileSize = lastSize_;
@@ -392,9 +393,8 @@ void CFindTask::RunBackward()
             return;
         }
         if (count < blockSize_) {  // the start of the file
-            const std::optional<std::wstring> previous =
-                find_->acrossFiles ? PreviousSeriesFile(currentPath_) : std::nullopt;
-            if (previous) {
+            const TSeriesStep previous = find_->acrossFiles ? PreviousFileOfSeries(currentPath_) : TSeriesStep{};
+            if (previous.inSeries) {
                 if (!OpenNeighbour(previous))
                     return;
                 fileSize = lastSize_;

@@ -1,7 +1,8 @@
 #pragma once
 // Looks for the next ("WorkerThreadForward") or previous ("WorkerThreadBackward") occurrence of a
 // text in a file on a pool worker, reading raw 512000-byte blocks; it wraps around to where it
-// started, or walks on into the neighbouring files of a trace series. Every callback comes on the
+// started, or walks on into the neighbouring files of its series (a trace series or a log's
+// rotated set, SeriesNeighbour.h). Every callback comes on the
 // task's thread under the framework lock, never after the client's handle was reset; after
 // OnFound or OnNotFound nothing more comes. The caller of FindForward/FindBackward holds the
 // framework lock and stores the handle under the same hold; it resets the handle at the end.

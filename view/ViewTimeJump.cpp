@@ -1,8 +1,7 @@
 #include "ViewTimeJump.h"
 
 #include "FrameworkLock.h"
-#include "PathLookup.h"
-#include "SeriesFile.h"
+#include "SeriesNeighbour.h"
 #include "ViewDocument.h"
 #include "ViewScreen.h"
 
@@ -35,7 +34,7 @@ void CViewTimeJump::Stop()
     m_Task.Stop();
 }
 
-bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
+bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome, std::wstring& problem)
 {
     if (outcome.target.empty())
         return false;
@@ -45,12 +44,14 @@ bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
     if ((!earlier && !later) || (earlier && m_eDirection == EDirection::eLater) ||
         (later && m_eDirection == EDirection::eEarlier))
         return false;
-    const std::optional<std::wstring> name =
-        earlier ? File::PreviousSeriesFile(m_Document.FileName()) : File::NextSeriesFile(m_Document.FileName());
-    // The series' names are lower-cased; the file is opened as it is spelled on disk.
-    const std::optional<std::wstring> neighbour = name ? File::FindPathIgnoringCase(*name) : std::nullopt;
-    if (!neighbour)
+    // A trace series or a log's rotated set, the file as it is spelled on disk.
+    const File::TSeriesStep step = earlier ? File::EarlierFileOfSeries(m_Document.FileName())
+                                           : File::LaterFileOfSeries(m_Document.FileName());
+    const std::optional<std::wstring>& neighbour = step.path;
+    if (!neighbour) {
+        problem = step.problem;
         return false;
+    }
     std::wstring why;
     m_Document.OpenFile(*neighbour);
     if (!m_Task.Start(*neighbour, outcome.target, 0, m_Document.Encoding(), why))
@@ -62,7 +63,8 @@ bool CViewTimeJump::TryNeighbour(const CViewGoToTime::TOutcome& outcome)
 
 void CViewTimeJump::OnGoToTime(const CViewGoToTime::TOutcome& outcome)
 {
-    if (TryNeighbour(outcome))
+    std::wstring problem;
+    if (TryNeighbour(outcome, problem))
         return;
     if (outcome.show) {
         m_Document.SetFollowing(false);
@@ -70,6 +72,8 @@ void CViewTimeJump::OnGoToTime(const CViewGoToTime::TOutcome& outcome)
         if (outcome.lineStart >= 0 && outcome.lineEnd >= 0)
             m_Document.Select(outcome.lineStart, outcome.lineEnd, true);
     }
-    m_Screen.ShowMessage(outcome.message);
+    // The neighbour that may hold the time could not be looked for: said beside the outcome.
+    m_Screen.ShowMessage(problem.empty() ? outcome.message
+                                         : TMessage::Told(TMessage::kBadImage, outcome.message.text + L" " + problem));
     m_Screen.GiveFocus();
 }

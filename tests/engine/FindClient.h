@@ -135,4 +135,18 @@ private:
     std::condition_variable cv_;
 };
 
+// Waits for the end of the client's search and checks it: found at start in dir / foundIn, or,
+// with foundIn null, not found; no callback after the end either way.
+inline void ExpectSearchEnd(CRecordingClient& client, const std::filesystem::path& dir, const char* foundIn,
+                            TPosition start)
+{
+    ASSERT_TRUE(client.WaitForEnd());
+    EXPECT_FALSE(client.afterEnd);
+    EXPECT_EQ(client.found, foundIn != nullptr);
+    if (foundIn) {
+        EXPECT_EQ(client.foundPath, Wide(dir / foundIn));
+        EXPECT_EQ(client.start, start);
+    }
+}
+
 }  // namespace TestSupport

@@ -441,13 +441,7 @@ TEST(Find, EndOfTheFileAndItsStartWrapLikeAnyOtherPosition)
         SCOPED_TRACE(c.name);
         CRecordingClient client;
         client.Search(c.forward, dir / c.file, L"ABC", c.position, c.acrossFiles);
-        ASSERT_TRUE(client.WaitForEnd());
-        EXPECT_FALSE(client.afterEnd);
-        EXPECT_EQ(client.found, c.foundIn != nullptr);
-        if (c.foundIn) {
-            EXPECT_EQ(client.foundPath, Wide(dir / c.foundIn));
-            EXPECT_EQ(client.start, c.start);
-        }
+        TestSupport::ExpectSearchEnd(client, dir.Path(), c.foundIn, c.start);
     }
 }
 

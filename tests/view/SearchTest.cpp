@@ -439,6 +439,31 @@ TEST_F(SearchTest, AcrossFilesTheHitInAnotherFileOfTheSeriesOpensIt)
     EXPECT_EQ(view->Document().FileName(), Wide(files[2]));
 }
 
+// Ctrl+F3 from a live log goes back in time through its rotated copies and opens the one it
+// finds the text in; Ctrl+Shift+F3 comes back towards the live file.
+TEST_F(SearchTest, AcrossFilesCtrlF3WalksFromTheLiveLogIntoItsOlderCopies)
+{
+    const fs::path live = dir / "app.log", copy = dir / "app.log.1", oldest = dir / "app.log-20261210";
+    WriteFile(live, "live line\n");
+    WriteFile(copy, "copy line\n");
+    WriteFile(oldest, "oldest line\nthe Target line\n");
+    WriteFile(dir / "app.log.1.tmp", "the target in no member\n");
+
+    Open(live);
+    box.text = L"target";
+    view->OnCommand(CViewSearch::kCommandFindNextAcrossFiles);
+    ASSERT_TRUE(WaitOutcomes(1));
+    EXPECT_EQ(view->Document().FileName(), Wide(oldest));
+    EXPECT_EQ(Selection().first, TPosition(std::string("oldest line\nthe ").size()));
+
+    view->Document().SetSelection(-1, -1, false);
+    box.text = L"live line";
+    view->OnCommand(CViewSearch::kCommandFindPreviousAcrossFiles);
+    ASSERT_TRUE(WaitOutcomes(2));
+    EXPECT_EQ(view->Document().FileName(), Wide(live));
+    EXPECT_EQ(Selection().first, TPosition(0));
+}
+
 TEST_F(SearchTest, StartupSearchOfTimer7PutsTheTextIntoTheBoxAndFindsNext)
 {
     const std::vector<TPosition> hits = OpenNeedleFile();

@@ -116,6 +116,31 @@ TEST_F(TimeJump, ATimeBeforeTheFileGoesOnInTheEarlierFileOfTheSeries)
     EXPECT_EQ(bar.Text(), L"Went to 2026-12-12 00:05:00.000");
 }
 
+// In a log's rotated set the older copy holds the earlier lines, the newer one the later lines.
+TEST_F(TimeJump, InARotatedSetATimeGoesOnInTheCopyThatHoldsIt)
+{
+    MakeStampFile("app.log.1", 0, 1000, "older");
+    MakeStampFile("app.log", 1000, 1000, "live");
+    struct TCase {
+        const char* from;
+        const wchar_t* time;
+        const char* into;
+        const wchar_t* line;
+    } cases[] = {
+        {"app.log", L"00:05:00", "app.log.1", L"2026-12-12 00:05:00.000 older 300"},
+        {"app.log.1", L"00:20:00", "app.log", L"2026-12-12 00:20:00.000 live 200"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.from);
+        view->Document().OpenFile(Wide(dir / c.from));
+        ASSERT_TRUE(WaitSettled());
+        ASSERT_TRUE(Jump(c.time));
+        ASSERT_TRUE(window.WaitUntil([&] { return SelectedLine() == c.line; }));
+        CFrameworkLockGuard lock;
+        EXPECT_EQ(view->Document().FileName(), Wide(dir / c.into));
+    }
+}
+
 TEST_F(TimeJump, ATimeAfterTheLastFileOfTheSeriesEndsOnItsLastLine)
 {
     const auto path = MakeStampFile("server[1].8.trc", 1000, 100, "eight");
