@@ -1,5 +1,6 @@
 #include "ByteSource.h"
 
+#include "GzipSource.h"
 #include "PathString.h"
 #include "PlainFileSource.h"
 
@@ -15,7 +16,10 @@ std::wstring ErrorText(int error)
 
 TOpenedSource OpenByteSource(const std::wstring& path)
 {
-    return CPlainFileSource::Open(path);
+    TOpenedSource opened = CPlainFileSource::Open(path);
+    if (opened.source && CGzipSource::IsGzip(*opened.source))
+        opened.source = std::make_unique<CGzipSource>(std::move(opened.source));
+    return opened;
 }
 
 bool SourceIsAt(const IByteSource& source, const std::wstring& path)
