@@ -16,7 +16,10 @@ bool CGzipSource::IsGzip(IByteSource& file)
 }
 
 CGzipSource::CGzipSource(std::unique_ptr<IByteSource> compressed, const TGzipLayout& layout)
-    : compressed_(std::move(compressed)), layout_(layout), chunks_(layout.chunkBytes, layout.chunkCount)
+    : compressed_(std::move(compressed)),
+      layout_(layout),
+      share_(ShareGzipIndex(*compressed_, layout.checkpointSpacing)),
+      chunks_(layout.chunkBytes, layout.chunkCount)
 {
 }
 
@@ -24,9 +27,15 @@ CGzipSource::~CGzipSource() = default;
 
 const TGzipIndex* CGzipSource::IndexLocked(const TPassProgress& progress, const std::atomic<bool>* stop) const
 {
-    if (!index_)
-        index_ = IndexGzip(*compressed_, layout_.checkpointSpacing, progress, stop);
-    return index_ ? &*index_ : nullptr;
+    if (!index_) {
+        std::lock_guard shared(share_->mutex);
+        if (!share_->index) {
+            if (auto made = IndexGzip(*compressed_, layout_.checkpointSpacing, progress, stop))
+                share_->index = std::make_shared<const TGzipIndex>(std::move(*made));
+        }
+        index_ = share_->index;
+    }
+    return index_.get();
 }
 
 bool CGzipSource::RunPass(const TPassProgress& progress, const std::atomic<bool>* stop)
@@ -38,7 +47,10 @@ bool CGzipSource::RunPass(const TPassProgress& progress, const std::atomic<bool>
 bool CGzipSource::PassDone() const
 {
     std::lock_guard lock(mutex_);
-    return index_.has_value();
+    if (index_)
+        return true;
+    std::unique_lock shared(share_->mutex, std::try_to_lock);  // not while another source's pass runs
+    return shared.owns_lock() && share_->index;
 }
 
 std::wstring CGzipSource::Damage() const

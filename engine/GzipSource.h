@@ -1,23 +1,25 @@
 #pragma once
 // A gzip file as the source of its decompressed text: positions and sizes count text bytes.
 // Reading at a position needs the file's index (GzipIndex.h), made by one pass over the whole
-// file: RunPass makes it with progress and Cancel; otherwise the first Size(), ReadAt() or
-// Damage() makes it on the caller's thread. A read then inflates from the nearest checkpoint at
+// file and shared by all sources open on the same unchanged file (GzipIndexShare.h): RunPass
+// makes it with progress and Cancel; otherwise the first Size(), ReadAt() or Damage() of any of
+// them makes it on the caller's thread. A read then inflates from the nearest checkpoint at
 // or before it; the last decoded chunks are kept (DecodedChunks.h) and the inflater stays where it
 // stopped, so reading on forward never goes back to a checkpoint and reading backward in small
 // steps goes back once per few chunks. A damaged or cut file reads as the text before the fault
 // (Damage() says where and why). Identity and last change are the compressed file's; the size is
-// what the pass found and does not follow a file that grows or is replaced.
+// what the pass found when the source was opened: a file that grows or is replaced is seen by a
+// source opened afterwards (as the monitor opens one at each look), after a pass of its own.
 // Thread-safe: one lock, held while a read inflates and during the pass.
 
 #include "ByteSource.h"
 #include "CompressedSource.h"
 #include "DecodedChunks.h"
 #include "GzipIndex.h"
+#include "GzipIndexShare.h"
 
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace File {
 
@@ -57,8 +59,9 @@ private:
 
     const std::unique_ptr<IByteSource> compressed_;
     const TGzipLayout layout_;
+    const std::shared_ptr<TGzipIndexShare> share_;  // the index, with the other sources of the file
     mutable std::mutex mutex_;
-    mutable std::optional<TGzipIndex> index_;
+    mutable std::shared_ptr<const TGzipIndex> index_;  // once the pass has run, here or elsewhere
     CDecodedChunks chunks_;
     std::unique_ptr<CGzipInflater> inflater_;  // where the last decoding stopped
     int lastError_ = 0;

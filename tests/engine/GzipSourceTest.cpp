@@ -321,3 +321,28 @@ TEST(SizeText, WordsSizesAsTheStatusBarDoes)
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(File::SizeText(bytes), text) << bytes;
 }
+
+// The readers, the monitor and find each open a source of their own: one pass must serve them all
+// while the file is unchanged, and a changed file must get a new one.
+TEST_F(GzipSource, SourcesOfOneFileShareOnePassUntilTheFileChanges)
+{
+    const std::string first = MakeLogText(10, 300 * 1024);
+    const std::string second = MakeLogText(11, 200 * 1024);
+    WriteFile(dir / "a", first);
+    WriteFile(dir / "b", second);
+    const auto gz = Gzip(dir / "a");
+    const std::string more = ReadWhole(Gzip(dir / "b"));
+
+    auto opened = OpenGzip(gz);
+    ASSERT_TRUE(opened->RunPass(nullptr, nullptr));
+    auto again = OpenGzip(gz);
+    EXPECT_TRUE(again->PassDone());
+    EXPECT_EQ(again->Size(), static_cast<TPosition>(first.size()));
+
+    AppendFile(gz, more);  // as `gzip -c b >> a.gz` does
+    auto grown = OpenGzip(gz);
+    EXPECT_FALSE(grown->PassDone());
+    EXPECT_EQ(grown->Size(), static_cast<TPosition>(first.size() + second.size()));
+    EXPECT_EQ(ReadAt(*grown, static_cast<TPosition>(first.size()) - 10, 20), (first + second).substr(first.size() - 10, 20));
+    EXPECT_EQ(opened->Size(), static_cast<TPosition>(first.size()));  // the size its pass found
+}
