@@ -72,12 +72,12 @@ std::string ReadAt(File::IByteSource& source, TPosition pos, std::size_t count)
     return bytes;
 }
 
+}  // namespace
+
 class GzipSource : public ::testing::Test {
 protected:
     TempDir dir;
 };
-
-}  // namespace
 
 TEST_F(GzipSource, ReadsAtAnyPositionAndLengthAcrossCheckpointsAndChunks)
 {
