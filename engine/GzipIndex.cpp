@@ -1,6 +1,6 @@
 #include "GzipIndex.h"
 
-#include "SizeText.h"
+#include "CompressedEnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,47 +11,10 @@ namespace File {
 namespace {
 
 constexpr std::size_t kWindowBytes = 32768;  // the farthest back deflate copies from
-constexpr std::size_t kInputBytes = 256 * 1024;
+constexpr std::size_t kIndexInputBytes = 256 * 1024;
 constexpr TPosition kProgressStep = 1024 * 1024;
 
-// The sentences the user reads about where the text ends early.
-std::wstring CutText(TPosition text)
-{
-    return L"The compressed file ends early: only the first " + SizeText(text) + L" of its text can be read.";
-}
-std::wstring DamagedText(TPosition text)
-{
-    return L"The compressed data is damaged after " + SizeText(text) + L" of text; what follows cannot be read.";
-}
-std::wstring CheckFailedText(TPosition text)
-{
-    return L"The compressed data fails its check at " + SizeText(text) + L" of text: some of the text before it may be wrong.";
-}
-std::wstring TrailingDataText(TPosition text)
-{
-    return L"The compressed file holds data that is not gzip after " + SizeText(text) + L" of text; it is not shown.";
-}
-std::wstring ReadFailedText(TPosition text, int error)
-{
-    return L"The compressed file could not be read after " + SizeText(text) + L" of text: " + ErrorText(error) + L".";
-}
-
-// Whether every byte of compressed from pos to its end is zero; a read error counts as not.
-bool OnlyZerosFrom(IByteSource& compressed, TPosition pos)
-{
-    std::vector<unsigned char> buffer(kInputBytes);
-    for (;;) {
-        const TReadResult read = compressed.ReadAt(pos, buffer.data(), buffer.size());
-        if (!read.Ok())
-            return false;
-        if (read.bytes == 0)
-            return true;
-        if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(read.bytes),
-                        [](unsigned char c) { return c != 0; }))
-            return false;
-        pos += static_cast<TPosition>(read.bytes);
-    }
-}
+constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
 
 class CIndexPass {
 public:
@@ -69,7 +32,7 @@ public:
     std::optional<TGzipIndex> Run(const TPassProgress& progress, const std::atomic<bool>* stop)
     {
         if (inflateInit2(&stream_, kGzipFramedWindowBits) != Z_OK)
-            return Finish(L"There is not enough memory to decompress the file.");
+            return Finish(NoMemoryText());
         started_ = true;
         TPosition toldAt = -kProgressStep;
         for (;;) {
@@ -103,7 +66,7 @@ public:
             if (status == Z_BUF_ERROR)  // no progress possible: the input ended inside a member
                 return Finish(CutText(text_));
             if (status == Z_MEM_ERROR)
-                return Finish(L"There is not enough memory to decompress the file.");
+                return Finish(NoMemoryText());
             if (status != Z_OK) {
                 const bool check = stream_.msg && std::strstr(stream_.msg, "check");
                 return Finish(check ? CheckFailedText(text_) : DamagedText(text_));
@@ -119,18 +82,11 @@ private:
     // (empty for a clean end).
     std::optional<std::wstring> AfterMember()
     {
-        const TPosition next = inputPos_ - stream_.avail_in;
-        unsigned char magic[2] = {};
-        const TReadResult read = compressed_.ReadAt(next, magic, 2);
-        if (!read.Ok())
-            return ReadFailedText(text_, read.error);
-        if (read.bytes == 0)
-            return std::wstring();
-        if (read.bytes == 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
-            inflateReset(&stream_);
-            return std::nullopt;
-        }
-        return OnlyZerosFrom(compressed_, next) ? std::wstring() : TrailingDataText(text_);
+        const TAfterPart after = WhatFollows(compressed_, inputPos_ - stream_.avail_in, kGzipMagic);
+        if (after.kind != EAfterPart::eAnotherPart)
+            return AfterPartText(after, text_);
+        inflateReset(&stream_);
+        return std::nullopt;
     }
 
     void AddCheckpoint()
@@ -163,7 +119,7 @@ private:
     TGzipIndex index_;
     z_stream stream_{};
     bool started_ = false;
-    std::vector<unsigned char> input_ = std::vector<unsigned char>(kInputBytes);
+    std::vector<unsigned char> input_ = std::vector<unsigned char>(kIndexInputBytes);
     std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindowBytes);
     TPosition inputPos_ = 0;  // the file position after the bytes read into input_
     TPosition text_ = 0;      // text inflated so far

@@ -13,6 +13,7 @@
 // Memory: 32 KiB per checkpoint, so 1 MiB per GiB of text at 32 MiB spacing.
 
 #include "ByteSource.h"
+#include "CompressedPassShare.h"
 #include "CompressedSource.h"
 
 #include <atomic>
@@ -35,10 +36,8 @@ struct TGzipCheckpoint {
     std::vector<unsigned char> window;  // at most 32 KiB
 };
 
-struct TGzipIndex {
+struct TGzipIndex : TPassResult {
     std::vector<TGzipCheckpoint> checkpoints;  // ascending by text; the first at the file's start
-    TPosition length = 0;                      // bytes of readable text
-    std::wstring damage;                       // empty when the whole file inflated
 };
 
 // The index of the gzip file `compressed` holds, or nullopt when *stop (may be null) became true

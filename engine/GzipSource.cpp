@@ -18,7 +18,7 @@ bool CGzipSource::IsGzip(IByteSource& file)
 CGzipSource::CGzipSource(std::unique_ptr<IByteSource> compressed, const TGzipLayout& layout)
     : compressed_(std::move(compressed)),
       layout_(layout),
-      share_(ShareGzipIndex(*compressed_, layout.checkpointSpacing)),
+      share_(SharePass(*compressed_, layout.checkpointSpacing)),
       chunks_(layout.chunkBytes, layout.chunkCount)
 {
 }
@@ -29,11 +29,11 @@ const TGzipIndex* CGzipSource::IndexLocked(const TPassProgress& progress, const 
 {
     if (!index_) {
         std::lock_guard shared(share_->mutex);
-        if (!share_->index) {
+        if (!share_->result) {
             if (auto made = IndexGzip(*compressed_, layout_.checkpointSpacing, progress, stop))
-                share_->index = std::make_shared<const TGzipIndex>(std::move(*made));
+                share_->result = std::make_shared<const TGzipIndex>(std::move(*made));
         }
-        index_ = share_->index;
+        index_ = std::static_pointer_cast<const TGzipIndex>(share_->result);
     }
     return index_.get();
 }
@@ -50,7 +50,7 @@ bool CGzipSource::PassDone() const
     if (index_)
         return true;
     std::unique_lock shared(share_->mutex, std::try_to_lock);  // not while another source's pass runs
-    return shared.owns_lock() && share_->index;
+    return shared.owns_lock() && share_->result;
 }
 
 std::wstring CGzipSource::Damage() const

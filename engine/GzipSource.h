@@ -1,7 +1,7 @@
 #pragma once
 // A gzip file as the source of its decompressed text: positions and sizes count text bytes.
 // Reading at a position needs the file's index (GzipIndex.h), made by one pass over the whole
-// file and shared by all sources open on the same unchanged file (GzipIndexShare.h): RunPass
+// file and shared by all sources open on the same unchanged file (CompressedPassShare.h): RunPass
 // makes it with progress and Cancel; otherwise the first Size(), ReadAt() or Damage() of any of
 // them makes it on the caller's thread. A read then inflates from the nearest checkpoint at
 // or before it; the last decoded chunks are kept (DecodedChunks.h) and the inflater stays where it
@@ -16,7 +16,7 @@
 #include "CompressedSource.h"
 #include "DecodedChunks.h"
 #include "GzipIndex.h"
-#include "GzipIndexShare.h"
+#include "CompressedPassShare.h"
 
 #include <memory>
 #include <mutex>
@@ -59,7 +59,7 @@ private:
 
     const std::unique_ptr<IByteSource> compressed_;
     const TGzipLayout layout_;
-    const std::shared_ptr<TGzipIndexShare> share_;  // the index, with the other sources of the file
+    const std::shared_ptr<TPassShare> share_;  // the index, with the other sources of the file
     mutable std::mutex mutex_;
     mutable std::shared_ptr<const TGzipIndex> index_;  // once the pass has run, here or elsewhere
     CDecodedChunks chunks_;

@@ -190,8 +190,8 @@ TEST_F(GzipSource, DamagedAndCutFilesGiveTheTextBeforeTheFaultAndSaySo)
         {"cut in the trailer", gz.substr(0, gz.size() - 3), L"ends early: only the first 1.0 MB", true, true},
         {"a flipped byte in the middle", flipped, L"The compressed data", false, false},
         {"trailing zeros", gz + std::string(100000, '\0'), nullptr, true, true},
-        {"trailing garbage", gz + "garbage", L"holds data that is not gzip after 1.0 MB", true, true},
-        {"zeros then garbage", gz + std::string(5000, '\0') + "x", L"not gzip", true, true},
+        {"trailing garbage", gz + "garbage", L"holds data of another kind after 1.0 MB", true, true},
+        {"zeros then garbage", gz + std::string(5000, '\0') + "x", L"another kind", true, true},
         {"half a second member", gz + gz.substr(0, middle), L"ends early", true, false},
     };
     for (const TCase& c : cases) {
