@@ -66,6 +66,11 @@ std::wstring NoMemoryText()
     return L"There is not enough memory to decompress the file.";
 }
 
+std::wstring CopyFailedText(TPosition text, int error)
+{
+    return L"The decompressed text could not be kept after " + SizeText(text) + L" of text: " + ErrorText(error) + L".";
+}
+
 std::wstring AfterPartText(const TAfterPart& after, TPosition text)
 {
     switch (after.kind) {

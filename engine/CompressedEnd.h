@@ -30,6 +30,8 @@ std::wstring CheckFailedText(TPosition text);           // decoded, but its chec
 std::wstring OtherDataText(TPosition text);             // bytes of another kind follow
 std::wstring ReadFailedText(TPosition text, int error); // the file could not be read
 std::wstring NoMemoryText();
+// The decompressed text could not be written where it is kept (no room, say).
+std::wstring CopyFailedText(TPosition text, int error);
 // The sentence for what follows a part, empty for a clean end.
 std::wstring AfterPartText(const TAfterPart& after, TPosition text);
 

@@ -14,8 +14,6 @@ constexpr std::size_t kWindowBytes = 32768;  // the farthest back deflate copies
 constexpr std::size_t kIndexInputBytes = 256 * 1024;
 constexpr TPosition kProgressStep = 1024 * 1024;
 
-constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
-
 class CIndexPass {
 public:
     CIndexPass(IByteSource& compressed, TPosition spacing) : compressed_(compressed), spacing_(spacing)

@@ -23,6 +23,9 @@
 
 namespace File {
 
+// The first bytes of every gzip member.
+inline constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
+
 // inflateInit2's window bits for deflate data in gzip framing (header and checked trailer).
 constexpr int kGzipFramedWindowBits = 15 + 16;
 

@@ -8,71 +8,20 @@
 
 namespace File {
 
-bool CGzipSource::IsGzip(IByteSource& file)
-{
-    unsigned char magic[2] = {};
-    const TReadResult read = file.ReadAt(0, magic, 2);
-    return read.bytes == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
-}
-
 CGzipSource::CGzipSource(std::unique_ptr<IByteSource> compressed, const TGzipLayout& layout)
-    : compressed_(std::move(compressed)),
+    : CCompressedPassSource(std::move(compressed), layout.checkpointSpacing),
       layout_(layout),
-      share_(SharePass(*compressed_, layout.checkpointSpacing)),
       chunks_(layout.chunkBytes, layout.chunkCount)
 {
 }
 
 CGzipSource::~CGzipSource() = default;
 
-const TGzipIndex* CGzipSource::IndexLocked(const TPassProgress& progress, const std::atomic<bool>* stop) const
+std::shared_ptr<const TPassResult> CGzipSource::MakePass(IByteSource& compressed, const TPassProgress& progress,
+                                                         const std::atomic<bool>* stop) const
 {
-    if (!index_) {
-        std::lock_guard shared(share_->mutex);
-        if (!share_->result) {
-            if (auto made = IndexGzip(*compressed_, layout_.checkpointSpacing, progress, stop))
-                share_->result = std::make_shared<const TGzipIndex>(std::move(*made));
-        }
-        index_ = std::static_pointer_cast<const TGzipIndex>(share_->result);
-    }
-    return index_.get();
-}
-
-bool CGzipSource::RunPass(const TPassProgress& progress, const std::atomic<bool>* stop)
-{
-    std::lock_guard lock(mutex_);
-    return IndexLocked(progress, stop) != nullptr;
-}
-
-bool CGzipSource::PassDone() const
-{
-    std::lock_guard lock(mutex_);
-    if (index_)
-        return true;
-    std::unique_lock shared(share_->mutex, std::try_to_lock);  // not while another source's pass runs
-    return shared.owns_lock() && share_->result;
-}
-
-std::wstring CGzipSource::Damage() const
-{
-    std::lock_guard lock(mutex_);
-    return IndexLocked(nullptr, nullptr)->damage;
-}
-
-TPosition CGzipSource::Size() const
-{
-    std::lock_guard lock(mutex_);
-    return IndexLocked(nullptr, nullptr)->length;
-}
-
-TSourceIdentity CGzipSource::Identity() const
-{
-    return compressed_->Identity();
-}
-
-std::time_t CGzipSource::LastChange() const
-{
-    return compressed_->LastChange();
+    auto index = IndexGzip(compressed, layout_.checkpointSpacing, progress, stop);
+    return index ? std::make_shared<const TGzipIndex>(std::move(*index)) : nullptr;
 }
 
 TReadResult CGzipSource::ReadAt(TPosition pos, void* buffer, std::size_t count)
@@ -82,8 +31,8 @@ TReadResult CGzipSource::ReadAt(TPosition pos, void* buffer, std::size_t count)
         result.error = EINVAL;
         return result;
     }
-    std::lock_guard lock(mutex_);
-    const TGzipIndex& index = *IndexLocked(nullptr, nullptr);
+    std::lock_guard lock(Mutex());
+    const auto& index = static_cast<const TGzipIndex&>(*ResultLocked(nullptr, nullptr));
     const TPosition end = std::min(index.length, pos + static_cast<TPosition>(std::min<std::size_t>(count, INT64_MAX / 2)));
     const auto chunkBytes = static_cast<TPosition>(chunks_.ChunkBytes());
     auto* out = static_cast<unsigned char*>(buffer);
@@ -113,7 +62,7 @@ const std::vector<unsigned char>* CGzipSource::ChunkLocked(const TGzipIndex& ind
                                                        [](TPosition at, const TGzipCheckpoint& c) { return at < c.text; }));
     // Inflating on from where the last decoding stopped beats starting at a checkpoint behind it.
     if (!inflater_ || inflater_->Position() > start || inflater_->Position() < checkpoint->text)
-        inflater_ = std::make_unique<CGzipInflater>(*compressed_, *checkpoint);
+        inflater_ = std::make_unique<CGzipInflater>(CompressedFile(), *checkpoint);
 
     // The chunks passed on the way are kept too (as many as there is room for), for the backward
     // reader's next steps.

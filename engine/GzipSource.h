@@ -12,14 +12,11 @@
 // source opened afterwards (as the monitor opens one at each look), after a pass of its own.
 // Thread-safe: one lock, held while a read inflates and during the pass.
 
-#include "ByteSource.h"
-#include "CompressedSource.h"
+#include "CompressedPassSource.h"
 #include "DecodedChunks.h"
 #include "GzipIndex.h"
-#include "CompressedPassShare.h"
 
 #include <memory>
-#include <mutex>
 
 namespace File {
 
@@ -33,35 +30,20 @@ struct TGzipLayout {
     std::size_t chunkCount = 8;
 };
 
-class CGzipSource final : public IByteSource, public ICompressedSource {
+class CGzipSource final : public CCompressedPassSource {
 public:
-    // Whether the file starts as a gzip file does (1f 8b).
-    static bool IsGzip(IByteSource& file);
-
     explicit CGzipSource(std::unique_ptr<IByteSource> compressed, const TGzipLayout& layout = {});
     ~CGzipSource() override;
 
     TReadResult ReadAt(TPosition pos, void* buffer, std::size_t count) override;
-    TPosition Size() const override;
-    TSourceIdentity Identity() const override;
-    std::time_t LastChange() const override;
-    ICompressedSource* Compressed() override { return this; }
-
-    bool RunPass(const TPassProgress& progress, const std::atomic<bool>* stop) override;
-    bool PassDone() const override;
-    std::wstring Damage() const override;
 
 private:
-    // The index, made first when missing; null only when stopped. Under the lock.
-    const TGzipIndex* IndexLocked(const TPassProgress& progress, const std::atomic<bool>* stop) const;
-    // The decoded chunk with that number, or null with lastError_ set. Under the lock.
+    std::shared_ptr<const TPassResult> MakePass(IByteSource& compressed, const TPassProgress& progress,
+                                                const std::atomic<bool>* stop) const override;
+    // The decoded chunk with that number, or null with lastError_ set. Under Mutex().
     const std::vector<unsigned char>* ChunkLocked(const TGzipIndex& index, TPosition chunk);
 
-    const std::unique_ptr<IByteSource> compressed_;
     const TGzipLayout layout_;
-    const std::shared_ptr<TPassShare> share_;  // the index, with the other sources of the file
-    mutable std::mutex mutex_;
-    mutable std::shared_ptr<const TGzipIndex> index_;  // once the pass has run, here or elsewhere
     CDecodedChunks chunks_;
     std::unique_ptr<CGzipInflater> inflater_;  // where the last decoding stopped
     int lastError_ = 0;
