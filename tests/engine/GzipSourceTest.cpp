@@ -1,7 +1,8 @@
 // The gzip source against the text `gzip` itself compressed, with checkpoints and chunks made small:
 // reads at any position and length across them, forward and backward in the backward reader's
-// steps, from two threads; the line file reading a .gz as the text it holds; one pass shared by
-// the sources of one file. What every compressed format shares is in CompressedSourceTest.cpp.
+// steps, from two threads, from a checkpoint inside one member into the next; the line file reading
+// a .gz as the text it holds; one pass shared by the sources of one file. What every compressed
+// format shares is in CompressedSourceTest.cpp.
 
 #include "CompressedFiles.h"
 #include "GzipSource.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <random>
@@ -74,6 +76,29 @@ TEST_F(GzipSource, ReadsForwardAndBackwardInSmallStepsAsTheReadersDo)
     EXPECT_TRUE(forward == text);
 
     EXPECT_TRUE(ReadBackwardInSteps(*source, size) == text);
+}
+
+// A checkpoint inside a member is a bare deflate stream: reading on from it must step over the
+// member's trailer into the next member's header.
+TEST_F(GzipSource, ReadingOnFromACheckpointCrossesIntoTheNextMember)
+{
+    const std::string first = MakeLogText(12, 900 * 1024);
+    const std::string second = MakeLogText(13, 400 * 1024);
+    WriteFile(dir / "a", first);
+    WriteFile(dir / "b", second);
+    WriteFile(dir / "joined.gz", ReadWhole(Gzip(dir / "a")) + ReadWhole(Gzip(dir / "b")));
+    const std::string text = first + second;
+
+    const File::TGzipIndex index = *File::IndexGzip(*File::CPlainFileSource::Open(Wide(dir / "joined.gz")).source,
+                                                    kSmallLayout.checkpointSpacing, nullptr, nullptr);
+    ASSERT_TRUE(std::any_of(index.checkpoints.begin(), index.checkpoints.end(), [&](const File::TGzipCheckpoint& c) {
+        return c.text > 0 && c.text < static_cast<TPosition>(first.size()) && !c.memberStart;
+    }));
+    auto source = OpenGzip(dir / "joined.gz");
+    ASSERT_EQ(source->Size(), static_cast<TPosition>(text.size()));
+    EXPECT_TRUE(ReadAt(*source, static_cast<TPosition>(first.size()) - 50000, 100000) ==
+                text.substr(first.size() - 50000, 100000));
+    EXPECT_TRUE(ReadBackwardInSteps(*source, source->Size()) == text);
 }
 
 TEST_F(GzipSource, TwoThreadsReadAtOnce)
