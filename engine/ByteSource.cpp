@@ -1,12 +1,44 @@
 #include "ByteSource.h"
 
+#include "DecodedCopySource.h"
+#include "GzipSource.h"
 #include "PathString.h"
 #include "PlainFileSource.h"
+#include "XzDecode.h"
+#include "ZstdDecode.h"
+
+#include <algorithm>
+#include <span>
 
 #include <sys/stat.h>
 #include <system_error>
 
 namespace File {
+
+namespace {
+
+// The copies' variants in the pass share (gzip's is its checkpoint spacing, always positive).
+constexpr TPosition kXzCopy = -1;
+constexpr TPosition kZstdCopy = -2;
+
+// The source of the text a compressed file holds, told by its first bytes; else the file itself.
+std::unique_ptr<IByteSource> SourceOfItsText(std::unique_ptr<IByteSource> file)
+{
+    unsigned char head[8] = {};
+    const TReadResult read = file->ReadAt(0, head, sizeof head);
+    auto startsWith = [&](std::span<const unsigned char> magic) {
+        return read.bytes >= magic.size() && std::equal(magic.begin(), magic.end(), head);
+    };
+    if (startsWith(kGzipMagic))
+        return std::make_unique<CGzipSource>(std::move(file));
+    if (startsWith(kXzMagic))
+        return std::make_unique<CDecodedCopySource>(std::move(file), DecodeXz, kXzCopy);
+    if (startsWith(kZstdMagic))
+        return std::make_unique<CDecodedCopySource>(std::move(file), DecodeZstd, kZstdCopy);
+    return file;
+}
+
+}  // namespace
 
 std::wstring ErrorText(int error)
 {
@@ -15,7 +47,10 @@ std::wstring ErrorText(int error)
 
 TOpenedSource OpenByteSource(const std::wstring& path)
 {
-    return CPlainFileSource::Open(path);
+    TOpenedSource opened = CPlainFileSource::Open(path);
+    if (opened.source)
+        opened.source = SourceOfItsText(std::move(opened.source));
+    return opened;
 }
 
 bool SourceIsAt(const IByteSource& source, const std::wstring& path)

@@ -15,6 +15,8 @@ namespace File {
 
 using TPosition = int64_t;  // a byte offset from the first byte of a file
 
+class ICompressedSource;
+
 // A failed open or read: the system's error number and its text, for the user.
 struct TSourceError {
     int error = 0;  // errno; 0: no failure
@@ -51,6 +53,9 @@ public:
     // The first position at or after pos that may hold a byte other than zero (the end of a hole
     // in a sparse file), told without reading; pos when the source cannot tell.
     virtual TPosition DataAtOrAfter(TPosition pos) const { return pos; }
+    // The source of a compressed file offers its one pass over the file (CompressedSource.h):
+    // progress, Cancel and a note when the file is damaged. Null for a plain file.
+    virtual ICompressedSource* Compressed() { return nullptr; }
 };
 
 struct TOpenedSource {
@@ -59,8 +64,11 @@ struct TOpenedSource {
 };
 
 // Opens path as the source of its kind, read-only, never blocking and never locking, so the
-// writer may append, truncate, rename or delete it at any time. A folder, a FIFO, a device or
-// a socket is refused with the matching error (EISDIR, or ENODEV for the others).
+// writer may append, truncate, rename or delete it at any time: a gzip, xz or zstd file (told by
+// its first bytes, not its name) as the source of its decompressed text, any other file as it is
+// stored.
+// A folder, a FIFO, a device or a socket is refused with the matching error (EISDIR, or ENODEV
+// for the others).
 TOpenedSource OpenByteSource(const std::wstring& path);
 
 // Whether path names the file the source was opened on, and that file still has a name.

@@ -31,6 +31,11 @@ TOpenedSource CPlainFileSource::Open(const std::wstring& path)
     return opened;
 }
 
+std::unique_ptr<CPlainFileSource> CPlainFileSource::Adopt(int fd)
+{
+    return std::unique_ptr<CPlainFileSource>(new CPlainFileSource(fd));
+}
+
 CPlainFileSource::~CPlainFileSource()
 {
     ::close(fd_);

@@ -5,12 +5,17 @@
 
 #include "ByteSource.h"
 
+#include <memory>
+
 namespace File {
 
 class CPlainFileSource final : public IByteSource {
 public:
     // A regular file at path, or the reason it cannot be read as one.
     static TOpenedSource Open(const std::wstring& path);
+    // A source that takes over fd, open for reading on a regular file (a file without a name,
+    // which only the descriptor reaches).
+    static std::unique_ptr<CPlainFileSource> Adopt(int fd);
 
     ~CPlainFileSource() override;
     CPlainFileSource(const CPlainFileSource&) = delete;

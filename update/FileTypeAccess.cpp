@@ -1,5 +1,7 @@
 #include "FileTypeAccess.h"
 
+#include "XdgFolder.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -62,21 +64,6 @@ std::string Trimmed(const std::string& text)
         return {};
     const auto end = text.find_last_not_of(" \t\r");
     return text.substr(begin, end - begin + 1);
-}
-
-fs::path HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? fs::path(home) : fs::path("/");
-}
-
-fs::path FolderFromEnvironment(const char* variable, const fs::path& fallback)
-{
-    const char* value = std::getenv(variable);
-    // The base directory rules ignore a relative path.
-    if (value != nullptr && *value == '/')
-        return value;
-    return fallback;
 }
 
 }  // namespace
@@ -201,8 +188,7 @@ std::string MimeAppsWithDefault(const std::string& existing, const std::string& 
 
 TXdgFolders TXdgFolders::FromEnvironment()
 {
-    return {FolderFromEnvironment("XDG_DATA_HOME", HomeFolder() / ".local/share"),
-            FolderFromEnvironment("XDG_CONFIG_HOME", HomeFolder() / ".config")};
+    return {Qel::Ng::XdgFolder("XDG_DATA_HOME", ".local/share"), Qel::Ng::XdgFolder("XDG_CONFIG_HOME", ".config")};
 }
 
 CGCFileTypeAccess::CGCFileTypeAccess(TXdgFolders folders, std::string programPath, std::string applicationIconPng,

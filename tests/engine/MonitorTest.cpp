@@ -1,5 +1,6 @@
 // The file monitor by its reports: growth with the previous size, shrinking, disappearance once,
-// reappearance as growth from 0, and no report after a stop (also a stop from inside a report).
+// reappearance as growth from 0, no report after a stop (also a stop from inside a report), and a
+// gzip file watched in the size of its text.
 
 #include "Monitor.h"
 #include "ReaderClients.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 using namespace TestSupport;
@@ -175,6 +179,26 @@ TEST_F(Monitor, NoReportAfterStopAlsoFromInsideAReport)
     // The monitor's task has ended once every worker of the pool is idle: no look comes after.
     ASSERT_TRUE(WaitForIdlePool());
     EXPECT_EQ(client.Reports().size(), 1u);
+}
+
+TEST_F(Monitor, AGzipFileIsWatchedInTheSizeOfItsText)
+{
+    const auto path = dir / "watched.log.gz";
+    WriteFile(dir / "first", "first line\n");
+    WriteFile(dir / "second", "second line\n");
+    ASSERT_EQ(std::system(("gzip -c '" + (dir / "first").string() + "' > '" + path.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("gzip '" + (dir / "second").string() + "'").c_str()), 0);
+    StartOn(path);
+    LetTheMonitorLook();
+    EXPECT_TRUE(client.Reports().empty());
+
+    // A second member appended in one write, as `gzip -c second >> watched.log.gz` does.
+    std::ifstream member(dir / "second.gz", std::ios::binary);
+    AppendFile(path, std::string((std::istreambuf_iterator<char>(member)), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(client.WaitForReports(1));
+    Stop();
+    const std::vector<Report> expected = {{'g', 11, 23}};
+    EXPECT_EQ(client.Reports(), expected);
 }
 
 }  // namespace
