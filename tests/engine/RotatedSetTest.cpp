@@ -15,7 +15,7 @@ using TestSupport::TempDir;
 using TestSupport::Wide;
 using TestSupport::WriteFile;
 
-std::string Narrow(const std::wstring& text)
+std::string NarrowPath(const std::wstring& text)
 {
     return std::filesystem::path(text).string();
 }
@@ -126,7 +126,7 @@ TEST(RotatedSet, MembersAreFoundAndOrderedFromTheNewest)
         const std::wstring config = MakeFiles(dir, c.files, c.config);
         std::vector<std::string> got;
         for (const std::wstring& path : File::RotatedSetOf(Wide(dir / c.from), config))
-            got.push_back(std::filesystem::relative(std::filesystem::path(Narrow(path)), dir.Path()).string());
+            got.push_back(std::filesystem::relative(std::filesystem::path(NarrowPath(path)), dir.Path()).string());
         EXPECT_EQ(got, c.order);
         ExpectWalk(dir, c.order, config);
     }
