@@ -44,7 +44,9 @@ void ChooseEncoding(TViewCommandParts& view, EEncodingChoice encoding)
 // The message bar's Cancel stops whichever task it speaks of.
 void CancelRunningTask(TViewCommandParts& view)
 {
-    if (view.timeJump.Running())
+    if (view.document.IsDecompressing())
+        view.document.CancelDecompressing();
+    else if (view.timeJump.Running())
         view.timeJump.Cancel();
     else
         view.search.Cancel();

@@ -1,5 +1,9 @@
 #include "ViewDocument.h"
 
+#include "CompressedSource.h"
+
+#include <filesystem>
+
 #include "ByteOrderMark.h"
 #include "DisplayOptions.h"
 #include "EndMessage.h"
@@ -217,6 +221,7 @@ void CViewDocument::StopAll()
     CFrameworkLockGuard lock;
     StopReading();
     StopMonitor();
+    m_CompressedPass.Reset();
 }
 
 void CViewDocument::OpenFile(const std::wstring& path)
@@ -226,20 +231,77 @@ void CViewDocument::OpenFile(const std::wstring& path)
     SetFollowingFile(true);
     StopReading();
     StopMonitor();
+    m_CompressedPass.Reset();
     // What the bar said was about the previous file: a search's hit, a move, a problem.
     m_Screen.FileOpening();
     m_strFileName = path;
-    TakeEncodingOfFile();
-    StartReadingFromEnd();
-    m_Monitor = File::StartMonitor(path, *this);
     m_Lines.RemoveAll();
     m_nLongestLine = 0;
     m_Selection = TSelection();
+    if (File::NeedsCompressedPass(path)) {
+        // The readers would each decompress it on their own thread, silently and for good.
+        m_Screen.ShowMessage(TMessage::Running(DecompressingText(0)));
+        m_Screen.UpdateTitle();
+        m_Screen.Repaint();
+        m_Screen.CommandStatesMayHaveChanged();
+        m_CompressedPass = File::StartCompressedPass(path, *this);
+        return;
+    }
+    OpenReadableFile();
+}
+
+void CViewDocument::OpenReadableFile()
+{
+    TakeEncodingOfFile();
+    StartReadingFromEnd();
+    m_Monitor = File::StartMonitor(m_strFileName, *this);
     m_FileProblem.OnOpen(m_Screen.MessageBar(), m_strFileName);
-    m_Screen.FileOpened(path, File::StatusOf(path).Exists());
+    m_Screen.FileOpened(m_strFileName, File::StatusOf(m_strFileName).Exists());
     m_Screen.UpdateTitle();
     m_Screen.Repaint();
     m_Screen.CommandStatesMayHaveChanged();  // another file: Delete, Go to Time, Copy
+}
+
+bool CViewDocument::IsDecompressing() const
+{
+    CFrameworkLockGuard lock;
+    return static_cast<bool>(m_CompressedPass);
+}
+
+void CViewDocument::CancelDecompressing()
+{
+    CFrameworkLockGuard lock;
+    if (!m_CompressedPass)
+        return;
+    m_CompressedPass.Reset();
+    m_Screen.ShowMessage(TMessage::Told(TMessage::kInfoImage, L"Decompressing canceled: the file is not shown."));
+}
+
+std::wstring CViewDocument::DecompressingText(int percent) const
+{
+    return L"Decompressing " + std::filesystem::path(m_strFileName).filename().wstring() + L"... " +
+           std::to_wstring(percent) + L"%";
+}
+
+void CViewDocument::OnPassProgress(const File::TCompressedPass*, int percent)
+{
+    m_Screen.ShowMessage(TMessage::Running(DecompressingText(percent)));
+}
+
+void CViewDocument::OnPassEnd(const File::TCompressedPass*, const File::TEnd& end)
+{
+    m_CompressedPass.Reset();
+    m_Screen.FileOpening();  // the progress leaves the bar
+    OpenReadableFile();
+    if (end.reason != File::EEndReason::eEndReached) {
+        m_Screen.ShowMessage(TMessage::Told(TMessage::kBadImage, L"The compressed file could not be read: " + end.text));
+        return;
+    }
+    // Where the text ends early, and why.
+    const File::TOpenedSource opened = File::OpenByteSource(m_strFileName);
+    if (const File::ICompressedSource* compressed = opened.source ? opened.source->Compressed() : nullptr)
+        if (const std::wstring damage = compressed->Damage(); !damage.empty())
+            m_Screen.ShowMessage(TMessage::Told(TMessage::kBadImage, damage));
 }
 
 bool CViewDocument::TakeEncodingOfFile()
@@ -261,6 +323,8 @@ void CViewDocument::SetEncoding(File::ETextEncoding encoding)
 {
     CFrameworkLockGuard lock;
     m_eAskedEncoding = encoding;
+    if (m_CompressedPass)
+        return;  // taken when the decompressed file opens
     if (!TakeEncodingOfFile())
         return;
     if (m_strFileName.empty())

@@ -8,6 +8,7 @@
 // Every public operation takes the framework lock itself; a reference it returns stays good while
 // the caller holds the lock. Reader and monitor callbacks come on workers under that lock.
 
+#include "CompressedPass.h"
 #include "DocumentScreen.h"
 #include "LineFile.h"
 #include "LineScreen.h"
@@ -25,7 +26,8 @@
 
 class CViewDocument : public File::ReadBackward::IReadBackward,
                       public File::ReadForward::IReadForward,
-                      public File::IMonitor {
+                      public File::IMonitor,
+                      public File::ICompressedPass {
 public:
     enum EFilterMode { eHide = 0, eBlur = 1, eBlock = 2 };
 
@@ -38,8 +40,13 @@ public:
     CViewDocument& operator=(const CViewDocument&) = delete;
 
     // ---- The file ----
-    // Follows the end of path (which need not exist yet), composing the screen from its end.
+    // Follows the end of path (which need not exist yet), composing the screen from its end. A
+    // compressed file is first decompressed once on a worker, its progress and Cancel in the
+    // message bar; it opens when that is done, and a text that ends early says why.
     void OpenFile(const std::wstring& path);
+    bool IsDecompressing() const;
+    // Stops the decompressing: the file stays named, with no line shown.
+    void CancelDecompressing();
     void StopReading();
     // The readers and the monitor.
     void StopAll();
@@ -139,6 +146,13 @@ private:
     // IMonitor
     void OnFileGrown(const File::TMonitor* monitor, File::TPosition oldSize, File::TPosition newSize) override;
     void OnFileChanged(const File::TMonitor* monitor) override;
+    // ICompressedPass
+    void OnPassProgress(const File::TCompressedPass* pass, int percent) override;
+    void OnPassEnd(const File::TCompressedPass* pass, const File::TEnd& end) override;
+
+    // OpenFile once the file can be read at any position: the encoding, the readers, the monitor.
+    void OpenReadableFile();
+    std::wstring DecompressingText(int percent) const;
 
     // findPosition: a byte whose column the read brings into view when its line comes (-1: none).
     bool StartBackwardRead(File::TPosition position, File::ESeek origin, File::TPosition findPosition = -1);
@@ -187,6 +201,7 @@ private:
     File::ReadBackward::CReadHandle m_ReadBackward;
     File::ReadForward::CReadHandle m_ReadForward;
     File::CMonitorHandle m_Monitor;
+    File::CCompressedPassHandle m_CompressedPass;
     File::TPosition m_iFindPosition = -1;  // the running backward read's findPosition
     TSelection m_Selection;
     std::shared_ptr<const File::ILineScreen> m_pLineScreen;  // the last one LineScreen made
