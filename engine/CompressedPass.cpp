@@ -20,8 +20,12 @@ void CompressedPassTask(std::shared_ptr<TCompressedPass> pass)
             const int percent = total > 0 ? static_cast<int>(used * 100 / total) : 0;
             if (percent == told)
                 return;
+            // The pass holds its source's lock, which a holder of the framework lock may be
+            // waiting for (asking the file's size): a report that would wait is left out.
+            const CFrameworkLockTryGuard lock;
+            if (!lock.Held())
+                return;
             told = percent;
-            CFrameworkLockGuard lock;
             if (!pass->stop.load())
                 pass->client->OnPassProgress(pass.get(), percent);
         };

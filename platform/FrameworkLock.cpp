@@ -27,6 +27,19 @@ void KeepLongest(std::atomic<int64_t>& longest, int64_t value)
 void MeasuredCriticalSection::Lock()
 {
     mutex_.lock();
+    Entered();
+}
+
+bool MeasuredCriticalSection::TryLock()
+{
+    if (!mutex_.try_lock())
+        return false;
+    Entered();
+    return true;
+}
+
+void MeasuredCriticalSection::Entered()
+{
     if (depth_++ == 0) {
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
         outermostSince_ = std::chrono::steady_clock::now();

@@ -17,6 +17,9 @@ class MeasuredCriticalSection {
 public:
     // Blocks until the lock is had, however long that takes.
     void Lock();
+    // Takes the lock only if no other thread holds it: for a thread that holds a lock of its own
+    // which a holder of this one may wait for, and so must never wait here.
+    bool TryLock();
     void Unlock();
     bool IsHeldByCurrentThread() const;
     // For a thread that holds the lock: releases every level it holds and returns how many, so
@@ -36,6 +39,8 @@ public:
     void MeasureProcessorTime(bool measure) { measureProcessor_.store(measure, std::memory_order_relaxed); }
 
 private:
+    void Entered();  // the mutex was just taken
+
     std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // guarded by mutex_
@@ -72,6 +77,23 @@ public:
     ~CFrameworkLockGuard() { FrameworkLock().Unlock(); }
     CFrameworkLockGuard(const CFrameworkLockGuard&) = delete;
     CFrameworkLockGuard& operator=(const CFrameworkLockGuard&) = delete;
+};
+
+// Scoped hold of the framework lock when it is free now; Held() tells whether it was.
+class CFrameworkLockTryGuard {
+public:
+    CFrameworkLockTryGuard() : held_(FrameworkLock().TryLock()) {}
+    ~CFrameworkLockTryGuard()
+    {
+        if (held_)
+            FrameworkLock().Unlock();
+    }
+    CFrameworkLockTryGuard(const CFrameworkLockTryGuard&) = delete;
+    CFrameworkLockTryGuard& operator=(const CFrameworkLockTryGuard&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    const bool held_;
 };
 
 // Scoped release of every level of the framework lock that this thread holds (used while

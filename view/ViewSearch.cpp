@@ -1,7 +1,7 @@
 #include "ViewSearch.h"
 
 #include "EndMessage.h"
-#include "FileStatus.h"
+#include "ByteSource.h"
 #include "FrameworkLock.h"
 #include "LineText.h"
 #include "RegexLiteral.h"
@@ -16,11 +16,13 @@ using File::TPosition;
 
 namespace {
 
-// 0 when the file's status cannot be read: a backward search from 0 starts at the end.
-TPosition FileSizeOf(const std::wstring& path)
+// The size of the text the readers see (a compressed file's decompressed text); 0 when the file
+// cannot be opened: a backward search from 0 starts at the end.
+TPosition TextSizeOf(const std::wstring& path)
 {
-    const File::TFileStatus status = File::StatusOf(path);
-    return status.Exists() ? status.size : 0;
+    const File::TOpenedSource opened = File::OpenByteSource(path);
+    const TPosition size = opened.source ? opened.source->Size() : -1;
+    return size > 0 ? size : 0;
 }
 
 }  // namespace
@@ -132,6 +134,11 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     {
         CFrameworkLockGuard lock;
         m_Find.Reset();
+        if (m_Document.IsDecompressing()) {
+            // Its size is not known before the pass ends, and asking would wait for it.
+            m_Screen.ShowMessage(TMessage::Told(kSearchingBitmap, kStillDecompressing));
+            return;
+        }
         // F3 on the match an expression selected walks on with the expression, not with the
         // match's own text.
         const TTakenText taken = TakeSearchText(m_bRegex);
@@ -161,7 +168,7 @@ void CViewSearch::Start(int direction, bool acrossFiles)
     const std::wstring& path = m_Document.FileName();
     m_bBackward = direction == eBackward;
     if (m_bBackward) {
-        const TPosition from = selection.Exists() ? selection.from : FileSizeOf(path);
+        const TPosition from = selection.Exists() ? selection.from : TextSizeOf(path);
         m_Find = regex ? File::FindBackward(path, regex, from, acrossFiles, *this)
                        : File::FindBackward(path, text, from, acrossFiles, m_Document.Encoding(), *this);
         m_iFrom = acrossFiles ? -1 : from;

@@ -84,6 +84,8 @@ public:
     // a piece of one line is selected.
     bool HasTextToFind() const;
 
+    static constexpr const wchar_t* kStillDecompressing =
+        L"The file is still being decompressed; search it once it is shown.";
     static constexpr const wchar_t* kNothingToSearch =
         L"Nothing to search for, did you forget to type something in the search box?";
     // Told when a selection was longer than the text taken from it.
