@@ -134,13 +134,13 @@ int RunChild(const std::string& path, uint64_t size, const std::string& filterTe
         // is measured is the screen.
         std::vector<CFilters::TRegexForms> forms;
         for (const auto& rule : kExpressionRules) {
-            forms.push_back(CFilters::CompileForms(rule.first));
+            forms.push_back(File::CompileRegexForms(rule.first));
             if (!forms.back()[0] || !forms.back()[1]) {
                 std::fprintf(stderr, "refused: %ls\n", rule.first);
                 return 1;
             }
         }
-        const CFilters::TRegexSets sets = CFilters::CompileSets(forms);
+        const CFilters::TRegexSets sets = File::CompileRegexSets(forms);
         if (!measure(
                 CaseName("20 expressions from the end", label),
                 [&] {

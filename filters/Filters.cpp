@@ -29,60 +29,6 @@ void CFilters::Add(const std::wstring& text, int type)
     ++generation_;
 }
 
-namespace {
-
-// The index of the encoding in kRegexEncodings, or -1 (UTF-16).
-int RegexEncodingIndex(File::ETextEncoding encoding)
-{
-    for (std::size_t k = 0; k < CFilters::kRegexEncodings.size(); ++k)
-        if (CFilters::kRegexEncodings[k] == encoding)
-            return static_cast<int>(k);
-    return -1;
-}
-
-// The forms of one encoding that its set is made of: the list's, less the refused ones.
-std::vector<std::shared_ptr<const File::CRegexPattern>> FormsOf(const std::vector<CFilters::TRegexForms>& forms,
-                                                                std::size_t k)
-{
-    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
-    for (const CFilters::TRegexForms& form : forms)
-        if (form[k])
-            patterns.push_back(form[k]);
-    return patterns;
-}
-
-bool SetHolds(const std::shared_ptr<const File::CRegexSet>& set,
-              const std::vector<std::shared_ptr<const File::CRegexPattern>>& patterns)
-{
-    if (!set || set->Size() != patterns.size())
-        return false;
-    for (std::size_t i = 0; i < patterns.size(); ++i)
-        if (&set->Pattern(i) != patterns[i].get())
-            return false;
-    return true;
-}
-
-}  // namespace
-
-CFilters::TRegexForms CFilters::CompileForms(const std::wstring& expression,
-                                             std::shared_ptr<const File::CRegexPattern> known)
-{
-    TRegexForms forms;
-    for (std::size_t k = 0; k < kRegexEncodings.size(); ++k)
-        forms[k] = known && known->Encoding() == kRegexEncodings[k]
-                       ? known
-                       : File::CRegexPattern::Compile(expression, true, kRegexEncodings[k]).pattern;
-    return forms;
-}
-
-CFilters::TRegexSets CFilters::CompileSets(const std::vector<TRegexForms>& forms)
-{
-    TRegexSets sets;
-    for (std::size_t k = 0; k < kRegexEncodings.size(); ++k)
-        sets[k] = File::CRegexSet::Compile(FormsOf(forms, k), kRegexEncodings[k]).set;
-    return sets;
-}
-
 std::vector<CFilters::TRegexForms> CFilters::RegexForms(const std::vector<const Filter*>& leftOut) const
 {
     std::vector<TRegexForms> forms;
@@ -100,8 +46,8 @@ void CFilters::AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int 
     filter->type = type;
     filter->regex = true;
     const bool given = std::any_of(forms.begin(), forms.end(), [](const auto& form) { return form != nullptr; });
-    filter->forms = given ? std::move(forms) : CompileForms(filter->text, pattern);
-    const int k = RegexEncodingIndex(encoding_);
+    filter->forms = given ? std::move(forms) : File::CompileRegexForms(filter->text, pattern);
+    const int k = File::RegexEncodingIndex(encoding_);
     filter->compiled = k >= 0 ? filter->forms[std::size_t(k)] : nullptr;
     filters_.push_back(std::move(filter));
     sets_ = std::move(prepared);
@@ -131,8 +77,8 @@ void CFilters::RebuildRegexSet()
     }
     if (patterns.empty())
         return;
-    const std::size_t k = static_cast<std::size_t>(RegexEncodingIndex(encoding_));  // some filter has a form
-    if (SetHolds(sets_[k], patterns))
+    const std::size_t k = static_cast<std::size_t>(File::RegexEncodingIndex(encoding_));  // some filter has a form
+    if (File::SetHolds(sets_[k], patterns))
         regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(sets_[k]);
     else
         // Compiled when a line or a screen first needs it: expressions added in a row with the
@@ -149,7 +95,7 @@ void CFilters::CompilePendingRegexSet() const
     for (const std::unique_ptr<Filter>& filter : filters_)
         if (filter->regexIndex >= 0)
             patterns.push_back(filter->compiled);
-    const std::size_t k = static_cast<std::size_t>(RegexEncodingIndex(encoding_));
+    const std::size_t k = static_cast<std::size_t>(File::RegexEncodingIndex(encoding_));
     sets_[k] = File::CRegexSet::Compile(patterns, encoding_).set;
     if (sets_[k]) {
         regexMatcher_ = std::make_unique<File::CRegexSetMatcher>(sets_[k]);
@@ -249,7 +195,7 @@ void CFilters::SetEncoding(File::ETextEncoding encoding)
             continue;
         }
         // Null where the new encoding refuses the expression (UTF-16): the walk passes over it.
-        const int k = RegexEncodingIndex(encoding_);
+        const int k = File::RegexEncodingIndex(encoding_);
         filter->compiled = k >= 0 ? filter->forms[std::size_t(k)] : nullptr;
     }
     RebuildRegexSet();

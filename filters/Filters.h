@@ -18,6 +18,7 @@
 // workers while the GUI thread changes the set. The set never saves itself.
 
 #include "LineText.h"
+#include "RegexForms.h"
 #include "RegexSet.h"
 
 #include <array>
@@ -33,12 +34,9 @@ class CFilters {
 public:
     enum EType { eAnd = 0, eOr = 1, eNot = 2 };
 
-    // The encodings expressions are matched in; an expression compiled for each of them (null
-    // where refused), and the sets of a list's expressions for each.
-    static constexpr std::array<File::ETextEncoding, 2> kRegexEncodings = {File::ETextEncoding::eUtf8,
-                                                                           File::ETextEncoding::eBytes};
-    using TRegexForms = std::array<std::shared_ptr<const File::CRegexPattern>, kRegexEncodings.size()>;
-    using TRegexSets = std::array<std::shared_ptr<const File::CRegexSet>, kRegexEncodings.size()>;
+    // Each expression kept compiled for both byte decodings, and the list's sets (RegexForms.h).
+    using TRegexForms = File::TRegexForms;
+    using TRegexSets = File::TRegexSets;
 
     // One filter. Owned by the set; a pointer stays valid until Remove or RemoveAll takes it.
     // Change `active` only through SetActive, which tells the readers' screens they are stale.
@@ -61,17 +59,12 @@ public:
     static CFilters& Instance();
 
     void Add(const std::wstring& text, int type);
-    // Without the lock, on the GUI thread: an expression's forms (known, when given, taken as
-    // its form for the encoding it was compiled for), and the sets of a list of forms, each
-    // leaving out the refused ones. A set that cannot be made (memory) is null.
-    static TRegexForms CompileForms(const std::wstring& expression,
-                                    std::shared_ptr<const File::CRegexPattern> known = nullptr);
-    static TRegexSets CompileSets(const std::vector<TRegexForms>& forms);
     // The forms of the list's expressions in order, but those of the filters left out.
     std::vector<TRegexForms> RegexForms(const std::vector<const Filter*>& leftOut = {}) const;
     // A regular expression, given as compiled for one encoding (its text is the expression as
-    // typed). forms: all its forms, or none to compile them here; prepared: the sets of
-    // RegexForms() and forms, used while the list's expressions are still those they were
+    // typed). forms: all its forms (File::CompileRegexForms, with the lock released), or none
+    // to compile them here; prepared: the sets of RegexForms() and forms
+    // (File::CompileRegexSets), used while the list's expressions are still those they were
     // made of, else the set is compiled under the lock when first needed (tests add filters
     // so; several added in a row with the sets of them all compile nothing).
     void AddRegex(std::shared_ptr<const File::CRegexPattern> pattern, int type, TRegexForms forms = {},

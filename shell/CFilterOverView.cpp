@@ -286,7 +286,7 @@ void CFilterOverView::DeleteSelected()
     // for; only this thread changes the list meanwhile.
     CFilters::TRegexSets prepared;
     if (expressions)
-        prepared = CFilters::CompileSets(kept);
+        prepared = File::CompileRegexSets(kept);
     CFrameworkLockGuard lock;
     filters.Remove(selected, std::move(prepared));
     Refresh();

@@ -60,14 +60,14 @@ void CViewFilters::AddRegexFilter(const std::wstring& expression, int type)
     const std::shared_ptr<const File::CRegexPattern> pattern = m_Search.CompileOrTell(expression);
     if (!pattern)
         return;
-    const CFilters::TRegexForms forms = CFilters::CompileForms(expression, pattern);
+    const CFilters::TRegexForms forms = File::CompileRegexForms(expression, pattern);
     std::vector<CFilters::TRegexForms> all;
     {
         CFrameworkLockGuard lock;
         all = CFilters::Instance().RegexForms();
     }
     all.push_back(forms);
-    CFilters::TRegexSets prepared = CFilters::CompileSets(all);
+    CFilters::TRegexSets prepared = File::CompileRegexSets(all);
     CFrameworkLockGuard lock;
     CFilters::Instance().AddRegex(pattern, type, forms, std::move(prepared));
     RefreshOverview();

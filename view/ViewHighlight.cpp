@@ -9,12 +9,13 @@
 #include "ViewSearch.h"
 
 #include "RegexPattern.h"
-#include "RegexSet.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
+
+const wchar_t* const kSetRefused = L"There is not enough memory to search the highlight expressions together.";
 
 const TColor kMarkColors[] = {0x00FF99, 0xFFCC99, 0x3366FF, 0x99FFCC, 0xCC99FF, 0x00CCFF, 0x33FFFF};
 
@@ -51,10 +52,9 @@ void CViewHighlight::Add(std::wstring text)
     CFrameworkLockGuard lock;
     m_bFailureSaid = false;
     m_Highlights.push_back(THighlight{std::move(text), false});
-    for (TRegexMarks& marks : m_RegexMarks) {
-        marks.patterns.push_back(nullptr);
+    m_Forms.emplace_back();
+    for (TRegexMarks& marks : m_RegexMarks)
         marks.setIndex.push_back(-1);
-    }
     m_MarkEncoding.reset();
     m_Screen.Repaint();
 }
@@ -65,36 +65,33 @@ bool CViewHighlight::AddRegex(const std::wstring& expression)
     const std::shared_ptr<const File::CRegexPattern> told = m_Search.CompileOrTell(expression);
     if (!told)
         return false;
-    std::array<TRegexMarks, kRegexEncodings.size()> made;
+    std::vector<File::TRegexForms> forms;
     {
         CFrameworkLockGuard lock;
-        for (std::size_t k = 0; k < made.size(); ++k)
-            made[k].patterns = m_RegexMarks[k].patterns;
+        forms = m_Forms;
     }
+    forms.push_back(File::CompileRegexForms(expression, told));
+    const File::TRegexSets sets = File::CompileRegexSets(forms);
+    std::array<TRegexMarks, File::kRegexEncodings.size()> made;
     for (std::size_t k = 0; k < made.size(); ++k) {
-        TRegexMarks& marks = made[k];
-        const File::ETextEncoding encoding = kRegexEncodings[k];
-        marks.patterns.push_back(encoding == told->Encoding()
-                                     ? told
-                                     : File::CRegexPattern::Compile(expression, true, encoding).pattern);
-        std::vector<std::shared_ptr<const File::CRegexPattern>> taken;
-        for (const auto& pattern : marks.patterns) {
-            marks.setIndex.push_back(pattern ? int(taken.size()) : -1);
-            if (pattern)
-                taken.push_back(pattern);
-        }
-        File::TRegexSetCompileResult set = File::CRegexSet::Compile(std::move(taken), encoding);
-        if (!set.Ok()) {
+        int taken = 0;
+        for (const File::TRegexForms& form : forms)
+            made[k].setIndex.push_back(form[k] ? taken++ : -1);
+        if (taken == 0)
+            continue;
+        if (!sets[k]) {
+            if (File::kRegexEncodings[k] != told->Encoding())
+                continue;  // marks nothing in the other decoding, as a refused expression
             CFrameworkLockGuard lock;
-            m_Screen.ShowMessage(TMessage::Told(CViewSearch::kNotFoundBitmap, set.reason));
+            m_Screen.ShowMessage(TMessage::Told(CViewSearch::kNotFoundBitmap, kSetRefused));
             return false;
         }
-        if (set.set->Size() > 0)
-            marks.matcher = std::make_unique<File::CRegexLineMatcher>(set.set);
+        made[k].matcher = std::make_unique<File::CRegexLineMatcher>(sets[k]);
     }
     CFrameworkLockGuard lock;
     m_bFailureSaid = false;
     m_Highlights.push_back(THighlight{expression, true});
+    m_Forms = std::move(forms);
     m_RegexMarks = std::move(made);
     m_MarkEncoding.reset();
     m_Screen.Repaint();
@@ -106,6 +103,7 @@ void CViewHighlight::ClearAll()
     CFrameworkLockGuard lock;
     m_bFailureSaid = false;
     m_Highlights.clear();
+    m_Forms.clear();
     m_RegexMarks = {};
     m_MarkEncoding.reset();
     m_Screen.Repaint();
@@ -137,10 +135,8 @@ std::vector<std::wstring> CViewHighlight::Texts() const
 
 const CViewHighlight::TRegexMarks* CViewHighlight::RegexMarksOf(File::ETextEncoding encoding) const
 {
-    for (std::size_t k = 0; k < kRegexEncodings.size(); ++k)
-        if (kRegexEncodings[k] == encoding)
-            return &m_RegexMarks[k];
-    return nullptr;
+    const int k = File::RegexEncodingIndex(encoding);
+    return k >= 0 ? &m_RegexMarks[std::size_t(k)] : nullptr;
 }
 
 File::CRegexLineMatcher* CViewHighlight::RegexMatcher() const

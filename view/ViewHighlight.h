@@ -14,6 +14,7 @@
 
 #include "CommandIds.h"
 #include "LineText.h"
+#include "RegexForms.h"
 #include "RegexLineMatches.h"
 #include "ViewPainter.h"
 
@@ -72,22 +73,20 @@ public:
                                                  File::ETextEncoding encoding);
 
 private:
-    // The expressions compiled for one byte encoding: the set of those the engine took, and
-    // for each highlight its index in the set (-1: plain, or refused in this encoding).
+    // The expressions' set for one byte decoding: for each highlight its index in the set (-1:
+    // a plain text, or refused in this decoding), and the matcher (null without expressions).
     struct TRegexMarks {
-        std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;  // one per highlight, or null
         std::vector<int> setIndex;
-        std::unique_ptr<File::CRegexLineMatcher> matcher;  // null without expressions
+        std::unique_ptr<File::CRegexLineMatcher> matcher;
     };
-    static constexpr std::array<File::ETextEncoding, 2> kRegexEncodings = {File::ETextEncoding::eUtf8,
-                                                                           File::ETextEncoding::eBytes};
     const TRegexMarks* RegexMarksOf(File::ETextEncoding encoding) const;
 
     CViewDocument& m_Document;
     IViewScreen& m_Screen;
     CViewSearch& m_Search;
     std::vector<THighlight> m_Highlights;
-    std::array<TRegexMarks, kRegexEncodings.size()> m_RegexMarks;  // in the order of kRegexEncodings
+    std::vector<File::TRegexForms> m_Forms;  // one per highlight, all null for a plain text
+    std::array<TRegexMarks, File::kRegexEncodings.size()> m_RegexMarks;  // as File::kRegexEncodings
     bool m_bFailureSaid = false;  // since the list last changed
     // MarkTextsOf(the texts) in m_MarkEncoding, made again when either changes; the marks point
     // into it.

@@ -189,9 +189,9 @@ TEST_F(RegexFiltersTest, PreparedSetsAreUsedOnlyWhileTheyFitTheList)
 {
     Use({{L"^a", A, R}}, File::ETextEncoding::eUtf8);
     auto all = filters.RegexForms();
-    const auto added = CFilters::CompileForms(L"b$");
+    const auto added = File::CompileRegexForms(L"b$");
     all.push_back(added);
-    const CFilters::TRegexSets prepared = CFilters::CompileSets(all);
+    const CFilters::TRegexSets prepared = File::CompileRegexSets(all);
     ASSERT_TRUE(prepared[0] && prepared[1]);
     filters.Remove(filters.GetAt(0));  // the list changed after the sets were made
     filters.AddRegex(added[0], A, added, prepared);
@@ -199,10 +199,10 @@ TEST_F(RegexFiltersTest, PreparedSetsAreUsedOnlyWhileTheyFitTheList)
     EXPECT_FALSE(filters.Accept(L"bx"));
     ASSERT_NE(filters.MakeScreen(), nullptr);
 
-    const auto caret = CFilters::CompileForms(L"^x");
+    const auto caret = File::CompileRegexForms(L"^x");
     all = filters.RegexForms();
     all.push_back(caret);
-    const CFilters::TRegexSets fitting = CFilters::CompileSets(all);
+    const CFilters::TRegexSets fitting = File::CompileRegexSets(all);
     filters.AddRegex(caret[0], A, caret, fitting);
     EXPECT_TRUE(filters.Accept(L"xb"));
     EXPECT_FALSE(filters.Accept(L"yb"));
@@ -212,7 +212,7 @@ TEST_F(RegexFiltersTest, PreparedSetsAreUsedOnlyWhileTheyFitTheList)
     EXPECT_FALSE(filters.Accept(L"yb"));
 
     // Removing with the sets of what stays.
-    filters.Remove({filters.GetAt(0)}, CFilters::CompileSets(filters.RegexForms({filters.GetAt(0)})));
+    filters.Remove({filters.GetAt(0)}, File::CompileRegexSets(filters.RegexForms({filters.GetAt(0)})));
     EXPECT_TRUE(filters.Accept(L"xy"));
     EXPECT_FALSE(filters.Accept(L"yx"));
 }
