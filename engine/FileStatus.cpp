@@ -35,6 +35,7 @@ TFileStatus FromStat(int result, const struct stat& st)
     status.size = static_cast<TPosition>(st.st_size);
     status.modified = st.st_mtime;
     status.unlinked = st.st_nlink == 0;
+    status.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "LineFile.h"
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -12,12 +13,21 @@ namespace File {
 
 enum class EFileKind { eRegular, eFolder, eFifo, eDevice, eSocket, eOther };
 
+// Which file a path led to: a file renamed keeps it, a file made anew under the old name has
+// another (as long as the old one still exists, no two files share one).
+struct TFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
 struct TFileStatus {
     int error = 0;  // errno of a failed look; the fields below hold only when it is 0
     EFileKind kind = EFileKind::eOther;
     TPosition size = 0;
     std::time_t modified = 0;  // the last write, whole seconds since the epoch
     bool unlinked = false;     // an open file whose every name has been removed
+    TFileIdentity identity;
 
     bool Exists() const { return error == 0; }
 };

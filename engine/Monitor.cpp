@@ -12,11 +12,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
 
-// Asked of the source the readers would read, so that the size counts the bytes they hand out;
-// opened afresh at every look, as no handle may be kept. A path that cannot be opened as a source
-// (missing, a folder, a device) counts as a missing file.
-bool QuerySize(const std::wstring& path, TPosition& size)
+// The size is asked of the source the readers would read, so that it counts the bytes they hand
+// out; opened afresh at every look, as no handle may be kept. A path that cannot be opened as a
+// source (missing, a folder, a device) counts as a missing file. The identity is looked at first:
+// should another file take the path between the two looks, the next round sees it change.
+bool Query(const std::wstring& path, TPosition& size, TFileIdentity& identity)
 {
+    const TFileStatus status = StatusOf(path);
+    if (!status.Exists())
+        return false;
+    identity = status.identity;
     const TOpenedSource opened = OpenByteSource(path);
     if (!opened.source)
         return false;
@@ -35,7 +40,8 @@ void MonitorTask(std::shared_ptr<TMonitor> record)
     monitor->stopEvent.Wait(kPollInterval);
     while (!monitor->stop.load()) {
         TPosition newSize = 0;
-        const bool exists = QuerySize(path, newSize);
+        TFileIdentity identity;
+        const bool exists = Query(path, newSize, identity);
         {
             CFrameworkLockGuard lock;
             if (!exists) {
@@ -45,12 +51,18 @@ void MonitorTask(std::shared_ptr<TMonitor> record)
                 monitor->size = 0;
             } else {
                 const TPosition oldSize = monitor->size;
-                if (newSize > oldSize && !monitor->stop.load())
+                // A file made anew under the name (logrotate's move and create, a delete and
+                // write) shares no byte position with the old one, whatever its size.
+                const bool replaced = monitor->exists && identity != monitor->identity;
+                if (replaced && !monitor->stop.load())
+                    monitor->client->OnFileChanged(monitor);
+                else if (newSize > oldSize && !monitor->stop.load())
                     monitor->client->OnFileGrown(monitor, oldSize, newSize);
                 else if (newSize < oldSize && !monitor->stop.load())
                     monitor->client->OnFileChanged(monitor);
                 monitor->exists = true;
                 monitor->size = newSize;
+                monitor->identity = identity;
             }
             ++monitor->rounds;
         }
@@ -69,7 +81,7 @@ CMonitorHandle StartMonitor(const std::wstring& path, IMonitor& client)
     // appears between the caller's own look and a late first look would otherwise be taken as
     // the starting point and never reported.
     TPosition size = 0;
-    monitor->exists = QuerySize(path, size);
+    monitor->exists = Query(path, size, monitor->identity);
     monitor->size = monitor->exists ? size : 0;
     // Without a thread nothing watches: the handle comes back empty, and the record is not lost.
     if (!StartTask<TMonitor, &MonitorTask>(monitor, L"CMonitor"))

@@ -1,12 +1,14 @@
 #pragma once
-// Watches one file by path ("CMonitor" task): its source's size every 50 ms, no handle kept open,
-// so the writer may move, rename or delete the file at will. Growth is reported with OnFileGrown,
-// shrinking or disappearance with OnFileChanged, each on the task's thread under the framework
+// Watches one file by path ("CMonitor" task): its source's size and which file the path leads to,
+// every 50 ms, no handle kept open, so the writer may move, rename or delete the file at will.
+// Growth is reported with OnFileGrown; shrinking, disappearance, and another file taking the
+// path's place (whatever its size) with OnFileChanged, each on the task's thread under the framework
 // lock and never after the client reset its handle (which takes the framework lock); the task
 // ends within its current step. The caller of StartMonitor stores the handle under the framework
 // lock.
 
 #include "Event.h"
+#include "FileStatus.h"
 #include "LineFile.h"
 #include "TaskHandle.h"
 
@@ -24,6 +26,7 @@ struct TMonitor {
     IMonitor* client = nullptr;             // not owned
     bool exists = false;  // the last query found the file
     TPosition size = 0;   // the size found by the last query (0 when missing); read under the lock
+    TFileIdentity identity;  // the file the last query found; under the lock, as size
     // Queries done on the task so far: lets a test know the monitor has looked since a change.
     std::atomic<unsigned> rounds{0};
 
@@ -39,7 +42,8 @@ using CMonitorHandle = CTaskHandle<TMonitor>;
 class IMonitor {
 public:
     virtual void OnFileGrown(const TMonitor* monitor, TPosition oldSize, TPosition newSize) = 0;
-    // The file is smaller than at the last query, or has just disappeared.
+    // The file is smaller than at the last query, has just disappeared, or is another file now.
+    // The record's size and identity are still those of the last query during the call.
     virtual void OnFileChanged(const TMonitor* monitor) = 0;
 
 protected:

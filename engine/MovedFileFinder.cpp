@@ -6,6 +6,11 @@
 
 namespace File {
 
+bool CMovedFileFinder::IsTracePath(const std::wstring& path)
+{
+    return LowerAscii(path).find(L"/trace/") != std::wstring::npos;
+}
+
 std::wstring CMovedFileFinder::Pattern(const std::wstring& path)
 {
     const size_t nameStart = path.rfind(L'/') == std::wstring::npos ? 0 : path.rfind(L'/') + 1;

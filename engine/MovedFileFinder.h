@@ -10,6 +10,8 @@ namespace File {
 
 class CMovedFileFinder {
 public:
+    // The path has a folder "trace" (ASCII case aside): its copies go to the backup folder.
+    static bool IsTracePath(const std::wstring& path);
     // "/x/Trace/Name[33].trc" gives "/x/backup/trace/name[33].*.trc" (lower-cased A..Z only).
     static std::wstring Pattern(const std::wstring& path);
     // The regular file matching the pattern with the latest last-write time (whole seconds);

@@ -42,6 +42,9 @@ public:
     virtual void FileOpened(const std::wstring& path, bool exists) = 0;
     // The monitor saw the file vanish or shrink (its worker).
     virtual void FileChanged() = 0;
+    // The new file waited for while the screen showed the rotated file's copy holds bytes (the
+    // watcher's worker, or the caller of WaitInCopyForNewFile).
+    virtual void NewFileAppeared() = 0;
 
 protected:
     ~IDocumentScreen() = default;

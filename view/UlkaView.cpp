@@ -215,6 +215,12 @@ void CUlkaView::FileChanged()
     CViewFollow::OnFileChanged(m_Document, *this, *m_pSearch);
 }
 
+void CUlkaView::NewFileAppeared()
+{
+    CFrameworkLockGuard lock;
+    CViewFollow::OnNewFileAppeared(m_Document, *m_pSearch);
+}
+
 // ============================================================================ geometry
 
 int CUlkaView::GetLineHeight() const

@@ -97,6 +97,7 @@ public:
     void FileOpening() override;
     void FileOpened(const std::wstring& path, bool exists) override;
     void FileChanged() override;
+    void NewFileAppeared() override;
     int GetLineHeight() const override;
     int GetCharWidth() const override;
     TRect GetLineRect(int index) const override;

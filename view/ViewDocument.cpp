@@ -214,6 +214,7 @@ void CViewDocument::StopReading()
 void CViewDocument::StopMonitor()
 {
     m_Monitor.Reset();
+    ForgetNewFile();
 }
 
 void CViewDocument::StopAll()
@@ -354,6 +355,68 @@ void CViewDocument::SetEncoding(File::ETextEncoding encoding)
 }
 
 // ============================================================================ following
+
+void CViewDocument::WaitInCopyForNewFile(const std::wstring& copy)
+{
+    CFrameworkLockGuard lock;
+    const std::wstring path = m_strFileName;
+    GoOnInMovedFile(copy);
+    m_strNewFilePath = path;
+    m_NewFileMonitor = File::StartMonitor(path, *this);
+    // Its first look reports nothing: bytes already there are looked at here.
+    if (m_NewFileMonitor && m_NewFileMonitor.Get()->size > 0)
+        m_Screen.NewFileAppeared();
+}
+
+bool CViewDocument::IsWaitingForNewFile() const
+{
+    CFrameworkLockGuard lock;
+    return static_cast<bool>(m_NewFileMonitor);
+}
+
+void CViewDocument::ShowNewFile()
+{
+    CFrameworkLockGuard lock;
+    if (!m_NewFileMonitor)
+        return;
+    StopReading();
+    // Its watcher goes on as the file's monitor: what it has seen needs no second look.
+    m_Monitor = std::move(m_NewFileMonitor);
+    m_strFileName = std::exchange(m_strNewFilePath, std::wstring());
+    m_Lines.RemoveAll();
+    m_nLongestLine = 0;
+    m_Selection = TSelection();
+    SetFollowing(true);
+    TakeEncodingOfFile();
+    StartReadingFromEnd();
+    m_Screen.UpdateTitle();
+    m_Screen.Repaint();
+    m_Screen.CommandStatesMayHaveChanged();
+}
+
+void CViewDocument::ForgetNewFile()
+{
+    CFrameworkLockGuard lock;
+    m_NewFileMonitor.Reset();
+    m_strNewFilePath.clear();
+}
+
+File::TFileIdentity CViewDocument::WatchedIdentity() const
+{
+    CFrameworkLockGuard lock;
+    return m_Monitor ? m_Monitor.Get()->identity : File::TFileIdentity();
+}
+
+const std::wstring& CViewDocument::LogrotateConfig() const
+{
+    return m_strLogrotateConfig;
+}
+
+void CViewDocument::SetLogrotateConfig(const std::wstring& path)
+{
+    CFrameworkLockGuard lock;
+    m_strLogrotateConfig = path;
+}
 
 void CViewDocument::GoOnInMovedFile(const std::wstring& newPath)
 {
@@ -749,8 +812,12 @@ void CViewDocument::OnEnd(const File::TEnd& end)
     m_Screen.Repaint();
 }
 
-void CViewDocument::OnFileGrown(const File::TMonitor*, TPosition oldSize, TPosition newSize)
+void CViewDocument::OnFileGrown(const File::TMonitor* monitor, TPosition oldSize, TPosition newSize)
 {
+    if (m_NewFileMonitor && monitor == m_NewFileMonitor.Get()) {
+        m_Screen.NewFileAppeared();
+        return;
+    }
     m_FileProblem.OnFileGrown(m_Screen.MessageBar());
     if (oldSize <= 0)
         m_Screen.CommandStatesMayHaveChanged();  // something to delete now
@@ -788,8 +855,11 @@ bool CViewDocument::SkipAhead(TPosition newSize)
     return true;
 }
 
-void CViewDocument::OnFileChanged(const File::TMonitor*)
+void CViewDocument::OnFileChanged(const File::TMonitor* monitor)
 {
+    // The new file waited for went away or was replaced again: the next one is waited for.
+    if (m_NewFileMonitor && monitor == m_NewFileMonitor.Get())
+        return;
     m_Screen.CommandStatesMayHaveChanged();  // a vanished or shrunk file's size
     m_Screen.FileChanged();
 }

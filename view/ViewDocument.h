@@ -13,6 +13,7 @@
 #include "LineFile.h"
 #include "LineScreen.h"
 #include "LineText.h"
+#include "LogrotateConfig.h"
 #include "TextColumns.h"
 #include "Monitor.h"
 #include "ReadBackward.h"
@@ -53,6 +54,21 @@ public:
     // The file was moved to newPath, which holds the held lines at the same positions: the
     // document goes on there and reads what was written after the move.
     void GoOnInMovedFile(const std::wstring& newPath);
+    // The file's lines are now in `copy` (moved there, or copied there before the file was
+    // truncated) and the screen follows: it goes on in the copy, reading what was written to it
+    // after the last look, while the path is watched; the file found there shows from its start
+    // as soon as it holds a byte (NewFileAppeared on the screen; at once when it already does).
+    void WaitInCopyForNewFile(const std::wstring& copy);
+    bool IsWaitingForNewFile() const;
+    // The screen shows the new file under the old path from its start and follows it.
+    void ShowNewFile();
+    // The screen stays with the copy: the new file is no longer waited for.
+    void ForgetNewFile();
+    // The file the monitor saw at its last look (during its report of a change, the one before).
+    File::TFileIdentity WatchedIdentity() const;
+    // Where logrotate's configuration is read, which says the folder copies are moved into.
+    const std::wstring& LogrotateConfig() const;
+    void SetLogrotateConfig(const std::wstring& path);
     // The file vanished or shrank: the screen is read again from the end of the same path, and a
     // vanished file is said to be waited for.
     void ReloadFromEnd();
@@ -201,6 +217,11 @@ private:
     File::ReadBackward::CReadHandle m_ReadBackward;
     File::ReadForward::CReadHandle m_ReadForward;
     File::CMonitorHandle m_Monitor;
+    // While the screen shows a rotated file's copy: the path's new file, watched until it holds
+    // a byte.
+    File::CMonitorHandle m_NewFileMonitor;
+    std::wstring m_strNewFilePath;
+    std::wstring m_strLogrotateConfig = File::kSystemLogrotateConfig;
     File::CCompressedPassHandle m_CompressedPass;
     File::TPosition m_iFindPosition = -1;  // the running backward read's findPosition
     TSelection m_Selection;

@@ -30,6 +30,7 @@ void CViewFileProblem::OnOpen(IMessageBar* bar, const std::wstring& path)
     const File::TUnreadable why = File::WhyUnreadable(path);
     const bool told = m_eShown != EUnreadable::eNone;
     m_bDeletionExpected = false;
+    m_strDeletedPath.clear();
     m_eShown = why.reason;
     if (!bar)
         return;
@@ -47,8 +48,13 @@ void CViewFileProblem::OnFileGrown(IMessageBar* bar)
     if (m_eShown != EUnreadable::eMissing)
         return;
     m_eShown = EUnreadable::eNone;
-    if (bar)
+    const std::wstring deleted = std::exchange(m_strDeletedPath, std::wstring());
+    if (!bar)
+        return;
+    if (deleted.empty())
         bar->Hide();
+    else
+        bar->Show(TMessage::Told(kWaitingBitmap, deleted + L" was created again; showing it from its start"));
 }
 
 void CViewFileProblem::OnFileChanged(IMessageBar* bar, const std::wstring& path)
@@ -59,6 +65,8 @@ void CViewFileProblem::OnFileChanged(IMessageBar* bar, const std::wstring& path)
     if (why.reason == EUnreadable::eNone || (deletedByUser && why.reason == EUnreadable::eMissing))
         return;
     m_eShown = why.reason;
+    if (why.reason == EUnreadable::eMissing)
+        m_strDeletedPath = path;
     if (!bar)
         return;
     if (why.reason == EUnreadable::eMissing)

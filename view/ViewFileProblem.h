@@ -14,7 +14,8 @@ public:
     // After the view started on path: tells what keeps the path from being shown, or takes
     // the previous path's message of this kind away when there is none.
     void OnOpen(IMessageBar* bar, const std::wstring& path);
-    // The monitor saw the file grow (its worker): a missing file has appeared.
+    // The monitor saw the file grow (its worker): a missing file has appeared. One that was
+    // deleted under the view (a delete and create rotation) is said to be there again.
     void OnFileGrown(IMessageBar* bar);
     // The monitor saw the file vanish or shrink and the view starts over on the same path (its
     // worker): a file that is gone is said to be waited for, as a missing one is at opening.
@@ -33,4 +34,5 @@ public:
 private:
     File::EUnreadable m_eShown = File::EUnreadable::eNone;  // the reason the bar shows now
     bool m_bDeletionExpected = false;
+    std::wstring m_strDeletedPath;  // the waited-for file was deleted under the view
 };

@@ -1,6 +1,6 @@
 // The file monitor by its reports: growth with the previous size, shrinking, disappearance once,
-// reappearance as growth from 0, no report after a stop (also a stop from inside a report), and a
-// gzip file watched in the size of its text.
+// reappearance as growth from 0, another file under the name as a change, no report after a stop
+// (also a stop from inside a report), and a gzip file watched in the size of its text.
 
 #include "Monitor.h"
 #include "ReaderClients.h"
@@ -148,18 +148,25 @@ TEST_F(Monitor, AMissingFileIsWaitedFor)
     EXPECT_EQ(client.Reports()[0], (Report{'g', 0, 3}));
 }
 
-TEST_F(Monitor, ReplacedByALargerFileWithinOnePeriodIsGrowth)
+// Another file under the name shares no position with the old one: reading it on from the old
+// size would show the middle of its text as if it were new lines.
+TEST_F(Monitor, ReplacedWithinOnePeriodIsAChangeWhateverItsSize)
 {
     const auto path = dir / "rotated.trc";
     WriteFile(path, "old");
     StartOn(path);
     LetTheMonitorLook();
-    // One atomic step, as a writer that rotates by renaming a finished file into place.
-    WriteFile(dir / "next.trc", "new and longer");
-    std::filesystem::rename(dir / "next.trc", path);
-    ASSERT_TRUE(client.WaitForReports(1));
+    std::size_t reports = 0;
+    for (const char* next : {"new and longer", "new", "x"}) {
+        // One atomic step, as a writer that rotates by renaming a finished file into place.
+        WriteFile(dir / "next.trc", next);
+        std::filesystem::rename(dir / "next.trc", path);
+        ASSERT_TRUE(client.WaitForReports(++reports)) << next;
+        LetTheMonitorLook();
+    }
     Stop();
-    EXPECT_EQ(client.Reports()[0].kind, 'g');
+    const std::vector<Report> expected(3, Report{'c', 0, 0});
+    EXPECT_EQ(client.Reports(), expected);
 }
 
 TEST_F(Monitor, NoReportAfterStopAlsoFromInsideAReport)

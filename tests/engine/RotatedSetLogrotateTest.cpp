@@ -1,16 +1,15 @@
 // Sets made by the real logrotate, read back by the rotated-set rule with the same configuration:
 // its order must be the order in which logrotate made the copies. Skipped where logrotate is not
 // installed (apt-get install logrotate).
+#include "RealLogrotate.h"
 #include "RotatedSet.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,6 @@ namespace {
 using TestSupport::TempDir;
 using TestSupport::Wide;
 using TestSupport::WriteFile;
-
-std::string Logrotate()
-{
-    for (const char* path : {"/usr/sbin/logrotate", "/sbin/logrotate", "/usr/bin/logrotate"}) {
-        if (std::filesystem::exists(path))
-            return path;
-    }
-    return {};
-}
 
 std::string ReadAll(const std::filesystem::path& path)
 {
@@ -39,7 +29,7 @@ class RealLogrotate : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        program = Logrotate();
+        program = TestSupport::LogrotateProgram();
         if (program.empty())
             GTEST_SKIP() << "logrotate is not installed";
     }
@@ -49,15 +39,8 @@ protected:
     void Rotate(const std::string& blockBody)
     {
         WriteFile(config, (dir / "app.log").string() + " {\n" + blockBody + "}\n");
-        const std::string command =
-            program + " -s '" + (dir / "state").string() + "' -f '" + config.string() + "' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        ASSERT_TRUE(pipe);
-        std::string said;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe.get()))
-            said += buffer;
-        EXPECT_EQ(::pclose(pipe.release()), 0) << said;
+        const TestSupport::TLogrotateRun run = TestSupport::RunLogrotate(program, dir / "state", config);
+        EXPECT_TRUE(run.ok) << run.said;
     }
 
     std::vector<std::string> SetNames()

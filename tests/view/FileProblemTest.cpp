@@ -103,7 +103,7 @@ TEST_F(FileProblemTest, AMissingFileIsWaitedForAndFollowedOnceItAppears)
     EXPECT_TRUE(view->Document().IsFollowing());
 }
 
-TEST_F(FileProblemTest, AFollowedFileThatIsDeletedIsSaidToBeWaitedForAndFollowedWhenItReturns)
+TEST_F(FileProblemTest, AFollowedFileThatIsDeletedIsSaidToBeWaitedForAndToBeBackWhenItReturns)
 {
     const auto path = MakeLineFile("gone.log", 50);
     view->Document().OpenFile(Wide(path));
@@ -119,7 +119,7 @@ TEST_F(FileProblemTest, AFollowedFileThatIsDeletedIsSaidToBeWaitedForAndFollowed
 
     WriteFile(path, "back\nagain\n");
     EXPECT_TRUE(WaitForText(-1, L"again"));
-    EXPECT_TRUE(window.WaitUntil([&] { return !bar.shown; }));
+    EXPECT_TRUE(window.WaitUntil([&] { return bar.Text() == Wide(path) + L" was created again; showing it from its start"; }));
     TestSupport::AppendFile(path, "more\n");
     EXPECT_TRUE(WaitForText(-1, L"more"));
 }

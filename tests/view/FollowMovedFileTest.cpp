@@ -2,6 +2,7 @@
 // files (where the copy is looked for is tested with the engine's CMovedFileFinder).
 
 #include "MessageBar.h"
+#include "RecordingMessageBar.h"
 #include "SearchFakes.h"
 #include "ViewFixture.h"
 #include "ViewFollow.h"
@@ -10,7 +11,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 
 using TestSupport::SetWriteTime;
 using TestSupport::Wide;
@@ -19,26 +19,6 @@ using TestSupport::WriteFile;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Records what the view shows in the message bar (from the monitor's worker).
-class CRecordingMessageBar : public IMessageBar {
-public:
-    void Show(const TMessage& message) override
-    {
-        std::lock_guard l(m);
-        texts.push_back(message.text);
-        image = message.image;
-        closeBox = message.closeBox;
-        button = message.button != TMessage::EButton::eNone;
-        shown = true;
-    }
-    void Hide() override { std::lock_guard l(m); shown = false; }
-
-    std::mutex m;
-    std::vector<std::wstring> texts;
-    unsigned image = 0;
-    bool closeBox = false, button = true, shown = false;
-};
 
 class FollowRotation : public ViewFixture {
 protected:
