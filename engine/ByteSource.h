@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,9 @@ struct TOpenedSource {
     std::unique_ptr<IByteSource> source;  // null when the open failed
     TSourceError failure;                 // why, when source is null
 };
+
+// Makes a source to read, each time it is called (a reader opens its own).
+using TSourceOpener = std::function<std::unique_ptr<IByteSource>()>;
 
 // Opens path as the source of its kind, read-only, never blocking and never locking, so the
 // writer may append, truncate, rename or delete it at any time: a gzip, xz or zstd file (told by

@@ -1,6 +1,7 @@
 #include "CompressedPass.h"
 
 #include "CompressedSource.h"
+#include "TestHooks.h"
 
 namespace File {
 
@@ -32,6 +33,7 @@ void CompressedPassTask(std::shared_ptr<TCompressedPass> pass)
         compressed->RunPass(progress, &pass->stop);
         return TEnd::Of(EEndReason::eEndReached);
     });
+    TestHooks::BeforePassEnd();
     CFrameworkLockGuard lock;
     if (!pass->stop.load())
         pass->client->OnPassEnd(pass.get(), end);

@@ -109,7 +109,7 @@ TEnd CReadBackward::EndOfReading() const
 std::optional<TEnd> CReadBackward::HandOutLines()
 {
     TRequest* request = request_.get();
-    if (!file_.Open(request->path))
+    if (!(request->openSource ? file_.Open(request->openSource()) : file_.Open(request->path)))
         return TEnd::CannotOpen(file_.Failure());
     file_.SetEncoding(request->encoding);
     TestHooks::BeforeBufferAllocation();
@@ -240,25 +240,42 @@ bool CReadBackward::ReadScreenedLines(TPosition firstLineStart, TPosition blockE
 
 namespace File::ReadBackward {
 
-CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition position, ESeek origin,
-                  ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
+namespace {
+
+CReadHandle StartReading(const std::wstring& path, TSourceOpener openSource, IReadBackward& client, TPosition position,
+                         ESeek origin, ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
 {
     if (origin == ESeek::eBegin && position == 0)
         return {};
     {
         CLineFile file;
-        if (!file.Open(path))
+        if (!(openSource ? file.Open(openSource()) : file.Open(path)))
             return {};
         const TPosition size = file.Size();
         if ((origin == ESeek::eBegin || origin == ESeek::eEnd) && position > size)
             return {};
     }
-    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding});
+    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding,
+                                                       std::move(openSource)});
     if (!StartTask<TRequest, &_Private::CReadBackward::Task>(request, L"File::ReadBackward")) {
         client.OnStartReached(TEnd::Of(EEndReason::eNoThread));
         return {};
     }
     return CReadHandle(std::move(request));
+}
+
+}  // namespace
+
+CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition position, ESeek origin,
+                  ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
+{
+    return StartReading(path, nullptr, client, position, origin, encoding, std::move(screen));
+}
+
+CReadHandle StartOnSource(TSourceOpener openSource, IReadBackward& client, TPosition position, ESeek origin,
+                          ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
+{
+    return StartReading({}, std::move(openSource), client, position, origin, encoding, std::move(screen));
 }
 
 }  // namespace File::ReadBackward

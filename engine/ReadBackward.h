@@ -39,6 +39,8 @@ struct TRequest {
     bool cancelled = false;           // written and read under the framework lock only
     std::shared_ptr<const ILineScreen> screen;  // null: every line is handed out
     ETextEncoding encoding = ETextEncoding::eBytes;  // how the lines' bytes become their text
+    // Opens what is read instead of path; null: path.
+    TSourceOpener openSource;
 
     void Cancel() { cancelled = true; }
 };
@@ -53,5 +55,11 @@ using CReadHandle = CTaskHandle<TRequest>;
 [[nodiscard]] CReadHandle Start(const std::wstring& path, IReadBackward& client, TPosition position,
                                 ESeek origin, ETextEncoding encoding,
                                 std::shared_ptr<const ILineScreen> screen = nullptr);
+// The same on the source openSource makes (bytes kept in memory, say), opened once on the
+// caller's thread to check the position and again on the reader's; the lines' positions are the
+// source's.
+[[nodiscard]] CReadHandle StartOnSource(TSourceOpener openSource, IReadBackward& client, TPosition position,
+                                        ESeek origin, ETextEncoding encoding,
+                                        std::shared_ptr<const ILineScreen> screen = nullptr);
 
 }  // namespace File::ReadBackward

@@ -124,7 +124,7 @@ TEnd EndOfReading(const CLineFile& file)
 std::optional<TEnd> HandOutLines(TRequest* request)
 {
     CLineFile file;
-    if (!file.Open(request->path))
+    if (!(request->openSource ? file.Open(request->openSource()) : file.Open(request->path)))
         return TEnd::CannotOpen(file.Failure());
     file.SetEncoding(request->encoding);
     const TPosition position = file.Seek(request->position, request->origin);
@@ -189,14 +189,16 @@ void ReadTask(std::shared_ptr<TRequest> request)
 
 }  // namespace
 
-CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition position, ESeek origin,
-                  ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
+namespace {
+
+CReadHandle StartReading(const std::wstring& path, TSourceOpener openSource, IReadForward& client, TPosition position,
+                         ESeek origin, ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
 {
     if (origin == ESeek::eEnd && position == 0)
         return {};
     {
         CLineFile file;
-        if (!file.Open(path))
+        if (!(openSource ? file.Open(openSource()) : file.Open(path)))
             return {};
         const TPosition size = file.Size();
         if (origin == ESeek::eBegin && position >= size)
@@ -204,12 +206,27 @@ CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition posi
         if (origin == ESeek::eEnd && position > size)
             return {};
     }
-    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding});
+    auto request = std::make_shared<TRequest>(TRequest{path, &client, position, origin, false, std::move(screen), encoding,
+                                                       std::move(openSource)});
     if (!StartTask<TRequest, &ReadTask>(request, L"File::ReadForward")) {
         client.OnEnd(TEnd::Of(EEndReason::eNoThread));
         return {};
     }
     return CReadHandle(std::move(request));
+}
+
+}  // namespace
+
+CReadHandle Start(const std::wstring& path, IReadForward& client, TPosition position, ESeek origin,
+                  ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
+{
+    return StartReading(path, nullptr, client, position, origin, encoding, std::move(screen));
+}
+
+CReadHandle StartOnSource(TSourceOpener openSource, IReadForward& client, TPosition position, ESeek origin,
+                          ETextEncoding encoding, std::shared_ptr<const ILineScreen> screen)
+{
+    return StartReading({}, std::move(openSource), client, position, origin, encoding, std::move(screen));
 }
 
 }  // namespace File::ReadForward

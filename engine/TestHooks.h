@@ -1,7 +1,9 @@
 #pragma once
-// Faults that tests can ask for, compiled into every build: armed, the next allocation of a task
-// buffer fails as when memory runs out. Off, a check costs one relaxed atomic load. The tasks call
-// BeforeBufferAllocation where they allocate their buffers.
+// Faults and holds that tests can ask for, compiled into every build: armed, the next allocation
+// of a task buffer fails as when memory runs out; held, a compressed file's pass does not report
+// its end until released, so a test sees what the screen shows while it runs. Off, a check costs
+// one relaxed atomic load. The tasks call BeforeBufferAllocation where they allocate their
+// buffers, and the pass calls BeforePassEnd.
 
 #include <atomic>
 #include <new>
@@ -19,6 +21,21 @@ inline void BeforeBufferAllocation()
 {
     if (g_refuseAllocation.load(std::memory_order_relaxed) && g_refuseAllocation.exchange(false))
         throw std::bad_alloc();
+}
+
+inline std::atomic<bool> g_holdPassEnds{false};
+
+inline void HoldPassEnds() { g_holdPassEnds.store(true); }
+inline void ReleasePassEnds()
+{
+    g_holdPassEnds.store(false);
+    g_holdPassEnds.notify_all();
+}
+
+inline void BeforePassEnd()
+{
+    if (g_holdPassEnds.load(std::memory_order_relaxed))
+        g_holdPassEnds.wait(true);
 }
 
 }  // namespace File::TestHooks

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ByteOrderMark.h"
+#include "CompressedHead.h"
 #include "DisplayOptions.h"
 #include "EndMessage.h"
 #include "FileStatus.h"
@@ -123,18 +124,34 @@ bool CViewDocument::TopLinePassesTop() const
 bool CViewDocument::StartBackwardRead(TPosition position, File::ESeek origin, TPosition findPosition)
 {
     m_ReadBackward.Reset();
+    // Until the pass is done a read of the text would wait for it, on whatever thread asks:
+    // the head decoded for the first screen is read instead, or nothing.
+    if (m_CompressedPass && !m_pHead)
+        return false;
     m_bReadingBackFromEnd = origin == File::ESeek::eEnd;
     m_iFindPosition = findPosition;
-    m_ReadBackward = File::ReadBackward::Start(m_strFileName, *this, position, origin, m_eEncoding, LineScreen());
+    m_ReadBackward = m_CompressedPass ? File::ReadBackward::StartOnSource(HeadOpener(), *this, position, origin, m_eEncoding,
+                                                                          LineScreen())
+                                      : File::ReadBackward::Start(m_strFileName, *this, position, origin, m_eEncoding,
+                                                                  LineScreen());
     return bool(m_ReadBackward);
 }
 
 bool CViewDocument::StartForwardRead(TPosition position)
 {
     m_ReadForward.Reset();
-    m_ReadForward = File::ReadForward::Start(m_strFileName, *this, position, File::ESeek::eBegin, m_eEncoding,
-                                               LineScreen());
+    if (m_CompressedPass && !m_pHead)
+        return false;
+    m_ReadForward = m_CompressedPass ? File::ReadForward::StartOnSource(HeadOpener(), *this, position, File::ESeek::eBegin,
+                                                                        m_eEncoding, LineScreen())
+                                     : File::ReadForward::Start(m_strFileName, *this, position, File::ESeek::eBegin,
+                                                                m_eEncoding, LineScreen());
     return bool(m_ReadForward);
+}
+
+File::TSourceOpener CViewDocument::HeadOpener() const
+{
+    return [head = m_pHead] { return File::MemorySource(head); };
 }
 
 std::shared_ptr<const File::ILineScreen> CViewDocument::LineScreen()
@@ -223,6 +240,7 @@ void CViewDocument::StopAll()
     StopReading();
     StopMonitor();
     m_CompressedPass.Reset();
+    m_pHead.reset();
 }
 
 void CViewDocument::OpenFile(const std::wstring& path)
@@ -233,6 +251,7 @@ void CViewDocument::OpenFile(const std::wstring& path)
     StopReading();
     StopMonitor();
     m_CompressedPass.Reset();
+    m_pHead.reset();
     // What the bar said was about the previous file: a search's hit, a move, a problem.
     m_Screen.FileOpening();
     m_strFileName = path;
@@ -246,15 +265,38 @@ void CViewDocument::OpenFile(const std::wstring& path)
         m_Screen.Repaint();
         m_Screen.CommandStatesMayHaveChanged();
         m_CompressedPass = File::StartCompressedPass(path, *this);
+        if (m_CompressedPass)
+            ShowHead();
         return;
     }
     OpenReadableFile();
 }
 
-void CViewDocument::OpenReadableFile()
+void CViewDocument::ShowHead()
+{
+    std::string head = File::ReadCompressedHead(m_strFileName, kHeadBytes);
+    if (head.empty())
+        return;
+    TakeEncoding(File::EncodingByMark(reinterpret_cast<const unsigned char*>(head.data()), head.size(),
+                                      m_eAskedEncoding));
+    // A head cut in a line ends at the last whole one, which is not the file's end.
+    if (head.size() == kHeadBytes) {
+        const std::size_t lastFeed = head.rfind('\n');
+        if (lastFeed != std::string::npos)
+            head.resize(lastFeed + (m_eEncoding == File::ETextEncoding::eUtf16Le ? 2 : 1));
+    }
+    m_pHead = std::make_shared<const std::string>(std::move(head));
+    // From the top, as Home shows a file: not followed, or the lines would scroll through it.
+    SetFollowing(false);
+    StartForwardRead(0);
+    m_nRowsToFill = m_Screen.GetScreenLines() - 1;
+}
+
+void CViewDocument::OpenReadableFile(bool fromEnd)
 {
     TakeEncodingOfFile();
-    StartReadingFromEnd();
+    if (fromEnd)
+        StartReadingFromEnd();
     m_Monitor = File::StartMonitor(m_strFileName, *this);
     m_FileProblem.OnOpen(m_Screen.MessageBar(), m_strFileName);
     m_Screen.FileOpened(m_strFileName, File::StatusOf(m_strFileName).Exists());
@@ -275,6 +317,11 @@ void CViewDocument::CancelDecompressing()
     if (!m_CompressedPass)
         return;
     m_CompressedPass.Reset();
+    m_pHead.reset();
+    StopReading();
+    m_Lines.RemoveAll();
+    m_nRowsToFill = 0;
+    m_Screen.Repaint();
     m_Screen.ShowMessage(TMessage::Told(TMessage::kInfoImage, L"Decompressing canceled: the file is not shown."));
 }
 
@@ -292,8 +339,20 @@ void CViewDocument::OnPassProgress(const File::TCompressedPass*, int percent)
 void CViewDocument::OnPassEnd(const File::TCompressedPass*, const File::TEnd& end)
 {
     m_CompressedPass.Reset();
+    m_pHead.reset();
     m_Screen.FileOpening();  // the progress leaves the bar
-    OpenReadableFile();
+    // The end is shown, unless the user went elsewhere from the file's first screen meanwhile.
+    const bool moved = !m_Lines.IsEmpty() && !m_bFollow && m_Lines.FirstLineStart() != 0;
+    StopReading();
+    if (moved) {
+        SetFollowing(false);
+        OpenReadableFile(false);
+        RereadFromTopLine();
+    } else {
+        m_Lines.RemoveAll();
+        SetFollowing(true);
+        OpenReadableFile(true);
+    }
     if (end.reason != File::EEndReason::eEndReached) {
         m_Screen.ShowMessage(TMessage::Told(TMessage::kBadImage, L"The compressed file could not be read: " + end.text));
         return;
@@ -309,7 +368,11 @@ bool CViewDocument::TakeEncodingOfFile()
 {
     // The mark is looked at once per reading from scratch: a file's first bytes do not change
     // while it grows.
-    const File::ETextEncoding encoding = File::EncodingByMark(m_strFileName, m_eAskedEncoding);
+    return TakeEncoding(File::EncodingByMark(m_strFileName, m_eAskedEncoding));
+}
+
+bool CViewDocument::TakeEncoding(File::ETextEncoding encoding)
+{
     if (encoding == m_eEncoding)
         return false;
     m_eEncoding = encoding;
@@ -340,6 +403,11 @@ void CViewDocument::SetEncoding(File::ETextEncoding encoding)
         }
         return;
     }
+    RereadFromTopLine();
+}
+
+void CViewDocument::RereadFromTopLine()
+{
     // The same rows from the same top line, as PageDown fills a screen: the forward reading
     // puts its first line in the top line's row.
     const TPosition top = m_Lines.FirstLineStart();

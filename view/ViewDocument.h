@@ -33,6 +33,8 @@ public:
     enum EFilterMode { eHide = 0, eBlur = 1, eBlock = 2 };
 
     static constexpr File::TPosition kSkipAheadBytes = 1024 * 1024;
+    // The text decoded for the first screen while a compressed file's pass runs.
+    static constexpr std::size_t kHeadBytes = 256 * 1024;
 
     // The screen must outlive the document.
     explicit CViewDocument(IDocumentScreen& screen);
@@ -167,7 +169,14 @@ private:
     void OnPassEnd(const File::TCompressedPass* pass, const File::TEnd& end) override;
 
     // OpenFile once the file can be read at any position: the encoding, the readers, the monitor.
-    void OpenReadableFile();
+    // The file can be read (a compressed one's pass is done): its encoding, its monitor, and with
+    // fromEnd its end on the screen.
+    void OpenReadableFile(bool fromEnd = true);
+    // While the pass runs, the first screen of the text decoded from the file's start.
+    void ShowHead();
+    File::TSourceOpener HeadOpener() const;
+    // The held screen read again from its top line, in as many rows.
+    void RereadFromTopLine();
     std::wstring DecompressingText(int percent) const;
 
     // findPosition: a byte whose column the read brings into view when its line comes (-1: none).
@@ -184,6 +193,7 @@ private:
     void StartReadingFromEnd();
     // The decoding of the file as it now starts, for a reading from scratch; false when it stays.
     bool TakeEncodingOfFile();
+    bool TakeEncoding(File::ETextEncoding encoding);
     // Reads the lines below the held ones, taking the last held line again when it may go on.
     bool ReadOnBelow();
     // While following, a growth of more than kSkipAheadBytes beyond the screen would only scroll
@@ -223,6 +233,8 @@ private:
     std::wstring m_strNewFilePath;
     std::wstring m_strLogrotateConfig = File::kSystemLogrotateConfig;
     File::CCompressedPassHandle m_CompressedPass;
+    // While the pass runs: the text decoded from the file's start, which the reads read.
+    std::shared_ptr<const std::string> m_pHead;
     File::TPosition m_iFindPosition = -1;  // the running backward read's findPosition
     TSelection m_Selection;
     std::shared_ptr<const File::ILineScreen> m_pLineScreen;  // the last one LineScreen made

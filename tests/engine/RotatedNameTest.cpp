@@ -61,8 +61,9 @@ TEST(RotatedName, NamesAreReadAsTheLiveFileOrAStampedCopy)
         const File::TRotatedName name = ParseRotatedName(c.name);
         EXPECT_EQ(name.live, c.live);
         EXPECT_EQ(name.kind, c.kind);
-        if (c.kind == ERotatedKind::eDated)
+        if (c.kind == ERotatedKind::eDated) {
             EXPECT_EQ(name.stamp, c.stamp);
+        }
         EXPECT_EQ(name.number, c.number);
         EXPECT_EQ(name.compressed, c.compressed);
     }
