@@ -48,6 +48,12 @@ bool NeedsCompressedPass(const std::wstring& path)
     return compressed && !compressed->PassDone();
 }
 
+bool IsCompressedFile(const std::wstring& path)
+{
+    const TOpenedSource opened = OpenByteSource(path);
+    return opened.source && opened.source->Compressed();
+}
+
 CCompressedPassHandle StartCompressedPass(const std::wstring& path, ICompressedPass& client)
 {
     auto pass = std::make_shared<TCompressedPass>();

@@ -41,6 +41,8 @@ protected:
 // Whether path is a compressed file whose pass has not yet run: a look at its first bytes and at
 // the passes already made, without decompressing.
 bool NeedsCompressedPass(const std::wstring& path);
+// Whether path is a compressed file, read as its text: its positions are the text's.
+bool IsCompressedFile(const std::wstring& path);
 
 // When no worker thread can be had, OnPassEnd comes at once, inside the call, with eNoThread, and
 // the handle is empty.

@@ -23,6 +23,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdio>
@@ -264,6 +265,15 @@ bool CUlkaViewWnd::viewportEvent(QEvent* event)
     if (event->type() == QEvent::Resize) {
         view_->OnSize();
         return false;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const std::wstring tip = view_->ToolTipAt(ToPoint(help->pos()));
+        if (tip.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdWString(tip), viewport());
+        return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }

@@ -148,6 +148,14 @@ void CUlkaView::ScrollRows(int rows)
     m_Gui.ScrollContents(0, rows * GetLineHeight());
 }
 
+std::wstring CUlkaView::ToolTipAt(TPoint point) const
+{
+    CFrameworkLockGuard lock;
+    if (point.x >= MarginWidth() || !m_Document.ShowsDecompressedText() || !DisplayOptions().showFilePositions)
+        return {};
+    return kDecompressedPositionsTip;
+}
+
 void CUlkaView::UpdateTitle()
 {
     CFrameworkLockGuard lock;

@@ -43,6 +43,8 @@ public:
     using enum EViewTimer;
     static constexpr int kDefaultFontHeight = -11;
     static constexpr int kDefaultMarginWidth = 20;
+    static constexpr wchar_t kDecompressedPositionsTip[] =
+        L"Positions count the bytes of the decompressed text, not of the compressed file";
 
     // Construct on the GUI thread: it becomes the view's GUI thread. Reads the display options from
     // settings and measures the font through the window. Both references must outlive the view.
@@ -105,6 +107,9 @@ public:
     int HorizontalPosition() const override;
     void SetHorizontalPosition(int pos) override;
     int MarginWidth() const override;
+    // What a tooltip says at point in the client area; empty for none. Over the margin of a
+    // compressed file: what its positions count.
+    std::wstring ToolTipAt(TPoint point) const;
     const TFont& Font() const override;
     int FontHeight() const override;
     void SetFontHeight(int height) override;

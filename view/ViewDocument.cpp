@@ -258,7 +258,8 @@ void CViewDocument::OpenFile(const std::wstring& path)
     m_Lines.RemoveAll();
     m_nLongestLine = 0;
     m_Selection = TSelection();
-    if (File::NeedsCompressedPass(path)) {
+    m_bDecompressedText = File::IsCompressedFile(path);
+    if (m_bDecompressedText && File::NeedsCompressedPass(path)) {
         // The readers would each decompress it on their own thread, silently and for good.
         m_Screen.ShowMessage(TMessage::Running(DecompressingText(0)));
         m_Screen.UpdateTitle();
@@ -303,6 +304,12 @@ void CViewDocument::OpenReadableFile(bool fromEnd)
     m_Screen.UpdateTitle();
     m_Screen.Repaint();
     m_Screen.CommandStatesMayHaveChanged();  // another file: Delete, Go to Time, Copy
+}
+
+bool CViewDocument::ShowsDecompressedText() const
+{
+    CFrameworkLockGuard lock;
+    return m_bDecompressedText;
 }
 
 bool CViewDocument::IsDecompressing() const

@@ -48,6 +48,8 @@ public:
     // message bar; it opens when that is done, and a text that ends early says why.
     void OpenFile(const std::wstring& path);
     bool IsDecompressing() const;
+    // The file is compressed: the positions shown are those of its decompressed text.
+    bool ShowsDecompressedText() const;
     // Stops the decompressing: the file stays named, with no line shown.
     void CancelDecompressing();
     void StopReading();
@@ -235,6 +237,7 @@ private:
     File::CCompressedPassHandle m_CompressedPass;
     // While the pass runs: the text decoded from the file's start, which the reads read.
     std::shared_ptr<const std::string> m_pHead;
+    bool m_bDecompressedText = false;
     File::TPosition m_iFindPosition = -1;  // the running backward read's findPosition
     TSelection m_Selection;
     std::shared_ptr<const File::ILineScreen> m_pLineScreen;  // the last one LineScreen made
