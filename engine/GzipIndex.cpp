@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <zlib.h>
 
 namespace File {
@@ -13,6 +15,12 @@ namespace {
 constexpr std::size_t kWindowBytes = 32768;  // the farthest back deflate copies from
 constexpr std::size_t kIndexInputBytes = 256 * 1024;
 constexpr TPosition kProgressStep = 1024 * 1024;
+// Near the end of the text a last checkpoint is kept, before the last two chunks a reader of
+// GzipSource.h inflates (1 MiB each by default): the last screen, which is shown most, then
+// inflates a few MiB, not up to the regular spacing. Candidates are taken every MiB on the way.
+constexpr TPosition kCandidateStep = 1024 * 1024;
+constexpr TPosition kEndCheckpointDistance = 2 * 1024 * 1024;
+constexpr std::size_t kCandidatesKept = 3;
 
 class CIndexPass {
 public:
@@ -70,8 +78,17 @@ public:
                 return Finish(check ? CheckFailedText(text_) : DamagedText(text_));
             }
             const bool atBlockStart = (stream_.data_type & 128) && !(stream_.data_type & 64);
-            if (atBlockStart && text_ - index_.checkpoints.back().text >= spacing_)
-                AddCheckpoint();
+            if (!atBlockStart)
+                continue;
+            if (text_ - index_.checkpoints.back().text >= spacing_) {
+                index_.checkpoints.push_back(Checkpoint());
+                candidates_.clear();
+            } else if (text_ - std::max(index_.checkpoints.back().text, candidates_.empty() ? 0 : candidates_.back().text) >=
+                       kCandidateStep) {
+                if (candidates_.size() == kCandidatesKept)
+                    candidates_.pop_front();
+                candidates_.push_back(Checkpoint());
+            }
         }
     }
 
@@ -87,7 +104,8 @@ private:
         return std::nullopt;
     }
 
-    void AddCheckpoint()
+    // Where inflating can start again: this block's start, with the text before it.
+    TGzipCheckpoint Checkpoint() const
     {
         TGzipCheckpoint point;
         point.text = text_;
@@ -101,11 +119,17 @@ private:
         } else {
             point.window.assign(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(filled));
         }
-        index_.checkpoints.push_back(std::move(point));
+        return point;
     }
 
     TGzipIndex Finish(std::wstring damage)
     {
+        // The latest candidate far enough from the end joins the regular checkpoints.
+        for (auto candidate = candidates_.rbegin(); candidate != candidates_.rend(); ++candidate)
+            if (candidate->text <= text_ - kEndCheckpointDistance) {
+                index_.checkpoints.push_back(std::move(*candidate));
+                break;
+            }
         index_.length = text_;
         index_.damage = std::move(damage);
         return std::move(index_);
@@ -122,6 +146,8 @@ private:
     TPosition inputPos_ = 0;  // the file position after the bytes read into input_
     TPosition text_ = 0;      // text inflated so far
     bool atEnd_ = false;
+    // The latest block starts since the last checkpoint, a MiB or more apart.
+    std::deque<TGzipCheckpoint> candidates_;
 };
 
 }  // namespace

@@ -10,7 +10,8 @@
 // other bytes after a member end it too, as damage: the text is then what was inflated before
 // the fault, and the index says so in a sentence for the user.
 //
-// Memory: 32 KiB per checkpoint, so 1 MiB per GiB of text at 32 MiB spacing.
+// Memory: 32 KiB per checkpoint, so 1.6 MiB per GiB of text at 20 MiB spacing, and one more near
+// the end of the text.
 
 #include "ByteSource.h"
 #include "CompressedPassShare.h"

@@ -25,7 +25,8 @@ class CGzipInflater;
 // How densely a gzip source keeps checkpoints and how much decoded text it keeps; tests make
 // them small so that a small file crosses many.
 struct TGzipLayout {
-    TPosition checkpointSpacing = 32 * 1024 * 1024;  // 32 KiB of window per 32 MiB of text
+    // 32 KiB of window per 20 MiB of text (1.6 MiB per GiB): a jump inflates 10 MiB on average.
+    TPosition checkpointSpacing = 20 * 1024 * 1024;
     std::size_t chunkBytes = 1024 * 1024;
     std::size_t chunkCount = 8;
 };

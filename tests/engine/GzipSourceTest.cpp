@@ -62,6 +62,27 @@ TEST_F(GzipSource, ReadsAtAnyPositionAndLengthAcrossCheckpointsAndChunks)
     ExpectRandomReadsMatch(*source, text, 7, 400, 200000);
 }
 
+// The last screen, the one shown most, inflates little: a checkpoint lies near the end of the
+// text even when the regular ones are far apart.
+TEST_F(GzipSource, ACheckpointLiesNearTheEndOfTheText)
+{
+    const std::string text = MakeLogText(3, 5 * 1024 * 1024 + 11);
+    WriteFile(dir / "log", text);
+    const auto gz = Gzip(dir / "log");
+    const File::TGzipIndex index =
+        *File::IndexGzip(*File::CPlainFileSource::Open(Wide(gz)).source, File::TGzipLayout().checkpointSpacing, nullptr, nullptr);
+    ASSERT_EQ(index.length, static_cast<TPosition>(text.size()));
+    ASSERT_EQ(index.checkpoints.size(), 2u);
+    // Before the last two chunks of 1 MiB, and not much farther back.
+    const TPosition block = 512 * 1024;  // more than a deflate block holds here
+    EXPECT_LE(index.checkpoints.back().text, index.length - 2 * 1024 * 1024);
+    EXPECT_GT(index.checkpoints.back().text, index.length - 3 * 1024 * 1024 - block);
+    auto source = OpenGzip(gz, File::TGzipLayout());
+    const TPosition size = source->Size();
+    EXPECT_EQ(ReadAt(*source, size - 100, 100), text.substr(text.size() - 100));
+    EXPECT_TRUE(ReadBackwardInSteps(*source, size) == text);
+}
+
 TEST_F(GzipSource, ReadsForwardAndBackwardInSmallStepsAsTheReadersDo)
 {
     const std::string text = MakeLogText(2, 2 * 1024 * 1024 + 5);
