@@ -59,6 +59,9 @@ int CViewDocument::FindLineIndex(TPosition position) const
 TPosition CViewDocument::KnownFileSize() const
 {
     CFrameworkLockGuard lock;
+    // While a compressed file's pass runs, the head is all there is to read.
+    if (m_CompressedPass && m_pHead)
+        return TPosition(m_pHead->size());
     return m_Monitor ? m_Monitor.Get()->size : 0;
 }
 

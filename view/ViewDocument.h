@@ -120,7 +120,8 @@ public:
     int RowsToFill() const;  // empty rows below the last held line
     bool IsReadingBackward() const;
     bool IsReadingForward() const;
-    // The monitor's last known file size; 0 without a monitor.
+    // The monitor's last known file size; 0 without a monitor. While a compressed file's pass
+    // runs, the size of the text decoded for the first screen.
     File::TPosition KnownFileSize() const;
     // The most columns a held text seen since the file was opened may take (at least its width).
     int LongestLine() const;
