@@ -2,6 +2,7 @@
 
 #include "CompressedEnd.h"
 #include "PathString.h"
+#include "PipedFileWriter.h"
 #include "PlainFileSource.h"
 #include "XdgFolder.h"
 
@@ -33,22 +34,6 @@ int OpenNamelessFile(const std::filesystem::path& folder)
     return fd;
 }
 
-// Writes all of bytes; errno of the failure, or 0.
-int WriteAll(int fd, const unsigned char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::filesystem::path DecodedCopyFolder()
@@ -74,18 +59,15 @@ std::shared_ptr<const TPassResult> CDecodedCopySource::MakePass(IByteSource& com
         return copy;
     }
     copy->text = CPlainFileSource::Adopt(fd);
-    int writeError = 0;
+    CPipedFileWriter writer(fd);
     const TDecodeEnd end = decoder_(
-        compressed,
-        [&](const unsigned char* bytes, std::size_t count) {
-            writeError = WriteAll(fd, bytes, count);
-            return writeError == 0;
-        },
-        progress, stop);
+        compressed, [&](const unsigned char* bytes, std::size_t count) { return writer.Write(bytes, count); }, progress,
+        stop);
+    const int writeError = writer.Finish();
     if (end.stopped && writeError == 0)
         return nullptr;
-    copy->length = end.length;
-    copy->damage = writeError != 0 ? CopyFailedText(end.length, writeError) : end.damage;
+    copy->length = writeError != 0 ? static_cast<TPosition>(writer.Written()) : end.length;
+    copy->damage = writeError != 0 ? CopyFailedText(copy->length, writeError) : end.damage;
     return copy;
 }
 
