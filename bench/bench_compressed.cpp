@@ -1,7 +1,9 @@
 // Compressed files: the first pass over a generated trace file compressed by each format's own tool
 // (what opening it costs before the end of its text can be shown), beside that tool decompressing
-// it single-threaded into /dev/null (`gzip -dc`, `xz -dc`, `zstd -dc`); for gzip also reading the
-// whole text through the source after the pass, beside `zcat FILE | wc -l`. Each compressed file
+// it single-threaded into /dev/null (`gzip -dc`, `xz -dc`, `zstd -dc`); for xz and zstd, whose pass
+// writes the text into a copy, also beside that tool writing it into a file in the same folder;
+// for gzip also reading the whole text through the source after the pass, beside
+// `zcat FILE | wc -l`. Each compressed file
 // is made once and kept beside the trace file. Sizes: ULKA_BENCH_SIZES, else 2 GiB for gzip and
 // zstd and 256 MiB for xz (whose compression of 2 GiB takes a quarter of an hour here).
 //   bench_compressed [FILTER]
@@ -124,7 +126,10 @@ void RunFormat(const TFormat& format, uint64_t size, const Bench::CBenchFilter& 
     }
     Bench::WarmPageCache(packed);
 
-    std::vector<double> pass, peerPass, read, peerRead;
+    const bool writesCopy = format.name != std::string("gzip");
+    const std::string copyPeer = std::string(format.decompress) + " > a file";
+    const std::filesystem::path peerCopy = File::DecodedCopyFolder() / "bench-peer-copy";
+    std::vector<double> pass, peerPass, peerCopyPass, read, peerRead;
     for (int round = 0; round < kRounds; ++round) {
         auto source = format.open(OpenPlain(packed), round);
         auto start = Clock::now();
@@ -140,6 +145,17 @@ void RunFormat(const TFormat& format, uint64_t size, const Bench::CBenchFilter& 
             return;
         }
         peerPass.push_back(peer.seconds);
+        if (writesCopy) {
+            std::filesystem::create_directories(peerCopy.parent_path());
+            const Bench::TPeerRun toFile = Bench::RunPeer(
+                {"sh", "-c", std::string(format.decompress) + " " + Quoted(packed) + " > " + Quoted(peerCopy.string())});
+            std::filesystem::remove(peerCopy);
+            if (!toFile.ok) {
+                Bench::PrintNote(passName, copyPeer + " failed: " + toFile.error);
+                return;
+            }
+            peerCopyPass.push_back(toFile.seconds);
+        }
         if (!wantsRead)
             continue;
         start = Clock::now();
@@ -153,9 +169,12 @@ void RunFormat(const TFormat& format, uint64_t size, const Bench::CBenchFilter& 
         peerRead.push_back(wc.seconds);
     }
     const double mb = static_cast<double>(size) / 1e6;
-    if (filter.Wants(passName))
+    if (filter.Wants(passName)) {
         Bench::PrintRate(passName, mb / Bench::Median(pass), std::string(format.decompress) + " > /dev/null",
                          mb / Bench::Median(peerPass), "MB/s");
+        if (writesCopy)
+            Bench::PrintRate(passName, mb / Bench::Median(pass), copyPeer, mb / Bench::Median(peerCopyPass), "MB/s");
+    }
     if (wantsRead)
         Bench::PrintRate(readName, mb / Bench::Median(read), "zcat | wc -l", mb / Bench::Median(peerRead), "MB/s");
 }
