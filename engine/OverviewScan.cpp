@@ -1,0 +1,180 @@
+#include "OverviewScan.h"
+
+#include "FindKernel.h"
+#include "FindReadAhead.h"
+#include "FrameworkLock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace File {
+
+namespace {
+
+constexpr TPosition kScanBlock = 1 << 20;
+constexpr TPosition kRunBlocks = 8;  // blocks read on one side before turning to the other
+constexpr auto kPublishEvery = std::chrono::milliseconds(30);
+
+class COverviewScanTask {
+public:
+    explicit COverviewScanTask(TOverviewScan* scan)
+        : scan_(scan), counts_(scan->counts),
+          reader_(static_cast<std::size_t>(kScanBlock) + kOverviewOverlap, FindKernel::kFindBlockPadding,
+                  L"WorkerThreadOverview")
+    {
+    }
+
+    std::optional<TEnd> Run();
+    const COverviewCounts& Counts() const { return counts_; }
+
+private:
+    bool Stopped() const { return scan_->stop.load(); }
+    // Scans block k's bytes [s, e); false when the file could not give them.
+    bool ScanBlock(TPosition s, TPosition e);
+    void Publish(bool force);
+    static void OnEnd(void* context, unsigned index, std::size_t end);
+
+    TOverviewScan* scan_;
+    COverviewCounts counts_;  // the task's own, copied into the record when published
+    CFindReadAhead reader_;
+    std::vector<unsigned char> text_;
+    TPosition readStart_ = 0;  // of the block being scanned
+    TPosition countFrom_ = 0;  // match ends in (countFrom_, countTo_] are counted
+    TPosition countTo_ = 0;
+    std::chrono::steady_clock::time_point lastPublish_{};
+};
+
+void COverviewScanTask::OnEnd(void* context, unsigned index, std::size_t end)
+{
+    auto* task = static_cast<COverviewScanTask*>(context);
+    const TPosition filePos = task->readStart_ + static_cast<TPosition>(end);
+    if (filePos > task->countFrom_ && filePos <= task->countTo_)
+        task->counts_.Add(index, filePos - 1);
+}
+
+bool COverviewScanTask::ScanBlock(TPosition s, TPosition e)
+{
+    readStart_ = std::max<TPosition>(0, s - static_cast<TPosition>(kOverviewOverlap));
+    const auto count = static_cast<std::size_t>(e - readStart_);
+    const unsigned char* block = reader_.Read(readStart_, count);
+    if (!block)
+        return false;
+    BlockScanText(block, count, scan_->set->Encoding(), text_);
+    countFrom_ = s;
+    countTo_ = e;
+    scan_->set->ScanEnds(text_.data(), count, &OnEnd, this);
+    return true;
+}
+
+void COverviewScanTask::Publish(bool force)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastPublish_ < kPublishEvery)
+        return;
+    lastPublish_ = now;
+    CFrameworkLockGuard lock;
+    if (Stopped())
+        return;
+    scan_->counts = counts_;
+    scan_->client->OnOverviewProgress(scan_);
+}
+
+std::optional<TEnd> COverviewScanTask::Run()
+{
+    const TPosition from = counts_.scannedPrefix;
+    const TPosition to = scan_->to;
+    counts_.Cover(to);
+    if (!reader_.Open(scan_->path))
+        return TEnd::CannotOpen(reader_.OpenFailure());
+    if (from >= to)
+        return TEnd{};
+    const TPosition firstBlock = from / kScanBlock;
+    const TPosition lastBlock = (to - 1) / kScanBlock;
+    const TPosition startBlock = std::clamp(scan_->start / kScanBlock, firstBlock, lastBlock);
+    TPosition below = startBlock;      // blocks [below, above) are done
+    TPosition above = startBlock;
+    counts_.scannedFrom = counts_.scannedTo = std::clamp(scan_->start, from, to);
+    bool upwards = true;
+    bool first = true;
+    while (below > firstBlock || above <= lastBlock) {
+        if (Stopped())
+            return std::nullopt;
+        // A run of blocks on one side, then the other side's turn; the side that is done gives
+        // all its turns to the other.
+        const bool goUp = above <= lastBlock && (upwards || below == firstBlock);
+        const TPosition run = first ? 1 : kRunBlocks;
+        const TPosition step = goUp ? kScanBlock : -kScanBlock;
+        const TPosition runBlocks = goUp ? std::min(run, lastBlock + 1 - above) : std::min(run, below - firstBlock);
+        const TPosition runFirst = goUp ? above : below - 1;
+        reader_.Plan(std::max<TPosition>(0, runFirst * kScanBlock - static_cast<TPosition>(kOverviewOverlap)), step,
+                     static_cast<std::size_t>(kScanBlock) + kOverviewOverlap, static_cast<std::size_t>(runBlocks));
+        for (TPosition i = 0; i < runBlocks; ++i) {
+            if (Stopped())
+                return std::nullopt;
+            const TPosition k = runFirst + (goUp ? i : -i);
+            const TPosition s = std::max(k * kScanBlock, from);
+            const TPosition e = std::min((k + 1) * kScanBlock, to);
+            if (!ScanBlock(s, e))
+                return reader_.LastReadError() ? TEnd::CannotRead(reader_.LastReadError())
+                                                : TEnd::Of(EEndReason::eFileChanged);
+            if (goUp) {
+                above = k + 1;
+                counts_.scannedTo = e;
+                if (below == above - 1)
+                    counts_.scannedFrom = s;
+            } else {
+                below = k;
+                counts_.scannedFrom = s;
+            }
+            Publish(first);
+            first = false;
+        }
+        upwards = !goUp;
+    }
+    counts_.scannedFrom = from;
+    counts_.scannedTo = to;
+    return TEnd{};
+}
+
+void OverviewScanTask(std::shared_ptr<TOverviewScan> scan)
+{
+    std::optional<COverviewCounts> final;
+    const std::optional<TEnd> end = RunToEnd([&]() -> std::optional<TEnd> {
+        COverviewScanTask task(scan.get());
+        std::optional<TEnd> result = task.Run();
+        if (result && result->Reached())
+            final = task.Counts();
+        return result;
+    });
+    if (!end)
+        return;
+    CFrameworkLockGuard lock;
+    if (scan->stop.load())
+        return;
+    if (final)
+        scan->counts = std::move(*final);
+    scan->client->OnOverviewEnd(scan.get(), *end);
+}
+
+}  // namespace
+
+COverviewScanHandle ScanOverview(const std::wstring& path, std::shared_ptr<const CRegexSet> set,
+                                 COverviewCounts base, TPosition to, TPosition start, IOverviewScan& client)
+{
+    auto scan = std::make_shared<TOverviewScan>();
+    scan->path = path;
+    scan->set = std::move(set);
+    scan->to = to;
+    scan->start = start;
+    scan->client = &client;
+    scan->counts = std::move(base);
+    if (!StartTask<TOverviewScan, &OverviewScanTask>(scan, L"WorkerThreadOverview")) {
+        client.OnOverviewEnd(scan.get(), TEnd::Of(EEndReason::eNoThread));
+        return {};
+    }
+    return COverviewScanHandle(std::move(scan));
+}
+
+}  // namespace File
