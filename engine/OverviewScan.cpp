@@ -3,6 +3,7 @@
 #include "FindKernel.h"
 #include "FindReadAhead.h"
 #include "FrameworkLock.h"
+#include "RegexForms.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +34,8 @@ private:
     bool Stopped() const { return scan_->stop.load(); }
     // Scans block k's bytes [s, e); false when the file could not give them.
     bool ScanBlock(TPosition s, TPosition e);
+    // The set of the expressions the engine takes; false when there is none.
+    bool CompileSet();
     void Publish(bool force);
     static void OnEnd(void* context, unsigned index, std::size_t end);
 
@@ -40,6 +43,8 @@ private:
     COverviewCounts counts_;  // the task's own, copied into the record when published
     CFindReadAhead reader_;
     std::vector<unsigned char> text_;
+    std::shared_ptr<const CRegexSet> set_;
+    std::vector<std::size_t> textOf_;  // the text each expression of set_ counts for
     TPosition readStart_ = 0;  // of the block being scanned
     TPosition countFrom_ = 0;  // match ends in (countFrom_, countTo_] are counted
     TPosition countTo_ = 0;
@@ -51,7 +56,7 @@ void COverviewScanTask::OnEnd(void* context, unsigned index, std::size_t end)
     auto* task = static_cast<COverviewScanTask*>(context);
     const TPosition filePos = task->readStart_ + static_cast<TPosition>(end);
     if (filePos > task->countFrom_ && filePos <= task->countTo_)
-        task->counts_.Add(index, filePos - 1);
+        task->counts_.Add(task->textOf_[index], filePos - 1);
 }
 
 bool COverviewScanTask::ScanBlock(TPosition s, TPosition e)
@@ -61,10 +66,30 @@ bool COverviewScanTask::ScanBlock(TPosition s, TPosition e)
     const unsigned char* block = reader_.Read(readStart_, count);
     if (!block)
         return false;
-    BlockScanText(block, count, scan_->set->Encoding(), text_);
+    BlockScanText(block, count, set_->Encoding(), text_);
     countFrom_ = s;
     countTo_ = e;
-    scan_->set->ScanEnds(text_.data(), count, &OnEnd, this);
+    set_->ScanEnds(text_.data(), count, &OnEnd, this);
+    return true;
+}
+
+bool COverviewScanTask::CompileSet()
+{
+    if (RegexEncodingIndex(scan_->encoding) < 0)
+        return false;
+    std::vector<std::shared_ptr<const CRegexPattern>> patterns;
+    for (std::size_t i = 0; i < scan_->expressions.size(); ++i) {
+        if (auto compiled = CRegexPattern::Compile(scan_->expressions[i], true, scan_->encoding); compiled.Ok()) {
+            patterns.push_back(std::move(compiled.pattern));
+            textOf_.push_back(i);
+        }
+    }
+    if (patterns.empty())
+        return false;
+    TRegexSetCompileResult compiled = CRegexSet::Compile(std::move(patterns), scan_->encoding);
+    if (!compiled.Ok() || !compiled.set->CanScanBlocks())
+        throw std::bad_alloc();  // the set is refused only without memory
+    set_ = std::move(compiled.set);
     return true;
 }
 
@@ -88,8 +113,10 @@ std::optional<TEnd> COverviewScanTask::Run()
     counts_.Cover(to);
     if (!reader_.Open(scan_->path))
         return TEnd::CannotOpen(reader_.OpenFailure());
-    if (from >= to)
+    if (from >= to || !CompileSet()) {
+        counts_.scannedPrefix = to;
         return TEnd{};
+    }
     const TPosition firstBlock = from / kScanBlock;
     const TPosition lastBlock = (to - 1) / kScanBlock;
     const TPosition startBlock = std::clamp(scan_->start / kScanBlock, firstBlock, lastBlock);
@@ -160,12 +187,13 @@ void OverviewScanTask(std::shared_ptr<TOverviewScan> scan)
 
 }  // namespace
 
-COverviewScanHandle ScanOverview(const std::wstring& path, std::shared_ptr<const CRegexSet> set,
-                                 COverviewCounts base, TPosition to, TPosition start, IOverviewScan& client)
+COverviewScanHandle ScanOverview(const std::wstring& path, std::vector<std::wstring> expressions,
+                                 ETextEncoding encoding, COverviewCounts base, TPosition to, TPosition start, IOverviewScan& client)
 {
     auto scan = std::make_shared<TOverviewScan>();
     scan->path = path;
-    scan->set = std::move(set);
+    scan->expressions = std::move(expressions);
+    scan->encoding = encoding;
     scan->to = to;
     scan->start = start;
     scan->client = &client;

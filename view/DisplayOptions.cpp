@@ -7,6 +7,8 @@ constexpr wchar_t kShowFilePosition[] = L"ShowFilePosition";
 constexpr wchar_t kKeepSearchResultsCentered[] = L"KeepSearchResultsCentered";
 constexpr wchar_t kEncoding[] = L"Encoding";
 constexpr wchar_t kTabWidth[] = L"TabWidth";
+constexpr wchar_t kShowOverviewStrip[] = L"ShowOverviewStrip";
+constexpr wchar_t kOverviewStripWidth[] = L"OverviewStripWidth";
 
 }  // namespace
 
@@ -34,6 +36,11 @@ TDisplayOptions TDisplayOptions::Read(IViewSettings& settings)
     options.encoding = settings.GetInt(kSection, kEncoding, 0) == 1 ? EEncodingChoice::eBytes : EEncodingChoice::eAutomatic;
     const int tabWidth = settings.GetInt(kSection, kTabWidth, kDefaultTabWidth);
     options.tabWidth = tabWidth >= kMinTabWidth && tabWidth <= kMaxTabWidth ? tabWidth : kDefaultTabWidth;
+    options.showOverviewStrip = settings.GetInt(kSection, kShowOverviewStrip, 1) != 0;
+    const int stripWidth = settings.GetInt(kSection, kOverviewStripWidth, kDefaultOverviewStripWidth);
+    options.overviewStripWidth = stripWidth >= kMinOverviewStripWidth && stripWidth <= kMaxOverviewStripWidth
+                                     ? stripWidth
+                                     : kDefaultOverviewStripWidth;
     return options;
 }
 
@@ -42,4 +49,5 @@ void TDisplayOptions::Write(IViewSettings& settings) const
     settings.SetInt(kSection, kShowFilePosition, showFilePositions ? 1 : 0);
     settings.SetInt(kSection, kKeepSearchResultsCentered, keepSearchResultsCentered ? 1 : 0);
     settings.SetInt(kSection, kEncoding, encoding == EEncodingChoice::eBytes ? 1 : 0);
+    settings.SetInt(kSection, kShowOverviewStrip, showOverviewStrip ? 1 : 0);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The display options under "Settings". The user toggles three: the file position of each line
+// The display options under "Settings". The user toggles four: the file position of each line
 // in the margin, a found line moved to the middle of the screen (both off when nothing is
-// stored), and how the text is decoded; all three are written back whenever one changes, so the
-// stored values always match what the user last saw. The tab width is read only: the user sets it
+// stored), how the text is decoded, and the overview strip (on when nothing is stored); all three are written back whenever one changes, so the
+// stored values always match what the user last saw. The tab width and the strip's width are read only: the user sets it
 // in the settings file (1 to 16; anything else counts as the default).
 
 #include "LineText.h"
@@ -20,11 +20,18 @@ enum class EEncodingChoice {
 File::ETextEncoding EncodingFor(EEncodingChoice choice);
 const wchar_t* EncodingName(File::ETextEncoding encoding);
 
+// The overview strip beside the vertical scroll bar, in pixels; 2 to 64 are taken.
+constexpr int kDefaultOverviewStripWidth = 12;
+constexpr int kMinOverviewStripWidth = 2;
+constexpr int kMaxOverviewStripWidth = 64;
+
 struct TDisplayOptions {
     bool showFilePositions = false;          // "ShowFilePosition"
     bool keepSearchResultsCentered = false;  // "KeepSearchResultsCentered"
     EEncodingChoice encoding = EEncodingChoice::eAutomatic;  // "Encoding": 0 automatic, 1 bytes
     int tabWidth = kDefaultTabWidth;                         // "TabWidth"
+    bool showOverviewStrip = true;                           // "ShowOverviewStrip"
+    int overviewStripWidth = kDefaultOverviewStripWidth;     // "OverviewStripWidth", read only
 
     static TDisplayOptions Read(IViewSettings& settings);
     void Write(IViewSettings& settings) const;

@@ -83,6 +83,8 @@ const TViewCommand kViewCommands[] = {
      [](V& v) { ToggleDisplayOption(v, &TDisplayOptions::showFilePositions); }, nullptr},
     {ID_VIEW_KEEP_SEARCH_RESULTS_CENTERED, nullptr, [](V& v) { return v.screen.DisplayOptions().keepSearchResultsCentered; },
      [](V& v) { ToggleDisplayOption(v, &TDisplayOptions::keepSearchResultsCentered); }, nullptr},
+    {ID_VIEW_OVERVIEW_STRIP, nullptr, [](V& v) { return v.screen.DisplayOptions().showOverviewStrip; },
+     [](V& v) { ToggleDisplayOption(v, &TDisplayOptions::showOverviewStrip); }, nullptr},
     {ID_VIEW_ENCODING_AUTOMATIC, nullptr, [](V& v) { return v.screen.DisplayOptions().encoding == EEncodingChoice::eAutomatic; },
      [](V& v) { ChooseEncoding(v, EEncodingChoice::eAutomatic); }, nullptr},
     {ID_VIEW_ENCODING_BYTES, nullptr, [](V& v) { return v.screen.DisplayOptions().encoding == EEncodingChoice::eBytes; },

@@ -107,12 +107,14 @@ private:
     std::condition_variable cv_;
 };
 
-std::shared_ptr<const File::CRegexSet> OverviewSet(const std::vector<std::wstring>& expressions)
+// The pass as the view starts it, on a UTF-8 file.
+File::COverviewScanHandle StartOverview(const std::filesystem::path& path, std::vector<std::wstring> expressions,
+                                        COverviewCounts base, TPosition to, TPosition start,
+                                        File::IOverviewScan& client)
 {
-    std::vector<std::shared_ptr<const File::CRegexPattern>> patterns;
-    for (const auto& expression : expressions)
-        patterns.push_back(File::CRegexPattern::Compile(expression, true, File::ETextEncoding::eUtf8).pattern);
-    return File::CRegexSet::Compile(patterns, File::ETextEncoding::eUtf8).set;
+    CFrameworkLockGuard lock;
+    return File::ScanOverview(TestSupport::Wide(path), std::move(expressions), File::ETextEncoding::eUtf8,
+                              std::move(base), to, start, client);
 }
 
 // Lines of filler with "needle" planted at the given byte positions (each at a line's start).
@@ -136,11 +138,8 @@ TEST(OverviewScanTest, CountsEveryHitOnceFromTheMiddleOutwardsOverBlockEdges)
     TestSupport::WriteFile(path, FileWithNeedles(5 * kMiB, at));
     COverviewRecorder recorder;
     File::COverviewScanHandle handle;
-    {
-        CFrameworkLockGuard lock;
-        handle = File::ScanOverview(TestSupport::Wide(path), OverviewSet({L"needle", L"x{99}"}),
-                                    COverviewCounts(2, 0), 5 * kMiB, 3 * kMiB, recorder);
-    }
+    // The third expression is refused by the engine: it counts nothing, the others count on.
+    handle = StartOverview(path, {L"needle", L"x{99}", L"(unclosed"}, COverviewCounts(3, 0), 5 * kMiB, 3 * kMiB, recorder);
     ASSERT_TRUE(recorder.WaitForEnd());
     EXPECT_EQ(recorder.reason, File::EEndReason::eEndReached);
     ASSERT_FALSE(recorder.firstSeen.empty());
@@ -154,6 +153,7 @@ TEST(OverviewScanTest, CountsEveryHitOnceFromTheMiddleOutwardsOverBlockEdges)
     EXPECT_TRUE(counts.Scanned(5 * kMiB - 1));
     // 99 x's in a row: every whole line but the planted ones (the last line is cut short).
     EXPECT_EQ(counts.CountIn(1, 0, 5 * kMiB), 5 * kMiB / 100 - (at.size() - 1));
+    EXPECT_EQ(counts.CountIn(2, 0, 5 * kMiB), 0u);
 }
 
 TEST(OverviewScanTest, AGrowingFileIsScannedOnFromWhereThePassEnded)
@@ -163,11 +163,7 @@ TEST(OverviewScanTest, AGrowingFileIsScannedOnFromWhereThePassEnded)
     TestSupport::WriteFile(path, FileWithNeedles(3000, {100, 2000}));
     COverviewRecorder first;
     File::COverviewScanHandle handle;
-    {
-        CFrameworkLockGuard lock;
-        handle = File::ScanOverview(TestSupport::Wide(path), OverviewSet({L"needle"}), COverviewCounts(1, 0), 3000,
-                                    0, first);
-    }
+    handle = StartOverview(path, {L"needle"}, COverviewCounts(1, 0), 3000, 0, first);
     ASSERT_TRUE(first.WaitForEnd());
     ASSERT_EQ(first.counts.CountIn(0, 0, 3000), 2u);
     // The writer appends a needle split by the old end: counted once, with the bytes before.
@@ -176,10 +172,7 @@ TEST(OverviewScanTest, AGrowingFileIsScannedOnFromWhereThePassEnded)
     base.scannedPrefix = 3000;
     COverviewRecorder second;
     const TPosition size = 3000 + 9 + 400000;
-    {
-        CFrameworkLockGuard lock;
-        handle = File::ScanOverview(TestSupport::Wide(path), OverviewSet({L"needle"}), base, size, 3000, second);
-    }
+    handle = StartOverview(path, {L"needle"}, base, size, 3000, second);
     ASSERT_TRUE(second.WaitForEnd());
     EXPECT_EQ(second.reason, File::EEndReason::eEndReached);
     EXPECT_EQ(second.counts.CountIn(0, 0, size), 4u);
@@ -197,19 +190,14 @@ TEST(OverviewScanTest, ResettingTheHandleStopsThePassWithoutAnEnd)
     // The client drops the pass at its first report, as the view does when the texts change.
     recorder.onProgress = [&] { handle.Reset(); };
     {
-        CFrameworkLockGuard lock;
-        handle = File::ScanOverview(TestSupport::Wide(path), OverviewSet({L"needle"}), COverviewCounts(1, 0), kSize,
-                                    kSize / 2, recorder);
+        CFrameworkLockGuard lock;  // the first report resets the handle only once it is stored
+        handle = StartOverview(path, {L"needle"}, COverviewCounts(1, 0), kSize, kSize / 2, recorder);
     }
     ASSERT_TRUE(recorder.WaitForProgress());
     // Another pass runs to its end meanwhile; the first one says nothing more.
     COverviewRecorder after;
     File::COverviewScanHandle next;
-    {
-        CFrameworkLockGuard lock;
-        next = File::ScanOverview(TestSupport::Wide(path), OverviewSet({L"needle"}), COverviewCounts(1, 0), 4096, 0,
-                                  after);
-    }
+    next = StartOverview(path, {L"needle"}, COverviewCounts(1, 0), 4096, 0, after);
     ASSERT_TRUE(after.WaitForEnd());
     CFrameworkLockGuard lock;
     EXPECT_FALSE(handle);
@@ -224,11 +212,7 @@ TEST(OverviewScanTest, AFileThatShrankUnderThePassSaysSo)
     TestSupport::WriteFile(path, FileWithNeedles(5000, {10}));
     COverviewRecorder recorder;
     File::COverviewScanHandle handle;
-    {
-        CFrameworkLockGuard lock;
-        handle = File::ScanOverview(TestSupport::Wide(path), OverviewSet({L"needle"}), COverviewCounts(1, 0), 9000, 0,
-                                    recorder);
-    }
+    handle = StartOverview(path, {L"needle"}, COverviewCounts(1, 0), 9000, 0, recorder);
     ASSERT_TRUE(recorder.WaitForEnd());
     EXPECT_EQ(recorder.reason, File::EEndReason::eFileChanged);
 }
