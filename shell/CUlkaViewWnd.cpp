@@ -13,6 +13,7 @@
 #include "ViewCommands.h"
 #include "ViewFileCommands.h"
 #include "ViewInput.h"
+#include "ViewOverviewStrip.h"
 #include "ViewTimeJump.h"
 
 #include <QApplication>
@@ -372,6 +373,11 @@ void CUlkaViewWnd::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
+    // A press on the overview strip goes to its hit and starts no selection.
+    if (const TPoint point = ToPoint(event->position()); view_->OverviewStrip().Contains(point)) {
+        view_->OverviewStrip().OnClick(point);
+        return;
+    }
     selection_->OnLButtonDown(ToPoint(event->position()), event->modifiers() & Qt::ShiftModifier);
 }
 

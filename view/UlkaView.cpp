@@ -10,6 +10,7 @@
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
 #include "ViewInput.h"
+#include "ViewOverviewStrip.h"
 #include "ViewSearch.h"
 #include "ViewShell.h"
 #include "ViewTimeJump.h"
@@ -43,6 +44,7 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_pHighlights(std::make_unique<CViewHighlight>(m_Document, *this, *m_pSearch)),
       m_pFilters(std::make_unique<CViewFilters>(m_Document, *this, *m_pSearch)),
       m_pTimeJump(std::make_unique<CViewTimeJump>(m_Document, *this)),
+      m_pOverviewStrip(std::make_unique<CViewOverviewStrip>(m_Document, *this, *m_pSearch, *m_pHighlights)),
       m_pInput(std::make_unique<CViewInput>(m_Document, *this, window)),
       m_pCommands(std::make_unique<CViewCommands>(
           TViewCommandParts{m_Document, *this, *m_pSearch, *m_pHighlights, *m_pFilters, *m_pTimeJump}))
@@ -117,6 +119,7 @@ void CUlkaView::StopAll()
     m_Document.StopAll();
     m_pSearch->Drop();
     m_pTimeJump->Stop();
+    m_pOverviewStrip->Stop();
 }
 
 // ============================================================================ the document's requests
@@ -151,6 +154,8 @@ void CUlkaView::ScrollRows(int rows)
 std::wstring CUlkaView::ToolTipAt(TPoint point) const
 {
     CFrameworkLockGuard lock;
+    if (m_pOverviewStrip->Contains(point))
+        return m_pOverviewStrip->ToolTipAt(point);
     if (point.x >= MarginWidth() || !m_Document.ShowsDecompressedText() || !DisplayOptions().showFilePositions)
         return {};
     return kDecompressedPositionsTip;
@@ -320,7 +325,7 @@ void CUlkaView::UpdateScrollBars()
         m_Gui.SetScrollPos(EScrollBar::eVertical, position);
     }
     m_Window.SetScrollRange(EScrollBar::eHorizontal, 0, HorizontalMaximum(),
-                            std::max(0, m_szClient.cx - m_nMarginWidth));
+                            std::max(0, m_szClient.cx - m_nMarginWidth - m_pOverviewStrip->Width()));
 }
 
 int CUlkaView::MarginWidth() const
@@ -381,6 +386,7 @@ void CUlkaView::OnTimer(int id)
     switch (id) {
     case eTimerTitle:
         UpdateTitle();
+        m_pOverviewStrip->Sync();  // the find box's text may have changed without a paint
         break;
     case eTimerStartupSearch:
         m_Window.StopTimer(id);
@@ -450,6 +456,8 @@ void CUlkaView::OnPaint(IDrawing& drawing)
 {
     CFrameworkLockGuard lock;
     const int marginWidth = CViewPainter(drawing, TakeScreenSnapshot(m_Document, *this, *m_pHighlights)).Paint();
+    m_pOverviewStrip->Sync();
+    m_pOverviewStrip->Paint(drawing);
     if (const std::wstring failure = m_pHighlights->TakeMatchFailure(); !failure.empty())
         ShowMessage(TMessage::Told(TMessage::kBadImage, failure));
     if (marginWidth != m_nMarginWidth) {

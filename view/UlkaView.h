@@ -31,6 +31,7 @@ class CViewCommands;
 class CViewFilters;
 class CViewHighlight;
 class CViewInput;
+class CViewOverviewStrip;
 class CViewSearch;
 class CViewTimeJump;
 class IFindBox;
@@ -65,13 +66,14 @@ public:
     const CViewHighlight& Highlights() const { return *m_pHighlights; }
     CViewFilters& Filters() { return *m_pFilters; }
     CViewTimeJump& TimeJump() { return *m_pTimeJump; }
+    CViewOverviewStrip& OverviewStrip() { return *m_pOverviewStrip; }
 
     // ---- Window events (GUI thread) ----
     // Opens the command line's file and starts what its switches ask for; the search waits for
     // timer 7, the live update for timer 8.
     void OnCreate(const TCommandLine& commandLine);
     void OnSize();                       // after the client size changed: re-reads it and refits
-    // Paints the screen through CViewPainter, then takes the margin width it needed (painting
+    // Paints the screen through CViewPainter and the overview strip over its right edge, then takes the margin width it needed (painting
     // again) or brings the scroll bars up to date.
     void OnPaint(IDrawing& drawing);
     void OnTimer(int id);
@@ -108,7 +110,7 @@ public:
     void SetHorizontalPosition(int pos) override;
     int MarginWidth() const override;
     // What a tooltip says at point in the client area; empty for none. Over the margin of a
-    // compressed file: what its positions count.
+    // compressed file: what its positions count; over the overview strip: the hits of its row.
     std::wstring ToolTipAt(TPoint point) const;
     const TFont& Font() const override;
     int FontHeight() const override;
@@ -162,6 +164,7 @@ private:
     std::unique_ptr<CViewHighlight> m_pHighlights;
     std::unique_ptr<CViewFilters> m_pFilters;
     std::unique_ptr<CViewTimeJump> m_pTimeJump;
+    std::unique_ptr<CViewOverviewStrip> m_pOverviewStrip;
     std::unique_ptr<CViewInput> m_pInput;
     std::unique_ptr<CViewCommands> m_pCommands;
 };

@@ -169,13 +169,18 @@ std::vector<TScreenHighlight> CViewHighlight::Marks() const
     std::vector<TScreenHighlight> marks;
     marks.reserve(m_MarkTexts.size());
     for (std::size_t i = 0; i < m_Highlights.size(); ++i) {
-        const TColor color = kMarkColors[i % std::size(kMarkColors)];
+        const TColor color = MarkColor(i);
         if (!m_Highlights[i].regex)
             marks.push_back(TScreenHighlight{m_MarkTexts[i], color});
         else if (regex && regex->setIndex[i] >= 0)
             marks.push_back(TScreenHighlight{std::wstring_view(), color, regex->setIndex[i]});
     }
     return marks;
+}
+
+TColor CViewHighlight::MarkColor(std::size_t index)
+{
+    return kMarkColors[index % std::size(kMarkColors)];
 }
 
 std::vector<std::wstring> CViewHighlight::MarkTextsOf(const std::vector<std::wstring>& texts,

@@ -69,6 +69,8 @@ public:
     std::wstring TakeMatchFailure();
     // Texts as they are looked for in a file of the encoding: each folded and in slot form
     // (PatternText.h), to be found in a line's slot text folded the same way.
+    // The colour of the highlight at index, as the painter marks it.
+    static TColor MarkColor(std::size_t index);
     static std::vector<std::wstring> MarkTextsOf(const std::vector<std::wstring>& texts,
                                                  File::ETextEncoding encoding);
 

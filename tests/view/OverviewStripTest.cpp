@@ -1,0 +1,219 @@
+// The overview strip through the view on the fake window and real files: the rule that maps a
+// file position to a pixel row at both ends, ticks in the highlight's and the search text's
+// colours where the hits lie, a pass that starts over when the texts change, growth scanned on,
+// a truncated file counted again, the click selecting the nearest hit, the tooltip, and the
+// View menu's switch.
+
+#include "SearchFakes.h"
+#include "ViewFixture.h"
+#include "ViewHighlight.h"
+#include "ViewOverviewStrip.h"
+
+#include <map>
+
+using File::TPosition;
+using SearchTesting::CFakeFindBox;
+using TestSupport::CRecordingDrawing;
+using TestSupport::Wide;
+using TestSupport::WriteFile;
+
+namespace {
+
+constexpr int kStripWidth = 12;
+constexpr int kStripToggle = CViewOverviewStrip::kCommandToggle;
+
+struct TRowCase {
+    TPosition size;
+    int height;
+};
+
+TEST(OverviewStripRowsTest, TheFirstAndLastByteLieInTheFirstAndLastRowAndEveryRowHoldsItsPositions)
+{
+    const TRowCase cases[] = {{1, 520}, {100, 520}, {520, 520}, {521, 520}, {1'000'003, 520}, {int64_t{5} << 40, 777}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CViewOverviewStrip::RowOf(0, c.size, c.height), 0) << c.size;
+        EXPECT_EQ(CViewOverviewStrip::RowStart(0, c.size, c.height), 0) << c.size;
+        EXPECT_EQ(CViewOverviewStrip::RowStart(c.height, c.size, c.height), c.size) << c.size;
+        if (c.size >= c.height)
+            EXPECT_EQ(CViewOverviewStrip::RowOf(c.size - 1, c.size, c.height), c.height - 1) << c.size;
+        for (TPosition pos : {TPosition{0}, c.size / 3, c.size / 2, c.size - 1}) {
+            const int row = CViewOverviewStrip::RowOf(pos, c.size, c.height);
+            EXPECT_LE(CViewOverviewStrip::RowStart(row, c.size, c.height), pos) << c.size << " " << pos;
+            EXPECT_GT(CViewOverviewStrip::RowStart(row + 1, c.size, c.height), pos) << c.size << " " << pos;
+        }
+    }
+}
+
+}  // namespace
+
+class OverviewStripTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        view->SetFindBox(&box);
+    }
+
+    CViewOverviewStrip& Strip() { return view->OverviewStrip(); }
+
+    // Lines of 100 bytes; "needle" planted at the start of the lines holding the given positions.
+    static std::string Needles(TPosition size, const std::vector<TPosition>& at)
+    {
+        std::string bytes(static_cast<std::size_t>(size), 'x');
+        for (std::size_t i = 99; i < bytes.size(); i += 100)
+            bytes[i] = '\n';
+        for (TPosition pos : at)
+            bytes.replace(static_cast<std::size_t>(pos / 100 * 100), 6, "needle");
+        return bytes;
+    }
+
+    void Open(const std::string& name, const std::string& bytes)
+    {
+        path = dir / name;
+        WriteFile(path, bytes);
+        view->Document().OpenFile(Wide(path));
+        ASSERT_TRUE(WaitSettled());
+    }
+
+    // Paints (which syncs the strip, as every paint does) until the strip covers size bytes and
+    // its pass is idle.
+    bool WaitCovered(TPosition size)
+    {
+        return window.WaitUntil([&] {
+            CRecordingDrawing drawing;
+            view->OnPaint(drawing);
+            CFrameworkLockGuard lock;
+            return !Strip().IsFilling() && Strip().Covered() == size;
+        });
+    }
+
+    // The strip's ticks of the last paint: colour by pixel row.
+    std::map<int, TColor> Ticks()
+    {
+        CRecordingDrawing drawing;
+        view->OnPaint(drawing);
+        const TRect strip = Strip().Rect();
+        std::map<int, TColor> ticks;
+        for (const auto& op : drawing.ops)
+            if (op.op == CRecordingDrawing::EOp::eFill && op.rect.left > strip.left && op.rect.right < strip.right &&
+                op.rect.Height() == 1)
+                ticks[op.rect.top] = op.color;
+        return ticks;
+    }
+
+    int RowOf(TPosition pos, TPosition size) { return CViewOverviewStrip::RowOf(pos, size, kRow * kRows); }
+
+    CFakeFindBox box;
+    std::filesystem::path path;
+};
+
+TEST_F(OverviewStripTest, TicksShowTheHitsOfHighlightsAndTheSearchTextInTheirColours)
+{
+    constexpr TPosition kSize = 2'000'000;
+    std::string bytes = Needles(kSize, {0, 1'000'000});
+    bytes.replace(1'500'000, 6, "SEARCH");  // a line of its own
+    Open("ticks.log", bytes);
+    EXPECT_EQ(Strip().Rect(), (TRect{800 - kStripWidth, 0, 800, kRow * kRows}));
+    view->Highlights().Add(L"needle");
+    box.text = L"search";
+    ASSERT_TRUE(WaitCovered(kSize));
+    // A hit is counted in the bin of its last byte; the rows that bin meets show it.
+    std::map<int, TColor> expected;
+    const auto tick = [&](TPosition hitEnd, TColor color) {
+        const int shift = static_cast<int>(Strip().Counts().Shift());
+        const TPosition bin = (hitEnd - 1) >> shift << shift;
+        for (int row = RowOf(bin, kSize); row <= RowOf(bin + (TPosition{1} << shift) - 1, kSize); ++row)
+            expected[row] = color;
+    };
+    tick(6, CViewHighlight::MarkColor(0));
+    tick(1'000'006, CViewHighlight::MarkColor(0));
+    tick(1'500'006, CRecordingDrawing::kHighlight);
+    EXPECT_EQ(Ticks(), expected);
+    EXPECT_EQ(Strip().ToolTipAt(TPoint{795, RowOf(1'000'005, kSize)}), L"1 hit of 'needle'");
+    EXPECT_EQ(Strip().ToolTipAt(TPoint{795, 100}), L"No hits here");
+    EXPECT_EQ(view->ToolTipAt(TPoint{795, RowOf(1'500'005, kSize)}), L"1 hit of 'search'");
+}
+
+TEST_F(OverviewStripTest, ChangedTextsStartThePassOverWithTheNewTexts)
+{
+    constexpr TPosition kSize = 24'000'000;
+    Open("change.log", Needles(kSize, {100, 20'000'000}));
+    box.text = L"needle";
+    {
+        // Held throughout, so that the pass can report nothing before the texts change.
+        CFrameworkLockGuard lock;
+        CRecordingDrawing drawing;
+        view->OnPaint(drawing);
+        ASSERT_TRUE(Strip().IsFilling());
+        // The user types on while the pass runs: the running pass is dropped for one of the new text.
+        box.text = L"xneedle";
+        view->OnTimer(CUlkaView::eTimerTitle);
+        EXPECT_TRUE(Strip().IsFilling());
+        EXPECT_EQ(Strip().Counts().CountIn(0, 0, kSize), 0u);
+    }
+    ASSERT_TRUE(WaitCovered(kSize));
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(Strip().Counts().Texts(), 1u);
+    EXPECT_EQ(Strip().Counts().CountIn(0, 0, kSize), 0u);  // "xneedle" is nowhere: lines start with it
+}
+
+TEST_F(OverviewStripTest, GrowthIsScannedOnAndATruncatedFileIsCountedAgain)
+{
+    Open("grow.log", Needles(10'000, {500}));
+    view->Highlights().Add(L"needle");
+    ASSERT_TRUE(WaitCovered(10'000));
+    TestSupport::AppendFile(path, Needles(5'000, {4'000}));
+    ASSERT_TRUE(window.WaitUntil([&] { return view->Document().KnownFileSize() == 15'000; }));
+    ASSERT_TRUE(WaitCovered(15'000));
+    {
+        CFrameworkLockGuard lock;
+        EXPECT_EQ(Strip().Counts().CountIn(0, 0, 15'000), 2u);
+        EXPECT_EQ(Strip().Counts().CountIn(0, 14'000, 15'000), 1u);
+    }
+    // The writer starts the file over, shorter: its counts start over too.
+    WriteFile(path, Needles(3'000, {100, 1'000, 2'000}));
+    ASSERT_TRUE(window.WaitUntil([&] { return view->Document().KnownFileSize() == 3'000; }));
+    ASSERT_TRUE(WaitCovered(3'000));
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(Strip().Counts().CountIn(0, 0, 3'000), 3u);
+}
+
+TEST_F(OverviewStripTest, AClickOnTheStripSelectsTheNearestHit)
+{
+    constexpr TPosition kSize = 3'000'000;
+    Open("click.log", Needles(kSize, {400'000, 2'600'000}));
+    view->Highlights().Add(L"needle");
+    ASSERT_TRUE(WaitCovered(kSize));
+    // Below the middle: the later hit is nearer.
+    EXPECT_TRUE(Strip().OnClick(TPoint{795, RowOf(2'000'000, kSize)}));
+    ASSERT_TRUE(window.WaitUntil([&] {
+        CFrameworkLockGuard lock;
+        return view->Document().Selection().from == 2'600'000;
+    }));
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(view->Document().Selection().to, 2'600'006);
+    EXPECT_FALSE(view->Document().IsFollowing());
+    EXPECT_FALSE(Strip().OnClick(TPoint{700, 10})) << "a click beside the strip is the text's";
+}
+
+TEST_F(OverviewStripTest, TheViewMenuSwitchHidesTheStripAndStopsItsPass)
+{
+    EXPECT_TRUE(view->IsCommandChecked(kStripToggle));
+    Open("switch.log", Needles(1'000'000, {10}));
+    box.text = L"needle";
+    view->OnCommand(kStripToggle);
+    EXPECT_FALSE(view->IsCommandChecked(kStripToggle));
+    EXPECT_EQ((settings.values[{L"Settings", L"ShowOverviewStrip"}]), 0);
+    EXPECT_EQ(Strip().Width(), 0);
+    CRecordingDrawing drawing;
+    view->OnPaint(drawing);
+    EXPECT_FALSE(Strip().IsFilling());
+    EXPECT_TRUE(Ticks().empty());
+}
+
+TEST_F(OverviewStripTest, TheStripsWidthComesFromTheSettings)
+{
+    settings.values[{L"Settings", L"OverviewStripWidth"}] = 20;
+    view = std::make_unique<CUlkaView>(window, settings);
+    EXPECT_EQ(view->OverviewStrip().Width(), 20);
+}
