@@ -1,6 +1,7 @@
 #include "OverviewScan.h"
 
 #include "FindKernel.h"
+#include "FindPattern.h"
 #include "FindReadAhead.h"
 #include "FrameworkLock.h"
 #include "RegexForms.h"
@@ -15,7 +16,8 @@ namespace File {
 namespace {
 
 constexpr TPosition kScanBlock = 1 << 20;
-constexpr TPosition kRunBlocks = 8;  // blocks read on one side before turning to the other
+constexpr TPosition kRunBlocks = 16;  // blocks read on one side before turning to the other
+constexpr std::size_t kPlainPiece = 64 * 1024;
 constexpr auto kPublishEvery = std::chrono::milliseconds(30);
 
 class COverviewScanTask {
@@ -34,8 +36,10 @@ private:
     bool Stopped() const { return scan_->stop.load(); }
     // Scans block k's bytes [s, e); false when the file could not give them.
     bool ScanBlock(TPosition s, TPosition e);
-    // The set of the expressions the engine takes; false when there is none.
-    bool CompileSet();
+    // The plain texts' patterns and the set of the expressions the engine takes; false when no
+    // text can match.
+    bool Prepare();
+    void SearchPlain(const unsigned char* block, std::size_t count);
     void Publish(bool force);
     static void OnEnd(void* context, unsigned index, std::size_t end);
 
@@ -45,6 +49,7 @@ private:
     std::vector<unsigned char> text_;
     std::shared_ptr<const CRegexSet> set_;
     std::vector<std::size_t> textOf_;  // the text each expression of set_ counts for
+    std::vector<std::pair<std::size_t, std::unique_ptr<CFindPattern>>> plain_;  // text index, pattern
     TPosition readStart_ = 0;  // of the block being scanned
     TPosition countFrom_ = 0;  // match ends in (countFrom_, countTo_] are counted
     TPosition countTo_ = 0;
@@ -66,31 +71,61 @@ bool COverviewScanTask::ScanBlock(TPosition s, TPosition e)
     const unsigned char* block = reader_.Read(readStart_, count);
     if (!block)
         return false;
-    BlockScanText(block, count, set_->Encoding(), text_);
     countFrom_ = s;
     countTo_ = e;
-    set_->ScanEnds(text_.data(), count, &OnEnd, this);
+    SearchPlain(block, count);
+    if (set_) {
+        BlockScanText(block, count, set_->Encoding(), text_);
+        set_->ScanEnds(text_.data(), count, &OnEnd, this);
+    }
     return true;
 }
 
-bool COverviewScanTask::CompileSet()
+void COverviewScanTask::SearchPlain(const unsigned char* block, std::size_t count)
+{
+    // Piece by piece, every text over a piece while it is still in the processor's cache.
+    for (std::size_t piece = 0; piece < count; piece += kPlainPiece) {
+        const std::size_t pieceEnd = std::min(count, piece + kPlainPiece);
+        for (const auto& [text, pattern] : plain_) {
+            const std::size_t length = pattern->Length();
+            // Hits that start in the piece; the last ones reach past its end.
+            const std::size_t searchEnd = std::min(count, pieceEnd + length - 1);
+            for (std::size_t at = piece; at + length <= searchEnd;) {
+                const std::size_t found = pattern->Search(block + at, searchEnd - at);
+                if (found == CFindPattern::npos)
+                    break;
+                const TPosition end = readStart_ + static_cast<TPosition>(at + found + length);
+                if (end > countFrom_ && end <= countTo_)
+                    counts_.Add(text, end - 1);
+                at += found + 1;
+            }
+        }
+    }
+}
+
+bool COverviewScanTask::Prepare()
 {
     if (RegexEncodingIndex(scan_->encoding) < 0)
         return false;
     std::vector<std::shared_ptr<const CRegexPattern>> patterns;
-    for (std::size_t i = 0; i < scan_->expressions.size(); ++i) {
-        if (auto compiled = CRegexPattern::Compile(scan_->expressions[i], true, scan_->encoding); compiled.Ok()) {
+    for (std::size_t i = 0; i < scan_->texts.size(); ++i) {
+        const TOverviewText& text = scan_->texts[i];
+        if (!text.regex) {
+            auto pattern = std::make_unique<CFindPattern>(text.text, CFindPattern::EDirection::eForward, scan_->encoding);
+            if (pattern->CanMatch() && pattern->Length() > 0 && pattern->Length() <= kOverviewOverlap)
+                plain_.emplace_back(i, std::move(pattern));
+        } else if (auto compiled = CRegexPattern::Compile(text.text, true, scan_->encoding); compiled.Ok()) {
             patterns.push_back(std::move(compiled.pattern));
             textOf_.push_back(i);
         }
     }
-    if (patterns.empty())
-        return false;
-    TRegexSetCompileResult compiled = CRegexSet::Compile(std::move(patterns), scan_->encoding);
-    if (!compiled.Ok() || !compiled.set->CanScanBlocks())
-        throw std::bad_alloc();  // the set is refused only without memory
-    set_ = std::move(compiled.set);
-    return true;
+    if (!patterns.empty()) {
+        TRegexSetCompileResult compiled = CRegexSet::Compile(std::move(patterns), scan_->encoding);
+        if (!compiled.Ok() || !compiled.set->CanScanBlocks())
+            throw std::bad_alloc();  // the set is refused only without memory
+        set_ = std::move(compiled.set);
+    }
+    return set_ || !plain_.empty();
 }
 
 void COverviewScanTask::Publish(bool force)
@@ -113,7 +148,7 @@ std::optional<TEnd> COverviewScanTask::Run()
     counts_.Cover(to);
     if (!reader_.Open(scan_->path))
         return TEnd::CannotOpen(reader_.OpenFailure());
-    if (from >= to || !CompileSet()) {
+    if (from >= to || !Prepare()) {
         counts_.scannedPrefix = to;
         return TEnd{};
     }
@@ -187,12 +222,12 @@ void OverviewScanTask(std::shared_ptr<TOverviewScan> scan)
 
 }  // namespace
 
-COverviewScanHandle ScanOverview(const std::wstring& path, std::vector<std::wstring> expressions,
+COverviewScanHandle ScanOverview(const std::wstring& path, std::vector<TOverviewText> texts,
                                  ETextEncoding encoding, COverviewCounts base, TPosition to, TPosition start, IOverviewScan& client)
 {
     auto scan = std::make_shared<TOverviewScan>();
     scan->path = path;
-    scan->expressions = std::move(expressions);
+    scan->texts = std::move(texts);
     scan->encoding = encoding;
     scan->to = to;
     scan->start = start;

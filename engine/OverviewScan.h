@@ -1,7 +1,8 @@
 #pragma once
-// Counts where in a file a few regular expressions match, for the overview beside the scroll bar:
-// one pass on a pool worker over [from, to) in large blocks, the expressions compiled there
-// (caseless, for the file's byte decoding) into one set (RegexSet.h) and scanned together, starting at the block that holds `start` and going outwards in
+// Counts where in a file a few texts occur, for the overview beside the scroll bar: one pass on a
+// pool worker over [from, to) in large blocks; a plain text is looked for by the find kernel
+// (FindPattern.h, caseless as Find is), the regular expressions are compiled there (caseless,
+// for the file's byte decoding) into one set (RegexSet.h) and scanned together, starting at the block that holds `start` and going outwards in
 // both directions in turns, so the region around the screen is known first. A hit is counted
 // where the block scan names a match end (COverviewCounts.h: fixed memory whatever the size);
 // a match longer than kOverlap that starts before its block may be missed. Every callback comes
@@ -23,10 +24,15 @@ namespace File {
 
 class IOverviewScan;
 
+struct TOverviewText {
+    std::wstring text;
+    bool regex = false;  // a regular expression; else a plain text
+};
+
 struct TOverviewScan {
     std::atomic<bool> stop{false};  // set by Cancel under the framework lock
     std::wstring path;
-    std::vector<std::wstring> expressions;  // counted as texts 0, 1, ...
+    std::vector<TOverviewText> texts;  // counted as texts 0, 1, ...
     ETextEncoding encoding = ETextEncoding::eUtf8;  // eUtf8 or eBytes
     TPosition to = 0;                      // the bytes below it are scanned
     TPosition start = 0;                   // where the scan begins
@@ -55,11 +61,11 @@ protected:
 // The bytes read before a block, so that a match across the blocks' edge is counted.
 constexpr std::size_t kOverviewOverlap = 4096;
 
-// An expression the engine refuses counts nothing (its reason is the search's to tell); a UTF-16
+// A text that cannot match or an expression the engine refuses counts nothing (its reason is the search's to tell); a UTF-16
 // encoding counts nothing. base: the counts of [0, base.scannedPrefix), kept (the bytes a growing file had before); the
 // pass adds [base.scannedPrefix, to). When no worker thread can be had, OnOverviewEnd comes at
 // once, inside the call, with eNoThread, and the handle is empty.
-[[nodiscard]] COverviewScanHandle ScanOverview(const std::wstring& path, std::vector<std::wstring> expressions,
+[[nodiscard]] COverviewScanHandle ScanOverview(const std::wstring& path, std::vector<TOverviewText> texts,
                                                ETextEncoding encoding,                                               COverviewCounts base, TPosition to, TPosition start,
                                                IOverviewScan& client);
 

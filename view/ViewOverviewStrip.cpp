@@ -1,7 +1,6 @@
 #include "ViewOverviewStrip.h"
 
 #include "FrameworkLock.h"
-#include "RegexLiteral.h"
 #include "RegexPattern.h"
 #include "ViewDocument.h"
 #include "ViewFindBox.h"
@@ -120,13 +119,13 @@ void CViewOverviewStrip::Sync()
 
 void CViewOverviewStrip::StartPass(TPosition start)
 {
-    std::vector<std::wstring> expressions;
+    std::vector<File::TOverviewText> texts;
     for (const TStripText& text : m_Texts)
-        expressions.push_back(text.regex ? text.text : RegexLiteral(text.text));
+        texts.push_back(File::TOverviewText{text.text, text.regex});
     COverviewCounts base = m_Counts;
     base.scannedPrefix = m_iCovered;
     m_iPassTo = m_Document.KnownFileSize();
-    m_Scan = File::ScanOverview(m_strPath, std::move(expressions), m_Encoding, std::move(base), m_iPassTo, start,
+    m_Scan = File::ScanOverview(m_strPath, std::move(texts), m_Encoding, std::move(base), m_iPassTo, start,
                                 *this);
 }
 

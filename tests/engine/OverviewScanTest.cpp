@@ -108,12 +108,12 @@ private:
 };
 
 // The pass as the view starts it, on a UTF-8 file.
-File::COverviewScanHandle StartOverview(const std::filesystem::path& path, std::vector<std::wstring> expressions,
+File::COverviewScanHandle StartOverview(const std::filesystem::path& path, std::vector<File::TOverviewText> texts,
                                         COverviewCounts base, TPosition to, TPosition start,
                                         File::IOverviewScan& client)
 {
     CFrameworkLockGuard lock;
-    return File::ScanOverview(TestSupport::Wide(path), std::move(expressions), File::ETextEncoding::eUtf8,
+    return File::ScanOverview(TestSupport::Wide(path), std::move(texts), File::ETextEncoding::eUtf8,
                               std::move(base), to, start, client);
 }
 
@@ -138,8 +138,9 @@ TEST(OverviewScanTest, CountsEveryHitOnceFromTheMiddleOutwardsOverBlockEdges)
     TestSupport::WriteFile(path, FileWithNeedles(5 * kMiB, at));
     COverviewRecorder recorder;
     File::COverviewScanHandle handle;
-    // The third expression is refused by the engine: it counts nothing, the others count on.
-    handle = StartOverview(path, {L"needle", L"x{99}", L"(unclosed"}, COverviewCounts(3, 0), 5 * kMiB, 3 * kMiB, recorder);
+    // A plain text and two expressions, the last one refused by the engine: it counts nothing,
+    // the others count on.
+    handle = StartOverview(path, {{L"needle"}, {L"x{99}", true}, {L"(unclosed", true}}, COverviewCounts(3, 0), 5 * kMiB, 3 * kMiB, recorder);
     ASSERT_TRUE(recorder.WaitForEnd());
     EXPECT_EQ(recorder.reason, File::EEndReason::eEndReached);
     ASSERT_FALSE(recorder.firstSeen.empty());
@@ -163,7 +164,7 @@ TEST(OverviewScanTest, AGrowingFileIsScannedOnFromWhereThePassEnded)
     TestSupport::WriteFile(path, FileWithNeedles(3000, {100, 2000}));
     COverviewRecorder first;
     File::COverviewScanHandle handle;
-    handle = StartOverview(path, {L"needle"}, COverviewCounts(1, 0), 3000, 0, first);
+    handle = StartOverview(path, {{L"needle"}}, COverviewCounts(1, 0), 3000, 0, first);
     ASSERT_TRUE(first.WaitForEnd());
     ASSERT_EQ(first.counts.CountIn(0, 0, 3000), 2u);
     // The writer appends a needle split by the old end: counted once, with the bytes before.
@@ -172,7 +173,7 @@ TEST(OverviewScanTest, AGrowingFileIsScannedOnFromWhereThePassEnded)
     base.scannedPrefix = 3000;
     COverviewRecorder second;
     const TPosition size = 3000 + 9 + 400000;
-    handle = StartOverview(path, {L"needle"}, base, size, 3000, second);
+    handle = StartOverview(path, {{L"needle"}}, base, size, 3000, second);
     ASSERT_TRUE(second.WaitForEnd());
     EXPECT_EQ(second.reason, File::EEndReason::eEndReached);
     EXPECT_EQ(second.counts.CountIn(0, 0, size), 4u);
@@ -191,13 +192,13 @@ TEST(OverviewScanTest, ResettingTheHandleStopsThePassWithoutAnEnd)
     recorder.onProgress = [&] { handle.Reset(); };
     {
         CFrameworkLockGuard lock;  // the first report resets the handle only once it is stored
-        handle = StartOverview(path, {L"needle"}, COverviewCounts(1, 0), kSize, kSize / 2, recorder);
+        handle = StartOverview(path, {{L"needle"}}, COverviewCounts(1, 0), kSize, kSize / 2, recorder);
     }
     ASSERT_TRUE(recorder.WaitForProgress());
     // Another pass runs to its end meanwhile; the first one says nothing more.
     COverviewRecorder after;
     File::COverviewScanHandle next;
-    next = StartOverview(path, {L"needle"}, COverviewCounts(1, 0), 4096, 0, after);
+    next = StartOverview(path, {{L"needle"}}, COverviewCounts(1, 0), 4096, 0, after);
     ASSERT_TRUE(after.WaitForEnd());
     CFrameworkLockGuard lock;
     EXPECT_FALSE(handle);
@@ -212,7 +213,7 @@ TEST(OverviewScanTest, AFileThatShrankUnderThePassSaysSo)
     TestSupport::WriteFile(path, FileWithNeedles(5000, {10}));
     COverviewRecorder recorder;
     File::COverviewScanHandle handle;
-    handle = StartOverview(path, {L"needle"}, COverviewCounts(1, 0), 9000, 0, recorder);
+    handle = StartOverview(path, {{L"needle"}}, COverviewCounts(1, 0), 9000, 0, recorder);
     ASSERT_TRUE(recorder.WaitForEnd());
     EXPECT_EQ(recorder.reason, File::EEndReason::eFileChanged);
 }
