@@ -16,7 +16,10 @@ namespace File {
 namespace {
 
 constexpr TPosition kScanBlock = 1 << 20;
-constexpr TPosition kRunBlocks = 16;  // blocks read on one side before turning to the other
+// The blocks read on one side before turning to the other: the first turns are short, so the
+// region around the start fills first; they double up to this, since every turn costs the
+// read-ahead its plan.
+constexpr TPosition kMostRunBlocks = 256;
 constexpr std::size_t kPlainPiece = 64 * 1024;
 constexpr auto kPublishEvery = std::chrono::milliseconds(30);
 
@@ -159,6 +162,7 @@ std::optional<TEnd> COverviewScanTask::Run()
     TPosition above = startBlock;
     counts_.scannedFrom = counts_.scannedTo = std::clamp(scan_->start, from, to);
     bool upwards = true;
+    TPosition runLength = 1;
     bool first = true;
     while (below > firstBlock || above <= lastBlock) {
         if (Stopped())
@@ -166,7 +170,7 @@ std::optional<TEnd> COverviewScanTask::Run()
         // A run of blocks on one side, then the other side's turn; the side that is done gives
         // all its turns to the other.
         const bool goUp = above <= lastBlock && (upwards || below == firstBlock);
-        const TPosition run = first ? 1 : kRunBlocks;
+        const TPosition run = first ? 1 : runLength;
         const TPosition step = goUp ? kScanBlock : -kScanBlock;
         const TPosition runBlocks = goUp ? std::min(run, lastBlock + 1 - above) : std::min(run, below - firstBlock);
         const TPosition runFirst = goUp ? above : below - 1;
@@ -194,6 +198,8 @@ std::optional<TEnd> COverviewScanTask::Run()
             first = false;
         }
         upwards = !goUp;
+        if (!upwards)
+            runLength = std::min(2 * runLength, kMostRunBlocks);
     }
     counts_.scannedFrom = from;
     counts_.scannedTo = to;
