@@ -187,7 +187,7 @@ void CUlkaView::EnsureColumnVisible(int column)
     }
     const int w = GetCharWidth();
     const int first = HorizontalPosition() / w;
-    const int visible = (m_szClient.cx - m_nMarginWidth - 8) / w;
+    const int visible = (m_szClient.cx - m_nMarginWidth - m_pOverviewStrip->Width() - 8) / w;
     int64_t pos;
     if (column < first)
         pos = int64_t(w) * (int64_t(column) - visible + 5);

@@ -178,6 +178,26 @@ TEST_F(OverviewStripTest, GrowthIsScannedOnAndATruncatedFileIsCountedAgain)
     EXPECT_EQ(Strip().Counts().CountIn(0, 0, 3'000), 3u);
 }
 
+TEST_F(OverviewStripTest, BytesWrittenWhileThePassRunsAreScannedAfterIt)
+{
+    constexpr TPosition kSize = 24'000'000;
+    Open("busy.log", Needles(kSize, {50}));
+    view->Highlights().Add(L"needle");
+    {
+        // Held, so that the pass is still running when the writer appends.
+        CFrameworkLockGuard lock;
+        CRecordingDrawing drawing;
+        view->OnPaint(drawing);
+        ASSERT_TRUE(Strip().IsFilling());
+        TestSupport::AppendFile(path, Needles(1'000, {700}));
+    }
+    ASSERT_TRUE(window.WaitUntil([&] { return view->Document().KnownFileSize() == kSize + 1'000; }));
+    ASSERT_TRUE(WaitCovered(kSize + 1'000));
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(Strip().Counts().CountIn(0, 0, kSize + 1'000), 2u);
+    EXPECT_EQ(Strip().Counts().CountIn(0, kSize, kSize + 1'000), 1u);
+}
+
 TEST_F(OverviewStripTest, AClickOnTheStripSelectsTheNearestHit)
 {
     constexpr TPosition kSize = 3'000'000;
