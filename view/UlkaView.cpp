@@ -149,6 +149,9 @@ void CUlkaView::ScrollRows(int rows)
 {
     CFrameworkLockGuard lock;
     m_Gui.ScrollContents(0, rows * GetLineHeight());
+    // The strip stands still while the text scrolls under it: its moved pixels are painted again.
+    if (m_pOverviewStrip->Width() > 0)
+        m_Gui.Run([this] { m_Window.InvalidateRect(m_pOverviewStrip->Rect()); });
 }
 
 std::wstring CUlkaView::ToolTipAt(TPoint point) const

@@ -129,7 +129,7 @@ TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
     EXPECT_EQ(MenuTexts(TopMenu("&View")),
               (QStringList{"&Toolbars and Docking Windows", "&Status Bar", "&Application Look", "Follow", "Follow File",
                            "Go to Time...", "Show File Positions of Lines", "Keep search result centered",
-                           "&Encoding"}));
+                           "Overview Strip", "&Encoding"}));
     QMenu* encodings = nullptr;
     for (QAction* a : TopMenu("&View")->actions())
         if (a->text() == "&Encoding")
