@@ -18,6 +18,7 @@
 #include "NetworkTrace.h"
 #include "ViewCommands.h"
 #include "ViewFilters.h"
+#include "ViewOverviewStrip.h"
 #include "ViewSearch.h"
 #include "QtPath.h"
 #include "ScreenPlacement.h"
@@ -132,6 +133,8 @@ CUlkaFrame::CUlkaFrame(CProfile& profile, CRecentFileList& recentFiles, const TA
         ScheduleCommandStates();
     });
     connect(findBox, &QComboBox::editTextChanged, this, &CUlkaFrame::UpdateCommandStates);
+    // The overview strip counts the box's text: a pass for the text before stops at once.
+    connect(findBox, &QComboBox::editTextChanged, this, [this] { view_->View().OverviewStrip().Sync(); });
     // An entry chosen from the history brings back the switch it was searched with.
     connect(findBox, &CFindComboButton::EntryChosen, this, [this](bool regex) {
         {
