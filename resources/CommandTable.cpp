@@ -184,7 +184,7 @@ const TCommand kCommands[] = {
      "Go to the next marked line\nNext Mark"},
     {COMMAND(ID_EDIT_PREVIOUS_MARK), "Previous M&ark", {"Shift+F2"}, nullptr,
      "Go to the previous marked line\nPrevious Mark"},
-    {COMMAND(ID_EDIT_MARKS), "Mar&ks...", {}, nullptr,
+    {COMMAND(ID_EDIT_MARKS), "Mark&s...", {}, nullptr,
      "List the marked lines and go to one\nMarks"},
     {COMMAND(ID_EDIT_COPY_MARKED_LINES), "Copy Marked &Lines", {}, nullptr,
      "Copy the marked lines to the clipboard\nCopy Marked Lines"},
