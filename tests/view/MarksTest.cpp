@@ -137,8 +137,8 @@ TEST_F(Marks, AReplacedFileDropsTheMarksWhoseLinesChangedAndSaysHowMany)
         // Other first bytes in every line, the same positions.
         {"every line other", "LINE 1\nLINE 2\nLINE 3\nLINE 4\nLINE 5\nLINE 6\n", {}, 2},
         {"the later line other", "line 1\nline 2\nline 3\nline 4\nLINE 5\nline 6\n", {StartOfLine(2)}, 1},
-        // The bytes are still in the file, but no longer at a line's start.
-        {"lines moved", "xline 1\nline 2\nline 3\nline 4\nline 5\nline 6\n", {}, 2},
+        // Line 2's bytes are still at its position, but it no longer starts a line.
+        {"the first two lines joined", "line 1Xline 2\nline 3\nline 4\nline 5\nline 6\n", {StartOfLine(5)}, 1},
         {"a shorter file", "line 1\nline 2\n", {StartOfLine(2)}, 1},
         {"nothing changed", "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\n", {StartOfLine(2), StartOfLine(5)}, 0},
     };
