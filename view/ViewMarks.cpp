@@ -58,6 +58,8 @@ void CViewMarks::Load()
             ++dropped;
         }
     }
+    // A compressed file's marks come after its screen and its commands' states were settled.
+    Changed();
     if (dropped == 0)
         return;
     MarkStore::Write(m_Settings, m_strPath, m_Marks);
