@@ -2,9 +2,10 @@
 // The lines the user marked in the open file: each by the byte position of its start and the
 // first bytes of the line (at most kCheckBytes), so that a file replaced under the same path is
 // noticed when the marks come back. Marks are stored per path in the settings (MarkStore.h) at
-// every change, and loaded when the file opens; those whose line no
-// longer holds its bytes are dropped and the message bar says how many. A moved file (a rotation
-// followed) takes its marks along; what was stored under the old path stays there.
+// every change and loaded when the file opens; those whose line no longer starts there with its
+// bytes are dropped, and the message bar says how many. A moved file (a rotation followed) takes
+// its marks along; what was stored under the old path stays there. Without a caret of its own,
+// the view's selection says which lines a command means.
 // Reads the file itself for the lines it needs (a mark, a copy, the dialog's list), never the
 // readers. GUI thread; every public operation takes the framework lock.
 
@@ -12,7 +13,6 @@
 #include "MarkStore.h"
 
 #include <cstddef>
-#include <map>
 #include <string>
 #include <vector>
 
