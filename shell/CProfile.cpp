@@ -90,6 +90,20 @@ void CProfile::SetInt(const std::wstring& section, const std::wstring& name, int
     SetInt(QString::fromStdWString(section), QString::fromStdWString(name), value);
 }
 
+std::wstring CProfile::GetString(const std::wstring& section, const std::wstring& name)
+{
+    const QVariant v = GetValue(QString::fromStdWString(section), QString::fromStdWString(name));
+    return v.isValid() ? v.toString().toStdWString() : std::wstring();
+}
+
+void CProfile::SetString(const std::wstring& section, const std::wstring& name, const std::wstring& value)
+{
+    if (value.empty())
+        Remove(QString::fromStdWString(section), QString::fromStdWString(name));
+    else
+        SetValue(QString::fromStdWString(section), QString::fromStdWString(name), QString::fromStdWString(value));
+}
+
 std::optional<QByteArray> CProfile::GetBinary(const QString& section, const QString& name)
 {
     const QVariant v = GetValue(section, name);

@@ -21,6 +21,8 @@ class CProfile : public IViewSettings {
 public:
     int GetInt(const std::wstring& section, const std::wstring& name, int defaultValue) override;
     void SetInt(const std::wstring& section, const std::wstring& name, int value) override;
+    std::wstring GetString(const std::wstring& section, const std::wstring& name) override;
+    void SetString(const std::wstring& section, const std::wstring& name, const std::wstring& value) override;
 
     QVariant GetValue(const QString& section, const QString& name);
     void SetValue(const QString& section, const QString& name, const QVariant& value);

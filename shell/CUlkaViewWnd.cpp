@@ -2,6 +2,7 @@
 
 #include "CDlgCopy.h"
 #include "CGoToTimeDlg.h"
+#include "CMarksDlg.h"
 #include "CQtDrawing.h"
 #include "CommandTable.h"
 #include "FileStatus.h"
@@ -13,6 +14,7 @@
 #include "ViewCommands.h"
 #include "ViewFileCommands.h"
 #include "ViewInput.h"
+#include "ViewMarks.h"
 #include "ViewOverviewStrip.h"
 #include "ViewTimeJump.h"
 
@@ -189,6 +191,31 @@ void CUlkaViewWnd::AskForTime()
     std::wstring why;
     if (!view_->TimeJump().Start(dialog.Text().toStdWString(), why))
         view_->ShowMessage(TMessage::Told(TMessage::kBadImage, why));
+}
+
+void CUlkaViewWnd::ChooseMark()
+{
+    // Read with the lock, shown without it, so that the readers go on while the list is open.
+    CMarksDlg dialog(view_->Marks().List(), window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    view_->Marks().GoTo(dialog.Chosen());
+}
+
+void CUlkaViewWnd::CopyMarkedLines()
+{
+    std::string text;
+    std::wstring why;
+    const bool read = view_->Marks().MarkedLinesText(text, why);
+    const std::size_t count = view_->Marks().Positions().size();
+    CFrameworkLockGuard lock;
+    if (!read)
+        view_->ShowMessage(TMessage::Told(TMessage::kBadImage, why));
+    else if (!CDlgCopy::PutTextOnClipboard(QByteArray::fromStdString(text)))
+        view_->ShowMessage(TMessage::Told(TMessage::kBadImage, L"Unable to copy the marked lines to the clipboard"));
+    else
+        view_->ShowMessage(TMessage::Told(TMessage::kGoodImage, count == 1 ? std::wstring(L"Copied 1 marked line.")
+                                                                           : L"Copied " + std::to_wstring(count) + L" marked lines."));
 }
 
 void CUlkaViewWnd::ConfirmDelete()

@@ -76,6 +76,8 @@ private:
     void ConfirmDelete() override;
     void CopySelection() override;
     void AskForTime() override;
+    void ChooseMark() override;
+    void CopyMarkedLines() override;
 
     void OnScrollAction(EScrollBar bar, int action);
     void ReportFirstFullPaint();

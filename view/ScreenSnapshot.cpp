@@ -2,10 +2,11 @@
 
 #include "ViewDocument.h"
 #include "ViewHighlight.h"
+#include "ViewMarks.h"
 #include "ViewScreen.h"
 
 TScreenSnapshot TakeScreenSnapshot(const CViewDocument& document, const IViewScreen& view,
-                                   const CViewHighlight& highlights)
+                                   const CViewHighlight& highlights, const CViewMarks& marks)
 {
     TScreenSnapshot screen;
     screen.client = view.ClientSize();
@@ -20,7 +21,8 @@ TScreenSnapshot TakeScreenSnapshot(const CViewDocument& document, const IViewScr
     for (int i = 0; i < lines.GetCount(); ++i) {
         const File::CLine& line = *lines[i];
         const bool accepted = !document.FiltersEnabled() || document.AcceptLine(line.text);
-        screen.rows.push_back(TScreenRow{line.text, line.start, line.end, view.GetLineRect(i), accepted, line.oneColumnSlots});
+        screen.rows.push_back(TScreenRow{line.text, line.start, line.end, view.GetLineRect(i), accepted, line.oneColumnSlots,
+                                         marks.IsMarked(line.start)});
     }
     const TSelection& selection = document.Selection();
     if (selection.Exists()) {

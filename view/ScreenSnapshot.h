@@ -6,7 +6,8 @@
 
 class CViewDocument;
 class CViewHighlight;
+class CViewMarks;
 class IViewScreen;
 
 TScreenSnapshot TakeScreenSnapshot(const CViewDocument& document, const IViewScreen& screen,
-                                   const CViewHighlight& highlights);
+                                   const CViewHighlight& highlights, const CViewMarks& marks);

@@ -10,6 +10,7 @@
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
 #include "ViewInput.h"
+#include "ViewMarks.h"
 #include "ViewOverviewStrip.h"
 #include "ViewSearch.h"
 #include "ViewShell.h"
@@ -44,10 +45,11 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_pHighlights(std::make_unique<CViewHighlight>(m_Document, *this, *m_pSearch)),
       m_pFilters(std::make_unique<CViewFilters>(m_Document, *this, *m_pSearch)),
       m_pTimeJump(std::make_unique<CViewTimeJump>(m_Document, *this)),
+      m_pMarks(std::make_unique<CViewMarks>(m_Document, *this, settings)),
       m_pOverviewStrip(std::make_unique<CViewOverviewStrip>(m_Document, *this, *m_pSearch, *m_pHighlights)),
       m_pInput(std::make_unique<CViewInput>(m_Document, *this, window)),
       m_pCommands(std::make_unique<CViewCommands>(
-          TViewCommandParts{m_Document, *this, *m_pSearch, *m_pHighlights, *m_pFilters, *m_pTimeJump}))
+          TViewCommandParts{m_Document, *this, *m_pSearch, *m_pHighlights, *m_pFilters, *m_pTimeJump, *m_pMarks}))
 {
     CFrameworkLockGuard lock;
     m_DisplayOptions = TDisplayOptions::Read(m_Settings);
@@ -214,6 +216,7 @@ void CUlkaView::FileOpening()
     CFrameworkLockGuard lock;
     m_pSearch->Stop();
     m_pTimeJump->Stop();
+    m_pMarks->Forget();
     HideMessage();
 }
 
@@ -222,6 +225,8 @@ void CUlkaView::FileOpened(const std::wstring& path, bool exists)
     CFrameworkLockGuard lock;
     if (exists)
         m_Gui.AddRecentFile(path);
+    // The settings are the GUI thread's; a compressed file opens on its pass's worker.
+    m_Gui.Run([this] { m_pMarks->Load(); });
     GiveFocus();
 }
 
@@ -229,12 +234,18 @@ void CUlkaView::FileChanged()
 {
     CFrameworkLockGuard lock;
     CViewFollow::OnFileChanged(m_Document, *this, *m_pSearch);
+    // A moved file followed takes its marks along.
+    m_Gui.Run([this] { m_pMarks->FollowDocument(); });
 }
 
 void CUlkaView::NewFileAppeared()
 {
     CFrameworkLockGuard lock;
+    const std::wstring shown = m_Document.FileName();
     CViewFollow::OnNewFileAppeared(m_Document, *m_pSearch);
+    // The new file under the old path holds other lines than the copy whose marks are held.
+    if (m_Document.FileName() != shown)
+        m_Gui.Run([this] { m_pMarks->StartAfresh(); });
 }
 
 // ============================================================================ geometry
@@ -458,7 +469,7 @@ void CUlkaView::HideMessage()
 void CUlkaView::OnPaint(IDrawing& drawing)
 {
     CFrameworkLockGuard lock;
-    const int marginWidth = CViewPainter(drawing, TakeScreenSnapshot(m_Document, *this, *m_pHighlights)).Paint();
+    const int marginWidth = CViewPainter(drawing, TakeScreenSnapshot(m_Document, *this, *m_pHighlights, *m_pMarks)).Paint();
     m_pOverviewStrip->Sync();
     m_pOverviewStrip->Paint(drawing);
     if (const std::wstring failure = m_pHighlights->TakeMatchFailure(); !failure.empty())

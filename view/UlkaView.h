@@ -31,6 +31,7 @@ class CViewCommands;
 class CViewFilters;
 class CViewHighlight;
 class CViewInput;
+class CViewMarks;
 class CViewOverviewStrip;
 class CViewSearch;
 class CViewTimeJump;
@@ -56,7 +57,7 @@ public:
 
     // The document it shows, and the parts that act on both: the command router, the keyboard,
     // wheel and scroll bar input, the search, the highlights, the filter commands and going to a
-    // time. Each lives as long as the view.
+    // time, and the marked lines. Each lives as long as the view.
     CViewDocument& Document() { return m_Document; }
     const CViewDocument& Document() const { return m_Document; }
     CViewCommands& Commands() { return *m_pCommands; }
@@ -66,6 +67,7 @@ public:
     const CViewHighlight& Highlights() const { return *m_pHighlights; }
     CViewFilters& Filters() { return *m_pFilters; }
     CViewTimeJump& TimeJump() { return *m_pTimeJump; }
+    CViewMarks& Marks() { return *m_pMarks; }
     CViewOverviewStrip& OverviewStrip() { return *m_pOverviewStrip; }
 
     // ---- Window events (GUI thread) ----
@@ -164,6 +166,7 @@ private:
     std::unique_ptr<CViewHighlight> m_pHighlights;
     std::unique_ptr<CViewFilters> m_pFilters;
     std::unique_ptr<CViewTimeJump> m_pTimeJump;
+    std::unique_ptr<CViewMarks> m_pMarks;
     std::unique_ptr<CViewOverviewStrip> m_pOverviewStrip;
     std::unique_ptr<CViewInput> m_pInput;
     std::unique_ptr<CViewCommands> m_pCommands;

@@ -9,6 +9,7 @@
 #include "ViewFilters.h"
 #include "ViewFollow.h"
 #include "ViewHighlight.h"
+#include "ViewMarks.h"
 #include "ViewScreen.h"
 #include "ViewSearch.h"
 #include "ViewTimeJump.h"
@@ -62,6 +63,15 @@ const TViewCommand kViewCommands[] = {
     {ID_FILE_OPEN, nullptr, nullptr, nullptr, &IViewDialogs::ChooseFileToOpen},
     {ID_FILE_DELETE, [](V& v) { return CViewFileCommands::CanDelete(v.document); }, nullptr, nullptr, &IViewDialogs::ConfirmDelete},
     {ID_EDIT_COPY, [](V& v) { return CViewFileCommands::CanCopy(v.document); }, nullptr, nullptr, &IViewDialogs::CopySelection},
+    // Marks
+    {ID_EDIT_TOGGLE_MARK, [](V& v) { return !v.document.FileName().empty(); }, nullptr, [](V& v) { v.marks.Toggle(); },
+     nullptr},
+    {ID_EDIT_NEXT_MARK, [](V& v) { return !v.document.FileName().empty(); }, nullptr, [](V& v) { v.marks.GoToNext(); },
+     nullptr},
+    {ID_EDIT_PREVIOUS_MARK, [](V& v) { return !v.document.FileName().empty(); }, nullptr,
+     [](V& v) { v.marks.GoToPrevious(); }, nullptr},
+    {ID_EDIT_MARKS, [](V& v) { return v.marks.HasAny(); }, nullptr, nullptr, &IViewDialogs::ChooseMark},
+    {ID_EDIT_COPY_MARKED_LINES, [](V& v) { return v.marks.HasAny(); }, nullptr, nullptr, &IViewDialogs::CopyMarkedLines},
     // Search: the find box's Enter, F3 and its relatives, the message bar's Cancel
     {ID_FIND_COMBO, nullptr, nullptr, [](V& v) { v.search.Start(CViewSearch::eFindBoxEnter, false); }, nullptr},
     {ID_FIND_NEXT, [](V& v) { return v.search.HasTextToFind(); }, nullptr,

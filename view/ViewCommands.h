@@ -1,9 +1,9 @@
 #pragma once
 // The one command router, owned by the view, with the view's own commands in it: opening,
 // deleting and copying the file, searching, highlighting, filtering, following, going to a time
-// and the display options, each row its enable rule, check rule and action. The frame and the
+// the display options and the marked lines, each row its enable rule, check rule and action. The frame and the
 // application add their commands to the same router. The view's rules and actions run under the
-// framework lock; the four that ask the user first go to the window's dialogs without it, and
+// framework lock; those that ask the window first go to the window's dialogs without it, and
 // do nothing until the window has given them (SetDialogs).
 
 #include "CommandRouter.h"
@@ -11,6 +11,7 @@
 class CViewDocument;
 class CViewFilters;
 class CViewHighlight;
+class CViewMarks;
 class CViewSearch;
 class CViewTimeJump;
 class IViewDialogs;
@@ -24,6 +25,7 @@ struct TViewCommandParts {
     CViewHighlight& highlights;
     CViewFilters& filters;
     CViewTimeJump& timeJump;
+    CViewMarks& marks;
 };
 
 class CViewCommands : public CCommandRouter {

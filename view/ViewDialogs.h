@@ -1,6 +1,7 @@
 #pragma once
-// What four of the view's commands ask the user first, in a dialog of the window: the file to
-// open, whether to delete the file, the copy's progress, the time to go to. Implemented by the
+// What the view's commands ask of the window first, in a dialog or on its clipboard: the file to
+// open, whether to delete the file, the copy's progress, the time to go to, the mark to go to, and
+// the marked lines put on the clipboard. Implemented by the
 // view's window; called on the GUI thread without the framework lock, so that the readers go on
 // while a dialog is open. Each takes what it needs from the view itself.
 
@@ -11,4 +12,6 @@ public:
     virtual void ConfirmDelete() = 0;
     virtual void CopySelection() = 0;
     virtual void AskForTime() = 0;
+    virtual void ChooseMark() = 0;
+    virtual void CopyMarkedLines() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "MessageBar.h"
+#include "CompressedPass.h"
 #include "MovedFileFinder.h"
 #include "RotatedCopy.h"
 #include "ViewDocument.h"
@@ -88,9 +89,12 @@ std::optional<std::wstring> CViewFollow::FindCopy(CViewDocument& document, bool 
     for (const std::wstring& candidate : File::NewestUncompressedCopiesOf(path, 2, document.LogrotateConfig()))
         if (HoldsTopLine(document, candidate))
             return candidate;
-    std::wstring newPath;
-    if (FindMovedFile(document, newPath))
-        return newPath;
+    // The copies the trace rule's pattern finds beside the file ("app.1.log" of "app.log"); a
+    // compressed one is not read here, where the screen waits, as above.
+    std::wstring candidate;
+    if (File::CMovedFileFinder::FindNewest(File::CMovedFileFinder::Pattern(path), candidate) &&
+        !File::IsCompressedFile(candidate) && HoldsTopLine(document, candidate))
+        return candidate;
     return std::nullopt;
 }
 

@@ -34,6 +34,7 @@ int CViewPainter::Paint()
                        m_Drawing.SystemColor(ESysColor::eScrollBar));
     m_Drawing.FillRect(TRect{screen.marginWidth, client.top, client.right, client.bottom},
                        m_Drawing.SystemColor(ESysColor::eWindow));
+    PaintLineMarks();
 
     if (screen.showFilePositions) {
         const int wanted = PaintPositions();
@@ -57,6 +58,13 @@ int CViewPainter::Paint()
         PaintLine(screen.rows[i], columns[i], x0);
     m_Drawing.ClearClip();
     return screen.marginWidth;
+}
+
+void CViewPainter::PaintLineMarks()
+{
+    for (const TScreenRow& row : m_Screen.rows)
+        if (row.marked)
+            m_Drawing.FillRect(TRect{0, row.rect.top + 1, kLineMarkWidth, row.rect.bottom - 1}, kLineMarkColor);
 }
 
 int CViewPainter::PaintPositions()

@@ -1,6 +1,6 @@
 #pragma once
 // Paints one screen of the text view from a snapshot of what it shows: the margin with the lines'
-// byte positions, the highlight marks, and the line texts with the selection. It knows nothing of
+// byte positions and the marked lines' bars, the highlight marks, and the line texts with the selection. It knows nothing of
 // the view that composed the screen and changes nothing but the drawing surface; what the view has
 // to act on afterwards (a margin width that no longer fits) comes back as the result.
 
@@ -26,6 +26,7 @@ struct TScreenRow {
     TRect rect;            // the whole row across the client area
     bool accepted = true;  // the filters' verdict; a rejected line is drawn in grey
     std::size_t oneColumnSlots = 0;  // leading slots known to take one column each
+    bool marked = false;   // the user marked the line: a bar in the margin says so
 };
 
 // A highlight text, folded and in slot form as a line's slot text holds it once folded
@@ -66,6 +67,9 @@ public:
     static constexpr int kMarkCorner = 12;
     static constexpr TColor kRejectedTextColor = Rgb(192, 192, 192);
     static constexpr TColor kPositionTextColor = Rgb(0, 0, 0);
+    // A marked line's bar at the margin's left edge, under its position text.
+    static constexpr TColor kLineMarkColor = Rgb(30, 110, 220);
+    static constexpr int kLineMarkWidth = 3;
 
     CViewPainter(IDrawing& drawing, const TScreenSnapshot& screen);
 
@@ -77,6 +81,7 @@ public:
 private:
     // Returns the margin width the positions need.
     int PaintPositions();
+    void PaintLineMarks();
     // Draws one line's highlight marks, before any text of the screen: x0 is the x of the line's
     // first character. Only the part of the line whose marks can reach into the client width is
     // searched and drawn, so a line of any length costs no more than its visible part.

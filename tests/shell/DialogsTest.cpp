@@ -8,6 +8,7 @@
 #include "CDlgNetworkTrace.h"
 #include "CDlgNewVersion.h"
 #include "CGoToTimeDlg.h"
+#include "CMarksDlg.h"
 #include "QtWaitFor.h"
 #include "WorkerThreadPool.h"
 
@@ -67,6 +68,13 @@ const TDialog kDialogs[] = {
     {"Go to Time",
      [](QWidget* owner) {
          auto* dialog = new CGoToTimeDlg(owner);
+         dialog->open();
+         return dialog;
+     },
+     false},
+    {"Marks",
+     [](QWidget* owner) {
+         auto* dialog = new CMarksDlg({{0, L"a marked line"}}, owner);
          dialog->open();
          return dialog;
      },

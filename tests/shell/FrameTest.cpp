@@ -125,7 +125,8 @@ TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
                            "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(MenuTexts(TopMenu("&Edit")),
               (QStringList{"&Undo", "-", "&Copy", "Find &Next", "Find &Previous", "Find Next across files",
-                           "Find Previous across files", "&Regular expression"}));
+                           "Find Previous across files", "&Regular expression", "-", "Toggle &Mark", "Next Mar&k",
+                           "Previous M&ark", "Mark&s...", "Copy Marked &Lines"}));
     EXPECT_EQ(MenuTexts(TopMenu("&View")),
               (QStringList{"&Toolbars and Docking Windows", "&Status Bar", "&Application Look", "Follow", "Follow File",
                            "Go to Time...", "Show File Positions of Lines", "Keep search result centered",

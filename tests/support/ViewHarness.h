@@ -201,8 +201,21 @@ public:
     {
         values[{section, name}] = value;
     }
+    std::wstring GetString(const std::wstring& section, const std::wstring& name) override
+    {
+        auto it = strings.find({section, name});
+        return it == strings.end() ? std::wstring() : it->second;
+    }
+    void SetString(const std::wstring& section, const std::wstring& name, const std::wstring& value) override
+    {
+        if (value.empty())
+            strings.erase({section, name});
+        else
+            strings[{section, name}] = value;
+    }
 
     std::map<std::pair<std::wstring, std::wstring>, int> values;
+    std::map<std::pair<std::wstring, std::wstring>, std::wstring> strings;
 };
 
 // Records every drawing call in order. Measuring is counted, not recorded.

@@ -84,6 +84,8 @@ public:
     void ConfirmDelete() override { Record(ID_FILE_DELETE); }
     void CopySelection() override { Record(ID_EDIT_COPY); }
     void AskForTime() override { Record(ID_VIEW_GO_TO_TIME); }
+    void ChooseMark() override { Record(ID_EDIT_MARKS); }
+    void CopyMarkedLines() override { Record(ID_EDIT_COPY_MARKED_LINES); }
     std::vector<TAsk> asked;
 
 private:
@@ -117,6 +119,10 @@ TEST_F(ViewCommandsTest, DialogCommandsAskTheWindowOnlyWhileEnabledAndWithoutThe
         {"a file shown", [] {}, ID_VIEW_GO_TO_TIME, true},
         {"a file shown", [] {}, ID_EDIT_COPY, false},
         {"a line selected", [&] { view->Document().Select(0, 7, true); }, ID_EDIT_COPY, true},
+        {"no mark", [] {}, ID_EDIT_MARKS, false},
+        {"no mark", [] {}, ID_EDIT_COPY_MARKED_LINES, false},
+        {"a line marked", [&] { view->OnCommand(ID_EDIT_TOGGLE_MARK); }, ID_EDIT_MARKS, true},
+        {"a line marked", [] {}, ID_EDIT_COPY_MARKED_LINES, true},
     };
     for (const auto& row : rows) {
         row.make();

@@ -1,11 +1,13 @@
 // Follow mode and rotated trace files: the view's reaction to a rotation with real folders and
 // files (where the copy is looked for is tested with the engine's CMovedFileFinder).
 
+#include "MarkStore.h"
 #include "MessageBar.h"
 #include "RecordingMessageBar.h"
 #include "SearchFakes.h"
 #include "ViewFixture.h"
 #include "ViewFollow.h"
+#include "ViewMarks.h"
 #include "ViewSearch.h"
 #include "WorkerThreadPool.h"
 
@@ -71,6 +73,30 @@ TEST_F(FollowRotation, WithFollowFileTheMovedFileIsFollowedAndTheBarSaysSo)
     EXPECT_TRUE(bar.closeBox);
     EXPECT_FALSE(bar.button);
     EXPECT_TRUE(bar.shown);
+}
+
+// The marks go on with the lines in the moved file and are stored under its path, while what was
+// stored under the old path stays there.
+TEST_F(FollowRotation, MarksFollowTheMovedFileAndStayStoredUnderTheOldPath)
+{
+    // "line 3" starts at 14, "line 50" at 63 + 8 * 40.
+    const std::vector<File::TPosition> marked = {14, 383};
+    for (File::TPosition start : marked) {
+        view->Document().SetSelection(start, start, false);
+        view->OnCommand(Ulka::Commands::ID_EDIT_TOGGLE_MARK);
+    }
+    ASSERT_EQ(view->Marks().Positions(), marked);
+    Rotate("");
+    ASSERT_TRUE(window.WaitUntil([&] { return !MarkStore::Read(settings, Wide(moved)).empty(); }));
+    EXPECT_EQ(view->Document().FileName(), Wide(moved));
+    EXPECT_EQ(view->Marks().Positions(), marked);
+    EXPECT_EQ(MarkStore::Read(settings, Wide(moved)).size(), 2u);
+    EXPECT_EQ(MarkStore::Read(settings, Wide(live)).size(), 2u);
+    // F2 walks them in the moved file.
+    view->Document().SetSelection(14, 14, false);
+    view->OnCommand(Ulka::Commands::ID_EDIT_NEXT_MARK);
+    CFrameworkLockGuard lock;
+    EXPECT_EQ(view->Document().Selection().from, 383);
 }
 
 // The writer's last lines before the move, one of them begun before the monitor's last report,
