@@ -34,8 +34,9 @@ TEST(OverviewStripRowsTest, TheFirstAndLastByteLieInTheFirstAndLastRowAndEveryRo
         EXPECT_EQ(CViewOverviewStrip::RowOf(0, c.size, c.height), 0) << c.size;
         EXPECT_EQ(CViewOverviewStrip::RowStart(0, c.size, c.height), 0) << c.size;
         EXPECT_EQ(CViewOverviewStrip::RowStart(c.height, c.size, c.height), c.size) << c.size;
-        if (c.size >= c.height)
+        if (c.size >= c.height) {
             EXPECT_EQ(CViewOverviewStrip::RowOf(c.size - 1, c.size, c.height), c.height - 1) << c.size;
+        }
         for (TPosition pos : {TPosition{0}, c.size / 3, c.size / 2, c.size - 1}) {
             const int row = CViewOverviewStrip::RowOf(pos, c.size, c.height);
             EXPECT_LE(CViewOverviewStrip::RowStart(row, c.size, c.height), pos) << c.size << " " << pos;
