@@ -1,14 +1,15 @@
 #pragma once
 // Counts where in a file a few texts occur, for the overview beside the scroll bar: one pass on a
-// pool worker over [from, to) in large blocks; a plain text is looked for by the find kernel
-// (FindPattern.h, caseless as Find is), the regular expressions are compiled there (caseless,
-// for the file's byte decoding) into one set (RegexSet.h) and scanned together, starting at the block that holds `start` and going outwards in
-// both directions in turns, so the region around the screen is known first. A hit is counted
-// where the block scan names a match end (COverviewCounts.h: fixed memory whatever the size);
-// a match longer than kOverlap that starts before its block may be missed. Every callback comes
-// on the task's thread under the framework lock, briefly, never after the client's handle was
-// reset; after OnOverviewEnd nothing more comes. The caller of ScanOverview holds the framework
-// lock and stores the handle under the same hold.
+// pool worker over [from, to) in large blocks. A plain text is looked for by the find kernel
+// (FindPattern.h, caseless as Find is); the regular expressions are compiled there (caseless, for
+// the file's byte decoding) into one set (RegexSet.h) and scanned together. The pass starts at
+// the block that holds `start` and goes outwards in both directions in turns, so the region
+// around the screen is known first. A hit is counted where the block scan names a match end
+// (OverviewCounts.h: fixed memory whatever the size); a match longer than kOverlap that starts
+// before its block may be missed. Every callback comes on the task's thread under the framework
+// lock, briefly, never after the client's handle was reset; after OnOverviewEnd nothing more
+// comes. The caller of ScanOverview holds the framework lock and stores the handle under the same
+// hold.
 
 #include "OverviewCounts.h"
 #include "RegexSet.h"
@@ -61,12 +62,13 @@ protected:
 // The bytes read before a block, so that a match across the blocks' edge is counted.
 constexpr std::size_t kOverviewOverlap = 4096;
 
-// A text that cannot match or an expression the engine refuses counts nothing (its reason is the search's to tell); a UTF-16
-// encoding counts nothing. base: the counts of [0, base.scannedPrefix), kept (the bytes a growing file had before); the
-// pass adds [base.scannedPrefix, to). When no worker thread can be had, OnOverviewEnd comes at
+// A text that cannot match or an expression the engine refuses counts nothing (its reason is the
+// search's to tell); a UTF-16 encoding counts nothing. base: the counts of
+// [0, base.scannedPrefix), kept (the bytes a growing file had before); the pass adds
+// [base.scannedPrefix, to). When no worker thread can be had, OnOverviewEnd comes at
 // once, inside the call, with eNoThread, and the handle is empty.
 [[nodiscard]] COverviewScanHandle ScanOverview(const std::wstring& path, std::vector<TOverviewText> texts,
-                                               ETextEncoding encoding,                                               COverviewCounts base, TPosition to, TPosition start,
+                                               ETextEncoding encoding, COverviewCounts base, TPosition to, TPosition start,
                                                IOverviewScan& client);
 
 }  // namespace File
