@@ -77,6 +77,9 @@ CDlgCopy::CDlgCopy(std::wstring path, File::TPosition start, File::TPosition end
 
 CDlgCopy::~CDlgCopy()
 {
+    // The task's report resets the handle first and goes on using the dialog, all under the
+    // framework lock: without the lock here, an empty handle would not wait for that report.
+    CFrameworkLockGuard lock;
     m_copy.Reset();
 }
 
