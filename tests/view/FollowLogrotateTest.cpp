@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -62,6 +63,9 @@ public:
                 const std::string line = "line " + std::to_string(next_.load()) + "\n";
                 if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
                     ++next_;
+                // The pace of a busy service; a burst larger than the file between two looks of
+                // the monitor would hide a truncation, as it does from every follower by size.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             if (fd >= 0)
                 ::close(fd);
@@ -87,10 +91,7 @@ private:
 
 class FollowLogrotate : public ViewFixture {
 protected:
-    // Far more than the writer adds between two looks of the monitor: a truncated file refilled
-    // beyond its old size before the monitor looks hides the truncation, as it does from every
-    // follower by size.
-    static constexpr int kFirstLines = 300000;
+    static constexpr int kFirstLines = 2000;
 
     void SetUp() override
     {
