@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -81,10 +83,12 @@ std::optional<TTopLevel> FindTopLevel(const std::string& display, const std::str
     return std::nullopt;
 }
 
-// Runs the viewer with `arguments` until its window, titled with `file`, has held still for a
-// moment; then ends it.
+// Runs the viewer with `arguments` until a window titled with `file` is as `wanted` says (the
+// window manager may still move a window just mapped); then ends it. The window last seen, or
+// nothing when none was titled with the file.
 std::optional<TTopLevel> RunUntilShown(const CXServer& server, const fs::path& config,
-                                       const std::vector<std::string>& arguments, const fs::path& file)
+                                       const std::vector<std::string>& arguments, const fs::path& file,
+                                       const std::function<bool(const TTopLevel&)>& wanted)
 {
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "ulka";
     std::vector<std::string> command{program.string()};
@@ -92,17 +96,17 @@ std::optional<TTopLevel> RunUntilShown(const CXServer& server, const fs::path& c
     const pid_t viewer = Spawn(command, {"DISPLAY=" + server.Name(), "QT_QPA_PLATFORM=xcb",
                                          "XDG_CONFIG_HOME=" + config.string(),
                                          "XDG_DATA_HOME=" + (config / "data").string()});
+    // Each look starts a client of the server: looks at a calm pace leave the server free to take
+    // the viewer's own connection.
+    const auto napBetweenLooks = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
     std::optional<TTopLevel> shown;
-    TestSupport::PollUntil([&] {
-        shown = FindTopLevel(server.Name(), file.string() + " - ");
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return shown.has_value();
-    });
-    if (shown) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        shown = FindTopLevel(server.Name(), file.string() + " - ");
-    }
+    TestSupport::WaitFor(
+        [&] {
+            if (const auto seen = FindTopLevel(server.Name(), file.string() + " - "))
+                shown = seen;
+            return shown.has_value() && wanted(*shown);
+        },
+        napBetweenLooks);
     Stop(viewer);
     return shown;
 }
@@ -219,7 +223,9 @@ TEST(RealDisplay, CtrlGAndATypedTimeBringTheLineOnScreen)
     // holds: an X server starved of time may repeat the G of Ctrl+G into the field before it sees
     // the key let go.
     const std::string dialog = "DISPLAY=" + name + " xdotool search --sync --name '^Go to Time$' windowfocus --sync key ctrl+a";
-    ASSERT_EQ(std::system(dialog.c_str()), 0);
+    // The dialog may be found before it is viewable, and X refuses the focus to such a window
+    // (BadMatch): look again until it takes the focus.
+    ASSERT_TRUE(TestSupport::PollUntil([&] { return std::system((dialog + " 2>/dev/null").c_str()) == 0; }));
     const std::string typed = "DISPLAY=" + name + " xdotool type --delay 20 '00:33:50' && DISPLAY=" + name +
                               " xdotool key Return";
     ASSERT_EQ(std::system(typed.c_str()), 0);
@@ -248,9 +254,11 @@ TEST(RealDisplay, QtsOwnOptionsNeverNameTheFile)
         {"-display", server.Name(), file.string(), "-reverse"},
     };
     for (const auto& arguments : commandLines) {
-        const auto shown = RunUntilShown(server, dir / "config", arguments, file);
+        const std::string title = file.string() + " - Ulka Viewer ";
+        const auto shown = RunUntilShown(server, dir / "config", arguments, file,
+                                         [&](const TTopLevel& window) { return window.title.rfind(title, 0) == 0; });
         ASSERT_TRUE(shown.has_value()) << arguments.front() << ": no window titled with the file";
-        EXPECT_EQ(shown->title.rfind(file.string() + " - Ulka Viewer ", 0), 0u) << shown->title;
+        EXPECT_EQ(shown->title.rfind(title, 0), 0u) << shown->title;
     }
 }
 
@@ -283,7 +291,8 @@ TEST(RealDisplay, TheWindowOpensInsideASmallScreen)
         store.setValue(section + "/wpl", placement);
     }
     for (const fs::path& file : {fresh, placed}) {
-        const auto shown = RunUntilShown(server, config, {file.string()}, file);
+        const auto shown = RunUntilShown(server, config, {file.string()}, file,
+                                         [&](const TTopLevel& window) { return screen.contains(window.frame); });
         ASSERT_TRUE(shown.has_value()) << file;
         EXPECT_TRUE(screen.contains(shown->frame)) << file << ": " << shown->frame.x() << "," << shown->frame.y()
                                                    << " " << shown->frame.width() << "x" << shown->frame.height();

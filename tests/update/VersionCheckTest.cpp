@@ -237,15 +237,11 @@ public:
     // Waits until count queries were made (they come from the timer thread).
     bool WaitForQueries(std::size_t count)
     {
-        for (int i = 0; i < 1000; ++i) {
-            {
-                CFrameworkLockGuard lock;
-                if (queries.size() >= count)
-                    return queries.size() == count;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        const auto made = [&] {
+            CFrameworkLockGuard lock;
+            return queries.size();
+        };
+        return TestSupport::WaitFor([&] { return made() >= count; }, TestSupport::PumpNothing) && made() == count;
     }
     void Fail(const std::wstring& message)
     {

@@ -8,13 +8,13 @@
 #include "RecordingMessageBar.h"
 #include "ViewFixture.h"
 #include "ViewFollow.h"
+#include "WaitFor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -41,10 +41,18 @@ std::wstring LineText(int number)
 }
 
 // Appends "line N" lines as a logging program does: through a descriptor it keeps, opened again
-// when another file has taken the name (the signal a postrotate script would send it).
+// when another file has taken the name (the signal a postrotate script would send it). It keeps
+// at most kAhead lines ahead of the last line the view shows: a burst larger than the file
+// between two looks of the monitor would hide a truncation, as it does from every follower by
+// size, and so the view sets the pace, not a clock.
 class CLineWriter {
 public:
-    CLineWriter(fs::path path, int next) : path_(std::move(path)), next_(next) {}
+    static constexpr int kAhead = 50;
+
+    CLineWriter(fs::path path, int next, std::function<int()> lastShown)
+        : path_(std::move(path)), next_(next), lastShown_(std::move(lastShown))
+    {
+    }
     ~CLineWriter() { Stop(); }
 
     void Start()
@@ -52,6 +60,12 @@ public:
         thread_ = std::thread([this] {
             int fd = -1;
             while (!stop_.load()) {
+                // An empty screen (a file shown from its start before its first line) sets no pace.
+                const int shown = lastShown_();
+                if (shown > 0 && next_.load() - 1 - shown >= kAhead) {
+                    TestSupport::PumpNothing();
+                    continue;
+                }
                 struct stat named {};
                 struct stat held {};
                 const bool exists = ::stat(path_.c_str(), &named) == 0;
@@ -63,9 +77,6 @@ public:
                 const std::string line = "line " + std::to_string(next_.load()) + "\n";
                 if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
                     ++next_;
-                // The pace of a busy service; a burst larger than the file between two looks of
-                // the monitor would hide a truncation, as it does from every follower by size.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             if (fd >= 0)
                 ::close(fd);
@@ -85,6 +96,7 @@ public:
 private:
     fs::path path_;
     std::atomic<int> next_;
+    std::function<int()> lastShown_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -168,7 +180,7 @@ protected:
     // Rotates `rotations` times by block while the writer appends, and checks the end.
     void FollowWhileRotating(const std::string& block, int rotations, const std::function<std::wstring()>& said)
     {
-        CLineWriter writer(live, kFirstLines + 1);
+        CLineWriter writer(live, kFirstLines + 1, [this] { return LastNumberShown(); });
         writer.Start();
         ASSERT_TRUE(window.WaitUntil([&] { return LastNumberShown() > kFirstLines + 20; }));
         for (int i = 0; i < rotations; ++i) {
