@@ -250,12 +250,15 @@ void CViewOverviewStrip::OnFound(const File::TFind* find, const std::wstring& pa
 {
     if (find != m_Find.Get())
         return;
+    const std::wstring text = find->text;
     m_Find.Reset();
     if (path != m_Document.FileName())
         return;
     m_Document.SetFollowing(false);
     m_Document.ShowPosition(matchStart);
     m_Document.Select(matchStart, matchEnd, false);
+    // As Find says it, so that the user knows which text the tick stood for.
+    m_Screen.ShowMessage(TMessage::Told(CViewSearch::kFoundBitmap, CViewSearch::FoundSentence(text)));
     m_Screen.GiveFocus();
 }
 

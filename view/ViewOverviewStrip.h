@@ -51,8 +51,8 @@ public:
     void Sync();
     void Stop();
     void Paint(IDrawing& drawing) const;
-    // Selects the hit nearest to the point's row; false, doing nothing, off the strip or without
-    // a hit.
+    // Selects the hit nearest to the point's row and says so in the message bar as Find does;
+    // false, doing nothing, off the strip or without a hit.
     bool OnClick(TPoint point);
     std::wstring ToolTipAt(TPoint point) const;
 

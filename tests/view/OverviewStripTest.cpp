@@ -56,6 +56,7 @@ protected:
     {
         ViewFixture::SetUp();
         view->SetFindBox(&box);
+        view->SetMessageBar(&bar);
     }
 
     CViewOverviewStrip& Strip() { return view->OverviewStrip(); }
@@ -108,6 +109,7 @@ protected:
     int RowOf(TPosition pos, TPosition size) { return CViewOverviewStrip::RowOf(pos, size, kRow * kRows); }
 
     CFakeFindBox box;
+    SearchTesting::CFakeMessageBar bar;
     std::filesystem::path path;
 };
 
@@ -202,7 +204,7 @@ TEST_F(OverviewStripTest, BytesWrittenWhileThePassRunsAreScannedAfterIt)
     EXPECT_EQ(Strip().Counts().CountIn(0, kSize, kSize + 1'000), 1u);
 }
 
-TEST_F(OverviewStripTest, AClickOnTheStripSelectsTheNearestHit)
+TEST_F(OverviewStripTest, AClickOnTheStripSelectsTheNearestHitAndSaysSoAsFindDoes)
 {
     constexpr TPosition kSize = 3'000'000;
     Open("click.log", Needles(kSize, {400'000, 2'600'000}));
@@ -217,6 +219,9 @@ TEST_F(OverviewStripTest, AClickOnTheStripSelectsTheNearestHit)
     CFrameworkLockGuard lock;
     EXPECT_EQ(view->Document().Selection().to, 2'600'006);
     EXPECT_FALSE(view->Document().IsFollowing());
+    // Said as Find says it, with its sign.
+    EXPECT_EQ(bar.Text(), L"'needle' was found.");
+    EXPECT_EQ(bar.Count(CViewSearch::kFoundBitmap), 1);
     EXPECT_FALSE(Strip().OnClick(TPoint{700, 10})) << "a click beside the strip is the text's";
 }
 
