@@ -81,9 +81,14 @@ void CViewOverviewFiltered::StartRead(TPosition from, TPosition countFrom)
     m_Counts.Cover(m_iPassTo);
     m_Read = File::ReadForward::Start(m_Key.path, *this, from, File::ESeek::eBegin, m_Key.encoding,
                                       CFilters::Instance().MakeScreen());
-    // No reader and no end told: nothing to read from there.
-    if (!m_Read && m_iStoppedAt < 0)
-        m_iCovered = m_iPassTo;
+    // No reader and no end told: nothing to read from there, or the file cannot be opened (tried
+    // again once its size moves).
+    if (!m_Read && m_iStoppedAt < 0) {
+        if (from >= m_iPassTo)
+            m_iCovered = m_iPassTo;
+        else
+            m_iStoppedAt = m_iPassTo;
+    }
 }
 
 void CViewOverviewFiltered::OnLine(const std::wstring& text, TPosition start, TPosition end)
