@@ -49,6 +49,10 @@ struct TNeedle {
 // these candidates are rare once both anchors agree.
 std::size_t FirstDifferenceWithCaseForms(const TNeedle& needle, const uint8_t* at);
 
+// Where the needle first differs from the bytes at `at`, or needle.length where it matches
+// there: the full comparison of a candidate, out of line, for the scans whose candidates are rare.
+std::size_t FirstDifference(const TNeedle& needle, const uint8_t* at);
+
 // What a scan may spend on candidates that turn out not to match. A text that repeats itself (a
 // selection of like lines, a run of '=') over a block that repeats it too makes candidates that
 // agree for a long way, up to the text's length at every position; a scan that has compared more

@@ -21,8 +21,7 @@ std::size_t FirstFoldedDifference(const TNeedle& needle, const uint8_t* at, std:
 // Whether the needle matches at `at`; a failed comparison is charged to the budget.
 bool MatchesAt(const TNeedle& needle, const uint8_t* at, std::size_t& spent)
 {
-    const std::size_t j = needle.caseFormCount != 0 ? FirstDifferenceWithCaseForms(needle, at)
-                                                    : FirstFoldedDifference(needle, at, 0, needle.length);
+    const std::size_t j = FirstDifference(needle, at);
     if (j == needle.length)
         return true;
     spent += j + 1;
@@ -45,6 +44,12 @@ std::size_t FirstDifferenceWithCaseForms(const TNeedle& needle, const uint8_t* a
         j += 2;
     }
     return FirstFoldedDifference(needle, at, j, needle.length);
+}
+
+std::size_t FirstDifference(const TNeedle& needle, const uint8_t* at)
+{
+    return needle.caseFormCount != 0 ? FirstDifferenceWithCaseForms(needle, at)
+                                     : FirstFoldedDifference(needle, at, 0, needle.length);
 }
 
 std::size_t FindFirstScalar(const TNeedle& needle, const uint8_t* block, std::size_t n, TBudget* budget)

@@ -243,6 +243,14 @@ CFindPattern::CFindPattern(const std::wstring& text, EDirection direction, EText
     needle_.second = anchors[second];
 }
 
+int CFindPattern::Commonness(std::size_t offset) const
+{
+    FindKernel::TAnchor anchor;
+    anchor.offset = offset;
+    anchor.byte = bytes_[offset];
+    return AnchorCommonness(anchor, encoding_);
+}
+
 std::size_t CFindPattern::Search(const unsigned char* block, std::size_t n) const
 {
     static const TKernels kernels = ChooseKernels();

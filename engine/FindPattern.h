@@ -40,6 +40,10 @@ public:
     // The same, one position at a time.
     std::size_t SearchScalar(const unsigned char* block, std::size_t n) const;
 
+    // How often, roughly, the block bytes that the text's folded byte at offset stands for occur
+    // in trace files (lower is rarer): what the anchors are chosen by. Only speed depends on it.
+    int Commonness(std::size_t offset) const;
+
     static constexpr std::size_t npos = FindKernel::kNotFound;
     static constexpr std::size_t kPadding = FindKernel::kFindBlockPadding;
 

@@ -1,7 +1,7 @@
 #include "OverviewScan.h"
 
 #include "FindKernel.h"
-#include "FindPattern.h"
+#include "FindPatternSet.h"
 #include "FindReadAhead.h"
 #include "FrameworkLock.h"
 #include "RegexForms.h"
@@ -20,7 +20,6 @@ constexpr TPosition kScanBlock = 1 << 20;
 // region around the start fills first; they double up to this, since every turn costs the
 // read-ahead its plan.
 constexpr TPosition kMostRunBlocks = 256;
-constexpr std::size_t kPlainPiece = 64 * 1024;
 constexpr auto kPublishEvery = std::chrono::milliseconds(30);
 
 class COverviewScanTask {
@@ -42,7 +41,7 @@ private:
     // The plain texts' patterns and the set of the expressions the engine takes; false when no
     // text can match.
     bool Prepare();
-    void SearchPlain(const unsigned char* block, std::size_t count);
+    static void OnPlainHit(void* context, std::size_t text, std::size_t start);
     void Publish(bool force);
     static void OnEnd(void* context, unsigned index, std::size_t end);
 
@@ -52,7 +51,9 @@ private:
     std::vector<unsigned char> text_;
     std::shared_ptr<const CRegexSet> set_;
     std::vector<std::size_t> textOf_;  // the text each expression of set_ counts for
-    std::vector<std::pair<std::size_t, std::unique_ptr<CFindPattern>>> plain_;  // text index, pattern
+    // The plain texts, counted as their texts; an expression stands there as an empty text, which
+    // is never found.
+    std::unique_ptr<CFindPatternSet> plain_;
     TPosition readStart_ = 0;  // of the block being scanned
     TPosition countFrom_ = 0;  // match ends in (countFrom_, countTo_] are counted
     TPosition countTo_ = 0;
@@ -76,7 +77,7 @@ bool COverviewScanTask::ScanBlock(TPosition s, TPosition e)
         return false;
     countFrom_ = s;
     countTo_ = e;
-    SearchPlain(block, count);
+    plain_->SearchAll(block, count, &OnPlainHit, this);
     if (set_) {
         BlockScanText(block, count, set_->Encoding(), text_);
         set_->ScanEnds(text_.data(), count, &OnEnd, this);
@@ -84,26 +85,12 @@ bool COverviewScanTask::ScanBlock(TPosition s, TPosition e)
     return true;
 }
 
-void COverviewScanTask::SearchPlain(const unsigned char* block, std::size_t count)
+void COverviewScanTask::OnPlainHit(void* context, std::size_t text, std::size_t start)
 {
-    // Piece by piece, every text over a piece while it is still in the processor's cache.
-    for (std::size_t piece = 0; piece < count; piece += kPlainPiece) {
-        const std::size_t pieceEnd = std::min(count, piece + kPlainPiece);
-        for (const auto& [text, pattern] : plain_) {
-            const std::size_t length = pattern->Length();
-            // Hits that start in the piece; the last ones reach past its end.
-            const std::size_t searchEnd = std::min(count, pieceEnd + length - 1);
-            for (std::size_t at = piece; at + length <= searchEnd;) {
-                const std::size_t found = pattern->Search(block + at, searchEnd - at);
-                if (found == CFindPattern::npos)
-                    break;
-                const TPosition end = readStart_ + static_cast<TPosition>(at + found + length);
-                if (end > countFrom_ && end <= countTo_)
-                    counts_.Add(text, end - 1);
-                at += found + 1;
-            }
-        }
-    }
+    auto* task = static_cast<COverviewScanTask*>(context);
+    const TPosition end = task->readStart_ + static_cast<TPosition>(start + task->plain_->Length(text));
+    if (end > task->countFrom_ && end <= task->countTo_)
+        task->counts_.Add(text, end - 1);
 }
 
 bool COverviewScanTask::Prepare()
@@ -111,24 +98,29 @@ bool COverviewScanTask::Prepare()
     if (RegexEncodingIndex(scan_->encoding) < 0)
         return false;
     std::vector<std::shared_ptr<const CRegexPattern>> patterns;
+    std::vector<std::wstring> plainTexts;
     for (std::size_t i = 0; i < scan_->texts.size(); ++i) {
         const TOverviewText& text = scan_->texts[i];
-        if (!text.regex) {
-            auto pattern = std::make_unique<CFindPattern>(text.text, CFindPattern::EDirection::eForward, scan_->encoding);
-            if (pattern->CanMatch() && pattern->Length() > 0 && pattern->Length() <= kOverviewOverlap)
-                plain_.emplace_back(i, std::move(pattern));
-        } else if (auto compiled = CRegexPattern::Compile(text.text, true, scan_->encoding); compiled.Ok()) {
+        plainTexts.push_back(text.regex ? std::wstring() : text.text);
+        if (!text.regex)
+            continue;
+        if (auto compiled = CRegexPattern::Compile(text.text, true, scan_->encoding); compiled.Ok()) {
             patterns.push_back(std::move(compiled.pattern));
             textOf_.push_back(i);
         }
     }
+    // A text longer than the overlap could be cut by a block's edge.
+    plain_ = std::make_unique<CFindPatternSet>(plainTexts, scan_->encoding, kOverviewOverlap);
     if (!patterns.empty()) {
         TRegexSetCompileResult compiled = CRegexSet::Compile(std::move(patterns), scan_->encoding);
         if (!compiled.Ok() || !compiled.set->CanScanBlocks())
             throw std::bad_alloc();  // the set is refused only without memory
         set_ = std::move(compiled.set);
     }
-    return set_ || !plain_.empty();
+    bool anyFound = static_cast<bool>(set_);
+    for (std::size_t i = 0; i < scan_->texts.size(); ++i)
+        anyFound = anyFound || plain_->CanMatch(i);
+    return anyFound;
 }
 
 void COverviewScanTask::Publish(bool force)

@@ -1,15 +1,15 @@
 #pragma once
 // Counts where in a file a few texts occur, for the overview beside the scroll bar: one pass on a
-// pool worker over [from, to) in large blocks. A plain text is looked for by the find kernel
-// (FindPattern.h, caseless as Find is); the regular expressions are compiled there (caseless, for
-// the file's byte decoding) into one set (RegexSet.h) and scanned together. The pass starts at
-// the block that holds `start` and goes outwards in both directions in turns, so the region
-// around the screen is known first. A hit is counted where the block scan names a match end
-// (OverviewCounts.h: fixed memory whatever the size); a match longer than kOverlap that starts
-// before its block may be missed. Every callback comes on the task's thread under the framework
-// lock, briefly, never after the client's handle was reset; after OnOverviewEnd nothing more
-// comes. The caller of ScanOverview holds the framework lock and stores the handle under the same
-// hold.
+// pool worker over [from, to) in large blocks. The plain texts are looked for together, one pass
+// over a block for them all (FindPatternSet.h, caseless as Find is); the regular expressions are
+// compiled there (caseless, for the file's byte decoding) into one set (RegexSet.h) and scanned
+// together. The pass starts at the block that holds `start` and goes outwards in both directions
+// in turns, so the region around the screen is known first. A hit is counted where the block
+// scan names a match end (OverviewCounts.h: fixed memory whatever the size); a match longer than
+// kOverlap that starts before its block may be missed. Every callback comes on the task's thread
+// under the framework lock, briefly, never after the client's handle was reset; after
+// OnOverviewEnd nothing more comes. The caller of ScanOverview holds the framework lock and
+// stores the handle under the same hold.
 
 #include "OverviewCounts.h"
 #include "RegexSet.h"

@@ -234,7 +234,7 @@ void CUlkaView::FileChanged()
 {
     CFrameworkLockGuard lock;
     CViewFollow::OnFileChanged(m_Document, *this, *m_pSearch);
-    // A moved file followed takes its marks along.
+    // A moved file followed takes its marks along; a truncated or replaced one checks them.
     m_Gui.Run([this] { m_pMarks->FollowDocument(); });
 }
 

@@ -45,12 +45,16 @@ void CViewMarks::Load()
     if (m_Marks.empty())
         return;
     File::CLineFile file;
-    const bool readable = OpenFile(file);
+    DropMismatched(OpenFile(file) ? &file : nullptr);
+}
+
+void CViewMarks::DropMismatched(File::CLineFile* file)
+{
     std::size_t dropped = 0;
     for (auto mark = m_Marks.begin(); mark != m_Marks.end();) {
         // The line still starts there and still begins with the bytes it had.
-        const bool matches = readable && file.IsLineStart(mark->first) &&
-                             file.PeekBytes(mark->first, mark->second.size()) == mark->second;
+        const bool matches = file && file->IsLineStart(mark->first) &&
+                             file->PeekBytes(mark->first, mark->second.size()) == mark->second;
         if (matches) {
             ++mark;
         } else {
@@ -69,12 +73,20 @@ void CViewMarks::Load()
 void CViewMarks::FollowDocument()
 {
     CFrameworkLockGuard lock;
-    if (m_strPath.empty() || m_strPath == m_Document.FileName())
+    if (m_strPath.empty())
         return;
-    // The held lines have the same positions in the moved file.
-    m_strPath = m_Document.FileName();
-    if (!m_Marks.empty())
-        Store();
+    if (m_strPath != m_Document.FileName()) {
+        // The held lines have the same positions in the moved file.
+        m_strPath = m_Document.FileName();
+        if (!m_Marks.empty())
+            Store();
+    }
+    // What the path shows now may be the file truncated and written again, or another file put
+    // in its place. A path that names no file yet (a rotation that has not made the new one)
+    // keeps them until it does.
+    File::CLineFile file;
+    if (!m_Marks.empty() && OpenFile(file))
+        DropMismatched(&file);
 }
 
 void CViewMarks::StartAfresh()

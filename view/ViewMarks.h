@@ -2,8 +2,9 @@
 // The lines the user marked in the open file: each by the byte position of its start and the
 // first bytes of the line (at most kCheckBytes), so that a file replaced under the same path is
 // noticed when the marks come back. Marks are stored per path in the settings (MarkStore.h) at
-// every change and loaded when the file opens; those whose line no longer starts there with its
-// bytes are dropped, and the message bar says how many. A moved file (a rotation followed) takes
+// every change and loaded when the file opens, and checked again when the open file is
+// truncated or replaced under its path; those whose line no longer starts there with its bytes
+// are dropped, and the message bar says how many. A moved file (a rotation followed) takes
 // its marks along; what was stored under the old path stays there. Without a caret of its own,
 // the view's selection says which lines a command means.
 // Reads the file itself for the lines it needs (a mark, a copy, the dialog's list), never the
@@ -40,8 +41,9 @@ public:
     void Forget();
     // The document's file is open: its stored marks come back, those that no longer match dropped.
     void Load();
-    // After the document may have gone on in a moved file: the held marks go on under its new
-    // path and are stored there too.
+    // After the file changed under the document (it was truncated, replaced or moved): the held
+    // marks go on under the path it shows now, stored there too, and those whose lines no longer
+    // match the file there are dropped, as when it opens.
     void FollowDocument();
     // The document shows a new file under its path: the held marks were the old file's.
     void StartAfresh();
@@ -80,6 +82,9 @@ private:
     std::vector<TLineExtent> SelectedLines(File::CLineFile& file) const;
     bool OpenFile(File::CLineFile& file) const;
     std::string CheckBytesOf(File::CLineFile& file, const TLineExtent& line) const;
+    // Drops the held marks whose line no longer starts at its position with its first bytes in
+    // file (all of them without a file), then stores them and says how many went, if any.
+    void DropMismatched(File::CLineFile* file);
     void Go(bool forward);
     void Store();
     void Changed();

@@ -16,7 +16,7 @@ using File::TPosition;
 
 CViewOverviewStrip::CViewOverviewStrip(CViewDocument& document, IViewScreen& screen, CViewSearch& search,
                                        const CViewHighlight& highlights)
-    : m_Document(document), m_Screen(screen), m_Search(search), m_Highlights(highlights)
+    : m_Document(document), m_Screen(screen), m_Search(search), m_Highlights(highlights), m_Filtered(document, screen)
 {
 }
 
@@ -83,11 +83,13 @@ void CViewOverviewStrip::Stop()
     CFrameworkLockGuard lock;
     m_Scan.Reset();
     m_Find.Reset();
+    m_Filtered.Stop();
 }
 
 void CViewOverviewStrip::Sync()
 {
     CFrameworkLockGuard lock;
+    m_Filtered.Sync(Width() > 0);
     std::vector<TStripText> texts = Width() > 0 ? TextsNow() : std::vector<TStripText>{};
     const std::wstring& path = m_Document.FileName();
     const File::ETextEncoding encoding = m_Document.Encoding();
@@ -164,16 +166,20 @@ void CViewOverviewStrip::Paint(IDrawing& drawing) const
     if (size <= 0)
         return;
     const TColor searchColor = drawing.SystemColor(ESysColor::eHighlight);
+    const auto tick = [&](int row, TColor color) {
+        drawing.FillRect(TRect{rect.left + 1, rect.top + row, rect.right - 1, rect.top + row + 1}, color);
+    };
     for (int row = 0; row < height; ++row) {
         const TPosition from = RowStart(row, size, height);
         const TPosition to = RowStart(row + 1, size, height);
         if (to <= from)
             continue;
+        if (m_Filtered.Shown() && m_Filtered.Counts().CountIn(0, from, to) != 0)
+            tick(row, kFilteredLineColor);
         // Later highlights over earlier ones, the search text over all, as on the screen.
         for (std::size_t t = 0; t < m_Texts.size() && t < m_Counts.Texts(); ++t) {
             if (m_Counts.CountIn(t, from, to) != 0)
-                drawing.FillRect(TRect{rect.left + 1, rect.top + row, rect.right - 1, rect.top + row + 1},
-                                 m_Texts[t].search ? searchColor : m_Texts[t].color);
+                tick(row, m_Texts[t].search ? searchColor : m_Texts[t].color);
         }
     }
 }
@@ -244,12 +250,15 @@ void CViewOverviewStrip::OnFound(const File::TFind* find, const std::wstring& pa
 {
     if (find != m_Find.Get())
         return;
+    const std::wstring text = find->text;
     m_Find.Reset();
     if (path != m_Document.FileName())
         return;
     m_Document.SetFollowing(false);
     m_Document.ShowPosition(matchStart);
     m_Document.Select(matchStart, matchEnd, false);
+    // As Find says it, so that the user knows which text the tick stood for.
+    m_Screen.ShowMessage(TMessage::Told(CViewSearch::kFoundBitmap, CViewSearch::FoundSentence(text)));
     m_Screen.GiveFocus();
 }
 

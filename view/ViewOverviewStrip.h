@@ -8,8 +8,9 @@
 // tick, starts the pass over when the texts, the decoding or the file changed (a rotation or a
 // truncation included), and scans the bytes a growing file added once the pass is idle. A click
 // on the strip selects the hit nearest to that row, found as Find Next finds it; the tooltip
-// says how many hits a row stands for. UTF-16 files show no ticks (expressions are not matched
-// there). Every entry point runs under the framework lock; the pass's reports come on its worker.
+// says how many hits a row stands for. While Hide filters are in force, grey ticks beneath show
+// where the lines that pass them lie (ViewOverviewFiltered.h). UTF-16 files show no ticks
+// (expressions are not matched there). Every entry point runs under the framework lock; the pass's reports come on its worker.
 
 #include "CommandIds.h"
 #include "Drawing.h"
@@ -17,6 +18,7 @@
 #include "Find.h"
 #include "Geometry.h"
 #include "OverviewScan.h"
+#include "ViewOverviewFiltered.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ class IViewScreen;
 class CViewOverviewStrip : public File::IOverviewScan, public File::IFind {
 public:
     static constexpr int kCommandToggle = Ulka::Commands::ID_VIEW_OVERVIEW_STRIP;
+    // The ticks of the lines that pass the Hide filters: beneath the others, apart from the
+    // strip's background and the selection's colour alike.
+    static constexpr TColor kFilteredLineColor = Rgb(128, 128, 128);
 
     CViewOverviewStrip(CViewDocument& document, IViewScreen& screen, CViewSearch& search,
                        const CViewHighlight& highlights);
@@ -46,8 +51,8 @@ public:
     void Sync();
     void Stop();
     void Paint(IDrawing& drawing) const;
-    // Selects the hit nearest to the point's row; false, doing nothing, off the strip or without
-    // a hit.
+    // Selects the hit nearest to the point's row and says so in the message bar as Find does;
+    // false, doing nothing, off the strip or without a hit.
     bool OnClick(TPoint point);
     std::wstring ToolTipAt(TPoint point) const;
 
@@ -60,6 +65,7 @@ public:
     bool IsFilling() const { return static_cast<bool>(m_Scan); }
     const File::COverviewCounts& Counts() const { return m_Counts; }
     File::TPosition Covered() const { return m_iCovered; }
+    const CViewOverviewFiltered& FilteredLines() const { return m_Filtered; }
 
 private:
     struct TStripText {
@@ -99,4 +105,5 @@ private:
     File::TPosition m_iStoppedAt = -1;  // the size at which a pass stopped short; -1: none did
     File::COverviewScanHandle m_Scan;
     File::CFindHandle m_Find;  // the click's search
+    CViewOverviewFiltered m_Filtered;
 };

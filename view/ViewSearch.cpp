@@ -250,7 +250,7 @@ void CViewSearch::OnFound(const File::TFind* find, const std::wstring& path, TPo
     m_Document.ShowPosition(matchStart);
     m_Document.Select(matchStart, matchEnd, false);
     m_RegexHit = find->regex ? TRegexHit{path, matchStart, matchEnd} : TRegexHit{};
-    std::wstring said = L"'" + text + L"' was found.";
+    std::wstring said = FoundSentence(text);
     // A search from 0 backwards starts at the end, which is no wrap.
     if (m_iFrom >= 0 && !m_bBackward && matchStart < m_iFrom)
         said += L" Search wrapped to the start of the file";

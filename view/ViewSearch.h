@@ -33,6 +33,9 @@ public:
     static constexpr unsigned kSearchingBitmap = TMessage::kInfoImage;
     static constexpr unsigned kFoundBitmap = TMessage::kGoodImage;
     static constexpr unsigned kNotFoundBitmap = TMessage::kBadImage;
+    // What the message bar says of a hit of text (a plain text or an expression as typed); a
+    // search that wrapped adds where to.
+    static std::wstring FoundSentence(const std::wstring& text) { return L"'" + text + L"' was found."; }
 
     CViewSearch(CViewDocument& document, IViewScreen& screen);
     ~CViewSearch();

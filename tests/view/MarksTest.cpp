@@ -1,6 +1,7 @@
 // Marked lines in the view, on real files and the settings map: marks come back when the file is
 // opened again in a new view, F2 and Shift+F2 walk them and wrap with a word, a replaced file drops
-// the marks that no longer match, a selection marks each line it touches, Copy Marked Lines gives
+// the marks that no longer match (when it opens again, and while it is open: truncated or
+// renamed over), a selection marks each line it touches, Copy Marked Lines gives
 // the lines in file order, and a marked row shows its bar in the margin.
 
 #include "ViewFixture.h"
@@ -57,6 +58,16 @@ protected:
         return view->Document().Selection().from;
     }
     std::vector<TPosition> Marked() { return view->Marks().Positions(); }
+    // A file of six lines, nothing stored for any file before.
+    std::filesystem::path OpenWithLinesTwoAndFiveMarked(const std::string& name)
+    {
+        settings.strings.clear();
+        const auto path = MakeLineFile(name, 6);
+        Open(path);
+        MarkLine(2);
+        MarkLine(5);
+        return path;
+    }
     std::wstring LastMessage()
     {
         std::lock_guard l(bar.m);
@@ -144,11 +155,7 @@ TEST_F(Marks, AReplacedFileDropsTheMarksWhoseLinesChangedAndSaysHowMany)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        settings.strings.clear();
-        const auto path = MakeLineFile("replaced.log", 6);
-        Open(path);
-        MarkLine(2);
-        MarkLine(5);
+        const auto path = OpenWithLinesTwoAndFiveMarked("replaced.log");
         TestSupport::WriteFile(path, row.replacement);
         const std::size_t before = bar.Count();
         Reopen(path);
@@ -158,6 +165,53 @@ TEST_F(Marks, AReplacedFileDropsTheMarksWhoseLinesChangedAndSaysHowMany)
         else
             EXPECT_FALSE(bar.Said(CViewMarks::DroppedText(2), before) || bar.Said(CViewMarks::DroppedText(1), before));
         // What was dropped is gone from the settings too: it is not told again.
+        const std::size_t again = bar.Count();
+        Reopen(path);
+        EXPECT_EQ(Marked(), row.kept);
+        EXPECT_FALSE(bar.Said(CViewMarks::DroppedText(1), again) || bar.Said(CViewMarks::DroppedText(2), again));
+    }
+}
+
+// The open file changes under the view: truncated and written again in place, or replaced by a
+// rename. The marks are checked then, without waiting for the file to be opened again.
+TEST_F(Marks, WhileTheFileIsOpenATruncatedOrReplacedFileDropsTheMarksWhoseLinesChanged)
+{
+    const struct {
+        const char* name;
+        bool rename;              // the new bytes come in another file renamed over the path
+        std::string replacement;  // the file's new bytes
+        std::vector<TPosition> kept;
+        std::size_t dropped;
+    } rows[] = {
+        {"truncated below the later mark", false, "line 1\nline 2\nline 3\n", {StartOfLine(2)}, 1},
+        {"truncated and written again, other bytes", false, "LINE 1\nLINE 2\nline 3\nline 4\nline 5\n", {StartOfLine(5)}, 1},
+        {"truncated to nothing", false, "", {}, 2},
+        {"replaced by a rename, the later line other", true, "line 1\nline 2\nline 3\nline 4\nLINE 5\nline 6\nline 7\n",
+         {StartOfLine(2)}, 1},
+        {"replaced by a rename, the same lines", true, "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\n",
+         {StartOfLine(2), StartOfLine(5)}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = OpenWithLinesTwoAndFiveMarked("changed.log");
+        const std::size_t before = bar.Count();
+        if (row.rename) {
+            const auto other = dir / "changed.log.new";
+            TestSupport::WriteFile(other, row.replacement);
+            std::filesystem::rename(other, path);
+        } else {
+            TestSupport::WriteFile(path, row.replacement);
+        }
+        // The view has met the change (it watches the new file at its size), and the marks were
+        // checked against it.
+        ASSERT_TRUE(window.WaitUntil([&] {
+            CFrameworkLockGuard lock;
+            return view->Document().KnownFileSize() == TPosition(row.replacement.size()) &&
+                   view->Document().WatchedIdentity() == File::StatusOf(Wide(path)).identity &&
+                   (row.dropped == 0 || bar.Said(CViewMarks::DroppedText(row.dropped), before));
+        })) << LastMessage();
+        EXPECT_EQ(Marked(), row.kept);
+        // What was dropped is gone from the settings too: opened again, nothing more is said.
         const std::size_t again = bar.Count();
         Reopen(path);
         EXPECT_EQ(Marked(), row.kept);

@@ -1,15 +1,18 @@
 // The overview strip through the view on the fake window and real files: the rule that maps a
 // file position to a pixel row at both ends, ticks in the highlight's and the search text's
 // colours where the hits lie, a pass that starts over when the texts change, growth scanned on,
-// a truncated file counted again, the click selecting the nearest hit, the tooltip, and the
-// View menu's switch.
+// a truncated file counted again, the click selecting the nearest hit, the tooltip, the View
+// menu's switch, and the grey ticks of the lines that pass the Hide filters.
 
+#include "Filters.h"
+#include "RegexPattern.h"
 #include "SearchFakes.h"
 #include "ViewFixture.h"
 #include "ViewHighlight.h"
 #include "ViewOverviewStrip.h"
 
 #include <map>
+#include <set>
 
 using File::TPosition;
 using SearchTesting::CFakeFindBox;
@@ -53,6 +56,7 @@ protected:
     {
         ViewFixture::SetUp();
         view->SetFindBox(&box);
+        view->SetMessageBar(&bar);
     }
 
     CViewOverviewStrip& Strip() { return view->OverviewStrip(); }
@@ -105,6 +109,7 @@ protected:
     int RowOf(TPosition pos, TPosition size) { return CViewOverviewStrip::RowOf(pos, size, kRow * kRows); }
 
     CFakeFindBox box;
+    SearchTesting::CFakeMessageBar bar;
     std::filesystem::path path;
 };
 
@@ -199,7 +204,7 @@ TEST_F(OverviewStripTest, BytesWrittenWhileThePassRunsAreScannedAfterIt)
     EXPECT_EQ(Strip().Counts().CountIn(0, kSize, kSize + 1'000), 1u);
 }
 
-TEST_F(OverviewStripTest, AClickOnTheStripSelectsTheNearestHit)
+TEST_F(OverviewStripTest, AClickOnTheStripSelectsTheNearestHitAndSaysSoAsFindDoes)
 {
     constexpr TPosition kSize = 3'000'000;
     Open("click.log", Needles(kSize, {400'000, 2'600'000}));
@@ -214,6 +219,9 @@ TEST_F(OverviewStripTest, AClickOnTheStripSelectsTheNearestHit)
     CFrameworkLockGuard lock;
     EXPECT_EQ(view->Document().Selection().to, 2'600'006);
     EXPECT_FALSE(view->Document().IsFollowing());
+    // Said as Find says it, with its sign.
+    EXPECT_EQ(bar.Text(), L"'needle' was found.");
+    EXPECT_EQ(bar.Count(CViewSearch::kFoundBitmap), 1);
     EXPECT_FALSE(Strip().OnClick(TPoint{700, 10})) << "a click beside the strip is the text's";
 }
 
@@ -237,4 +245,160 @@ TEST_F(OverviewStripTest, TheStripsWidthComesFromTheSettings)
     settings.values[{L"Settings", L"OverviewStripWidth"}] = 20;
     view = std::make_unique<CUlkaView>(window, settings);
     EXPECT_EQ(view->OverviewStrip().Width(), 20);
+}
+
+// Grey ticks where the lines that pass the Hide filters lie: a file whose rows are whole bins
+// (the strip's 520 rows of 128 bytes each), a table of filters applied one after another to it
+// (each change starts the pass over), and the view's own lines as the witness.
+class OverviewStripFiltersTest : public OverviewStripTest {
+protected:
+    static constexpr TPosition kSize = 520 * 128;
+
+    void SetUp() override
+    {
+        ResetFilters();
+        OverviewStripTest::SetUp();
+    }
+    void TearDown() override
+    {
+        OverviewStripTest::TearDown();
+        ResetFilters();
+    }
+    static void ResetFilters()
+    {
+        CFrameworkLockGuard lock;
+        CFilters::Instance().Reset();
+    }
+
+    // Lines of 20 to 300 bytes, each holding one of four words, the file exactly kSize bytes.
+    static std::string Lines()
+    {
+        static const char* const kWords[] = {"alpha", "beta", "gamma", "alllpha7"};
+        std::string bytes;
+        for (int i = 0; bytes.size() + 400 < kSize; ++i) {
+            std::string line = "line " + std::to_string(i) + " " + kWords[(i * 7 + i / 5) % 4] + " ";
+            line.append(static_cast<std::size_t>(20 + (i * 37) % 280), '.');
+            bytes += line + "\n";
+        }
+        bytes.append(static_cast<std::size_t>(kSize) - bytes.size() - 1, 'z');
+        return bytes + "\n";
+    }
+
+    // Paints until the grey ticks' pass has covered the file.
+    bool WaitFiltered()
+    {
+        return window.WaitUntil([&] {
+            CRecordingDrawing drawing;
+            view->OnPaint(drawing);
+            CFrameworkLockGuard lock;
+            return !Strip().FilteredLines().IsFilling() && Strip().FilteredLines().Covered() == kSize;
+        });
+    }
+
+    // The rows of the lines of bytes that pass the filters as they are now.
+    static std::map<int, TColor> PassingRows(const std::string& bytes, std::set<TPosition>& starts)
+    {
+        std::map<int, TColor> rows;
+        CFrameworkLockGuard lock;
+        for (std::size_t start = 0; start < bytes.size();) {
+            const std::size_t end = bytes.find('\n', start);
+            const std::string line = bytes.substr(start, end - start);
+            if (CFilters::Instance().Accept(std::wstring(line.begin(), line.end()))) {
+                starts.insert(static_cast<TPosition>(start));
+                rows[CViewOverviewStrip::RowOf(static_cast<TPosition>(start), kSize, kRow * kRows)] =
+                    CViewOverviewStrip::kFilteredLineColor;
+            }
+            start = end + 1;
+        }
+        return rows;
+    }
+};
+
+struct TFilterCase {
+    const char* name;
+    std::vector<std::pair<std::wstring, int>> plain;  // text, type
+    std::wstring regex;                                // and an AND expression, when not empty
+};
+
+TEST_F(OverviewStripFiltersTest, GreyTicksLieWhereTheLinesThatPassTheFiltersLieAndFollowEveryChange)
+{
+    const std::string bytes = Lines();
+    ASSERT_EQ(static_cast<TPosition>(bytes.size()), kSize);
+    Open("filtered.log", bytes);
+    const TFilterCase cases[] = {
+        {"and", {{L"gamma", CFilters::eAnd}}, L""},
+        {"not", {{L"beta", CFilters::eNot}}, L""},
+        {"or, or", {{L"alpha", CFilters::eOr}, {L"gamma", CFilters::eOr}}, L""},
+        {"and of a selective text", {{L"line 4", CFilters::eAnd}}, L""},
+        {"an expression", {}, L"al+pha\\d"},
+    };
+    for (const TFilterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CFrameworkLockGuard lock;
+            CFilters& filters = CFilters::Instance();
+            filters.RemoveAll();
+            for (const auto& [text, type] : c.plain)
+                filters.Add(text, type);
+            if (!c.regex.empty()) {
+                auto compiled = File::CRegexPattern::Compile(c.regex, true, filters.Encoding());
+                ASSERT_TRUE(compiled.Ok());
+                filters.AddRegex(compiled.pattern, CFilters::eAnd);
+            }
+            view->Document().ApplyFilters(true);
+        }
+        ASSERT_TRUE(WaitFiltered());
+        ASSERT_TRUE(WaitSettled());
+        std::set<TPosition> starts;
+        const std::map<int, TColor> expected = PassingRows(bytes, starts);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Ticks(), expected);
+        // The lines the view shows are lines the ticks stand for.
+        CFrameworkLockGuard lock;
+        const File::CLineArray& shown = view->Document().Lines();
+        ASSERT_GT(shown.GetCount(), 0);
+        for (int i = 0; i < shown.GetCount(); ++i)
+            EXPECT_EQ(starts.count(shown[i]->start), 1u) << i;
+    }
+    // Blur keeps every line on the screen: no grey ticks.
+    view->Document().SetFilterMode(CViewDocument::eBlur);
+    EXPECT_TRUE(Ticks().empty());
+    view->Document().SetFilterMode(CViewDocument::eHide);
+    ASSERT_TRUE(WaitFiltered());
+    EXPECT_FALSE(Ticks().empty());
+}
+
+TEST_F(OverviewStripFiltersTest, GrowthIsJudgedOnAndATruncatedFileStartsOver)
+{
+    Open("filtered-grow.log", "one keep\ntwo\nthree keep");  // the last line still open
+    {
+        CFrameworkLockGuard lock;
+        CFilters::Instance().Add(L"keep", CFilters::eAnd);
+        view->Document().ApplyFilters(true);
+    }
+    const auto waitCovered = [&](TPosition size) {
+        return window.WaitUntil([&] {
+            CRecordingDrawing drawing;
+            view->OnPaint(drawing);
+            CFrameworkLockGuard lock;
+            return !Strip().FilteredLines().IsFilling() && Strip().FilteredLines().Covered() == size;
+        });
+    };
+    const auto counted = [&] {
+        CFrameworkLockGuard lock;
+        const File::COverviewCounts& counts = Strip().FilteredLines().Counts();
+        return counts.CountIn(0, 0, counts.Capacity());
+    };
+    ASSERT_TRUE(waitCovered(23));
+    EXPECT_EQ(counted(), 2u);
+    // The open line goes on (and is counted once), and a line that passes follows.
+    TestSupport::AppendFile(path, " still\nfour\nfive keep\n");
+    ASSERT_TRUE(window.WaitUntil([&] { return view->Document().KnownFileSize() == 45; }));
+    ASSERT_TRUE(waitCovered(45));
+    EXPECT_EQ(counted(), 3u);
+    // Started over, shorter: counted again.
+    WriteFile(path, "keep\n");
+    ASSERT_TRUE(window.WaitUntil([&] { return view->Document().KnownFileSize() == 5; }));
+    ASSERT_TRUE(waitCovered(5));
+    EXPECT_EQ(counted(), 1u);
 }
