@@ -1,9 +1,11 @@
 #include "Monitor.h"
 
 #include "ByteSource.h"
+#include "RemotePath.h"
 #include "FrameworkLock.h"
 #include "WorkerThreadPool.h"
 
+#include <cerrno>
 #include <chrono>
 
 namespace File {
@@ -11,40 +13,52 @@ namespace File {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
+// A remote file is asked over its host's connection, which the readers share: once a second.
+constexpr std::chrono::milliseconds kRemotePollInterval{1000};
+
+enum class ELook { eFound, eMissing, eCannotTell };
 
 // The size is asked of the source the readers would read, so that it counts the bytes they hand
 // out; opened afresh at every look, as no handle may be kept. A path that cannot be opened as a
 // source (missing, a folder, a device) counts as a missing file. The identity is looked at first:
-// should another file take the path between the two looks, the next round sees it change.
-bool Query(const std::wstring& path, TPosition& size, TFileIdentity& identity)
+// should another file take the path between the two looks, the next round sees it change. A
+// remote file whose host cannot be reached now is neither there nor missing: the round is skipped,
+// and the next one after the connection is back goes on from the last size.
+ELook Query(const std::wstring& path, TPosition& size, TFileIdentity& identity)
 {
     const TFileStatus status = StatusOf(path);
+    if (status.error == ENOTCONN)
+        return ELook::eCannotTell;
     if (!status.Exists())
-        return false;
+        return ELook::eMissing;
     identity = status.identity;
     const TOpenedSource opened = OpenByteSource(path);
     if (!opened.source)
-        return false;
+        return opened.failure.error == ENOTCONN ? ELook::eCannotTell : ELook::eMissing;
     const TPosition now = opened.source->Size();
     if (now < 0)
-        return false;
+        return IsSshUrl(path) ? ELook::eCannotTell : ELook::eMissing;
     size = now;
-    return true;
+    return ELook::eFound;
 }
 
 void MonitorTask(std::shared_ptr<TMonitor> record)
 {
     TMonitor* monitor = record.get();
     const std::wstring path = monitor->path;
+    const auto interval = IsSshUrl(path) ? kRemotePollInterval : kPollInterval;
 
-    monitor->stopEvent.Wait(kPollInterval);
+    monitor->stopEvent.Wait(interval);
     while (!monitor->stop.load()) {
         TPosition newSize = 0;
         TFileIdentity identity;
-        const bool exists = Query(path, newSize, identity);
+        const ELook look = Query(path, newSize, identity);
+        const bool exists = look == ELook::eFound;
         {
             CFrameworkLockGuard lock;
-            if (!exists) {
+            if (look == ELook::eCannotTell) {
+                // Nothing is known of the file until the connection is back.
+            } else if (!exists) {
                 if (monitor->exists && !monitor->stop.load())
                     monitor->client->OnFileChanged(monitor);
                 monitor->exists = false;
@@ -66,7 +80,7 @@ void MonitorTask(std::shared_ptr<TMonitor> record)
             }
             ++monitor->rounds;
         }
-        monitor->stopEvent.Wait(kPollInterval);
+        monitor->stopEvent.Wait(interval);
     }
 }
 
@@ -81,7 +95,7 @@ CMonitorHandle StartMonitor(const std::wstring& path, IMonitor& client)
     // appears between the caller's own look and a late first look would otherwise be taken as
     // the starting point and never reported.
     TPosition size = 0;
-    monitor->exists = Query(path, size, monitor->identity);
+    monitor->exists = Query(path, size, monitor->identity) == ELook::eFound;
     monitor->size = monitor->exists ? size : 0;
     // Without a thread nothing watches: the handle comes back empty, and the record is not lost.
     if (!StartTask<TMonitor, &MonitorTask>(monitor, L"CMonitor"))

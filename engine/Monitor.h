@@ -1,6 +1,8 @@
 #pragma once
 // Watches one file by path ("CMonitor" task): its source's size and which file the path leads to,
-// every 50 ms, no handle kept open, so the writer may move, rename or delete the file at will.
+// every 50 ms (a remote file every second, over its host's connection; a round in which the host
+// cannot be reached tells nothing, so a lost connection is neither shrinking nor disappearance), no
+// handle kept open, so the writer may move, rename or delete the file at will.
 // Growth is reported with OnFileGrown; shrinking, disappearance, and another file taking the
 // path's place (whatever its size) with OnFileChanged, each on the task's thread under the framework
 // lock and never after the client reset its handle (which takes the framework lock); the task

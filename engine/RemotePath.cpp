@@ -168,6 +168,8 @@ bool IsRemotePath(const std::wstring& text)
     return ScpHostEnd(text) != std::wstring_view::npos;
 }
 
+bool IsSshUrl(const std::wstring& path) { return StartsWith(path, kUrlScheme); }
+
 TRemotePathParse ParseRemotePath(const std::wstring& text)
 {
     if (StartsWith(text, kUrlScheme))

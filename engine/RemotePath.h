@@ -35,6 +35,11 @@ bool IsRemotePath(const std::wstring& text);
 
 TRemotePathParse ParseRemotePath(const std::wstring& text);
 
+// Whether a path the program carries (a canonical text, "ssh://...") names a remote file. Only
+// this spelling is taken as remote below the point where a typed name was read, so that a local
+// file named "a:b" stays local once its name has been made absolute.
+bool IsSshUrl(const std::wstring& path);
+
 // The canonical text: `ssh://`, the user and `@` when known, the host (IPv6 in brackets), `:port`
 // when not 0, the path with `%`, control bytes and spaces percent-encoded. Parsing it gives back
 // the same TRemotePath.

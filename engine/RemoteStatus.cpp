@@ -1,0 +1,83 @@
+#include "RemoteStatus.h"
+
+#include "PathString.h"
+#include "RemoteShellQuote.h"
+#include "RunOnHost.h"
+#include "SftpSource.h"
+#include "SshConnections.h"
+
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace File {
+
+namespace {
+
+EFileKind KindOfSftpType(uint8_t type)
+{
+    switch (type) {
+    case SSH_FILEXFER_TYPE_REGULAR:
+        return EFileKind::eRegular;
+    case SSH_FILEXFER_TYPE_DIRECTORY:
+        return EFileKind::eFolder;
+    case SSH_FILEXFER_TYPE_SPECIAL:
+        return EFileKind::eDevice;
+    default:
+        return EFileKind::eOther;
+    }
+}
+
+}  // namespace
+
+TSourceIdentity RemoteIdentityOf(CSshConnection& connection, const std::wstring& path)
+{
+    const std::optional<std::string> quoted = QuoteForRemoteShell(path);
+    if (!quoted)
+        return {};
+    std::string output;
+    if (!RunOnHostForOutput(connection, "stat -L -c '%d %i' -- " + *quoted, output))
+        return {};
+    unsigned long long device = 0, inode = 0;
+    if (std::sscanf(output.c_str(), "%llu %llu", &device, &inode) != 2)
+        return {};
+    return {device, inode, false, true};
+}
+
+TFileStatus RemoteStatusOf(const std::wstring& remotePath)
+{
+    TFileStatus status;
+    std::wstring failure;
+    std::shared_ptr<CSshConnection> connection = ConnectedSshConnection(remotePath, failure);
+    if (!connection) {
+        status.error = ParseRemotePath(remotePath).ok ? ENOTCONN : EINVAL;
+        return status;
+    }
+    const TRemotePath remote = ParseRemotePath(remotePath).remote;
+    const std::string path = Qel::Ng::PathToBytes(remote.path);
+    status.error = ENOTCONN;
+    connection->Use([&](const TSshSessionRef& session) {
+        sftp_attributes attributes = sftp_stat(session->Sftp(), path.c_str());
+        if (!attributes) {
+            status.error = ErrnoOfSftpStatus(sftp_get_error(session->Sftp()));
+            return;
+        }
+        status.error = 0;
+        status.kind = KindOfSftpType(attributes->type);
+        status.size = static_cast<TPosition>(attributes->size);
+        status.modified = static_cast<std::time_t>(attributes->mtime);
+        sftp_attributes_free(attributes);
+    });
+    if (status.error == 0) {
+        const TSourceIdentity identity = RemoteIdentityOf(*connection, remote.path);
+        status.identity = {identity.device, identity.inode};
+        // An identity missed because the connection broke meanwhile would read as another file.
+        if (!identity.known && !connection->IsConnected())
+            status.error = ENOTCONN;
+    }
+    return status;
+}
+
+}  // namespace File
