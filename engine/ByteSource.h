@@ -57,6 +57,9 @@ public:
     // The source of a compressed file offers its one pass over the file (CompressedSource.h):
     // progress, Cancel and a note when the file is damaged. Null for a plain file.
     virtual ICompressedSource* Compressed() { return nullptr; }
+    // The sentence for the user about a failed read's error: the system's words, or what the
+    // source knows better (a remote file's lost connection, naming its host).
+    virtual std::wstring FailureText(int error) const { return ErrorText(error); }
 };
 
 struct TOpenedSource {

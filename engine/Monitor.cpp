@@ -2,6 +2,7 @@
 
 #include "ByteSource.h"
 #include "RemotePath.h"
+#include "SshConnections.h"
 #include "FrameworkLock.h"
 #include "WorkerThreadPool.h"
 
@@ -91,6 +92,11 @@ CMonitorHandle StartMonitor(const std::wstring& path, IMonitor& client)
     auto monitor = std::make_shared<TMonitor>();
     monitor->path = path;
     monitor->client = &client;
+    if (IsSshUrl(path)) {
+        const TRemotePathParse remote = ParseRemotePath(path);
+        if (remote.ok)
+            monitor->connection = ShareSshConnection(remote.remote);
+    }
     // The first look, which reports nothing, is taken here rather than on the worker: a file that
     // appears between the caller's own look and a late first look would otherwise be taken as
     // the starting point and never reported.

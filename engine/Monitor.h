@@ -15,6 +15,7 @@
 #include "TaskHandle.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace File {
@@ -31,6 +32,9 @@ struct TMonitor {
     TFileIdentity identity;  // the file the last query found; under the lock, as size
     // Queries done on the task so far: lets a test know the monitor has looked since a change.
     std::atomic<unsigned> rounds{0};
+    // A remote file's host connection, held while the monitor runs so that its looks, which keep
+    // no handle, do not each connect anew.
+    std::shared_ptr<void> connection;
 
     void Cancel()
     {

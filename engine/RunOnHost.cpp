@@ -59,8 +59,8 @@ TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std
                 const int got = ssh_channel_read_nonblocking(exec.channel, piece.data(), kPiece, stream);
                 if (got > 0)
                     (stream ? err : out).append(piece.data(), static_cast<std::size_t>(got));
-                else if (got < 0)
-                    lost = true;
+                else if (got == SSH_ERROR)
+                    lost = true;  // SSH_EOF only says the stream has ended
             }
             if (out.empty() && err.empty() && !lost) {
                 if (ssh_channel_is_eof(exec.channel) && ssh_channel_poll(exec.channel, 1) <= 0)

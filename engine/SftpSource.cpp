@@ -194,6 +194,9 @@ TReadResult CSftpSource::ReadAt(TPosition pos, void* buffer, std::size_t count)
         error);
     if (error != 0 && result.error == 0)
         result.error = error;
+    // A read that broke the connection says so, not how the broken request ended.
+    if (result.error != 0 && !connection_->IsConnected())
+        result.error = ENOTCONN;
     return result;
 }
 
@@ -225,6 +228,14 @@ std::time_t CSftpSource::LastChange() const
         },
         error);
     return changed;
+}
+
+std::wstring CSftpSource::FailureText(int error) const
+{
+    if (error != ENOTCONN)
+        return connection_->HostText() + L": " + ErrorText(error);
+    const std::wstring status = connection_->StatusText();
+    return status.empty() ? L"Connection to " + connection_->HostText() + L" lost; reconnecting\u2026" : status;
 }
 
 TSourceIdentity CSftpSource::Identity() const

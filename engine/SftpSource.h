@@ -37,6 +37,8 @@ public:
     TPosition Size() const override;
     TSourceIdentity Identity() const override;
     std::time_t LastChange() const override;
+    // ENOTCONN: "Connection to HOST lost; reconnecting…".
+    std::wstring FailureText(int error) const override;
 
     CSshConnection& Connection() const { return *connection_; }
 

@@ -165,7 +165,7 @@ TConnectResult CSshConnection::ConnectLocked(const TConnectAnswers& answers)
     sftp_session sftp = sftp_new(raw);
     if (!sftp)
         return failed(L"Could not open SFTP on " + hostText_ + L":");
-    session = std::make_shared<CSshSession>(raw, sftp);
+    session->AdoptSftp(sftp);
     if (sftp_init(sftp) != SSH_OK)
         return failed(hostText_ + L" offers no SFTP, which reading its files needs:");
     session_ = std::move(session);

@@ -60,6 +60,8 @@ public:
     CSshSession& operator=(const CSshSession&) = delete;
     ssh_session_struct* Ssh() const { return session_; }
     sftp_session_struct* Sftp() const { return sftp_; }
+    // The SFTP session made on this session, freed with it.
+    void AdoptSftp(sftp_session_struct* sftp) { sftp_ = sftp; }
 
 private:
     ssh_session_struct* session_;
