@@ -292,7 +292,7 @@ TEST_F(RemoteFile, AServerRestartedMeanwhileIsConnectedAgain)
     const auto source = OpenRemote(dir / "app.log");
     ASSERT_TRUE(source);
     server.Stop();
-    const File::TReadResult read = WaitForAFailedRead(*source);
+    EXPECT_EQ(WaitForAFailedRead(*source).error, ENOTCONN);
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(WaitFor([&] { return ReadRemote(*source, 0, 10) == "one\n"; }, PumpNothing));
 }
