@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace File {
 
@@ -43,6 +44,40 @@ ELook Query(const std::wstring& path, TPosition& size, TFileIdentity& identity)
     return ELook::eFound;
 }
 
+std::wstring UnreachableText(const TMonitor& monitor)
+{
+    if (!monitor.connection)
+        return L"Cannot reach the host of " + monitor.path;
+    const std::wstring status = monitor.connection->StatusText();
+    return status.empty() ? L"No connection to " + monitor.connection->HostText() : status;
+}
+
+// Reports what a look that reached the file found against the one before. Framework lock held.
+void TakeLook(TMonitor& record, bool exists, TPosition newSize, const TFileIdentity& identity)
+{
+    TMonitor* monitor = &record;
+    if (!exists) {
+        if (monitor->exists && !monitor->stop.load())
+            monitor->client->OnFileChanged(monitor);
+        monitor->exists = false;
+        monitor->size = 0;
+        return;
+    }
+    const TPosition oldSize = monitor->size;
+    // A file made anew under the name (logrotate's move and create, a delete and write) shares
+    // no byte position with the old one, whatever its size.
+    const bool replaced = monitor->exists && identity != monitor->identity;
+    if (replaced && !monitor->stop.load())
+        monitor->client->OnFileChanged(monitor);
+    else if (newSize > oldSize && !monitor->stop.load())
+        monitor->client->OnFileGrown(monitor, oldSize, newSize);
+    else if (newSize < oldSize && !monitor->stop.load())
+        monitor->client->OnFileChanged(monitor);
+    monitor->exists = true;
+    monitor->size = newSize;
+    monitor->identity = identity;
+}
+
 void MonitorTask(std::shared_ptr<TMonitor> record)
 {
     TMonitor* monitor = record.get();
@@ -59,25 +94,13 @@ void MonitorTask(std::shared_ptr<TMonitor> record)
             CFrameworkLockGuard lock;
             if (look == ELook::eCannotTell) {
                 // Nothing is known of the file until the connection is back.
-            } else if (!exists) {
-                if (monitor->exists && !monitor->stop.load())
-                    monitor->client->OnFileChanged(monitor);
-                monitor->exists = false;
-                monitor->size = 0;
+                if (!monitor->unreachable && !monitor->stop.load())
+                    monitor->client->OnFileUnreachable(monitor, UnreachableText(*monitor));
+                monitor->unreachable = true;
             } else {
-                const TPosition oldSize = monitor->size;
-                // A file made anew under the name (logrotate's move and create, a delete and
-                // write) shares no byte position with the old one, whatever its size.
-                const bool replaced = monitor->exists && identity != monitor->identity;
-                if (replaced && !monitor->stop.load())
-                    monitor->client->OnFileChanged(monitor);
-                else if (newSize > oldSize && !monitor->stop.load())
-                    monitor->client->OnFileGrown(monitor, oldSize, newSize);
-                else if (newSize < oldSize && !monitor->stop.load())
-                    monitor->client->OnFileChanged(monitor);
-                monitor->exists = true;
-                monitor->size = newSize;
-                monitor->identity = identity;
+                if (std::exchange(monitor->unreachable, false) && !monitor->stop.load())
+                    monitor->client->OnFileReachable(monitor);
+                TakeLook(*monitor, exists, newSize, identity);
             }
             ++monitor->rounds;
         }

@@ -12,6 +12,7 @@
 #include "Event.h"
 #include "FileStatus.h"
 #include "LineFile.h"
+#include "SshConnection.h"
 #include "TaskHandle.h"
 
 #include <atomic>
@@ -34,7 +35,8 @@ struct TMonitor {
     std::atomic<unsigned> rounds{0};
     // A remote file's host connection, held while the monitor runs so that its looks, which keep
     // no handle, do not each connect anew.
-    std::shared_ptr<void> connection;
+    std::shared_ptr<CSshConnection> connection;
+    bool unreachable = false;  // the last look could not reach the file's host; under the lock
 
     void Cancel()
     {
@@ -51,6 +53,10 @@ public:
     // The file is smaller than at the last query, has just disappeared, or is another file now.
     // The record's size and identity are still those of the last query during the call.
     virtual void OnFileChanged(const TMonitor* monitor) = 0;
+    // A remote file's host cannot be reached (text says so, naming it), and later can again; the
+    // file is neither changed nor gone meanwhile, and growth is reported from the last size on.
+    virtual void OnFileUnreachable(const TMonitor* /*monitor*/, const std::wstring& /*text*/) {}
+    virtual void OnFileReachable(const TMonitor* /*monitor*/) {}
 
 protected:
     ~IMonitor() = default;

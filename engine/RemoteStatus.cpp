@@ -70,6 +70,8 @@ TFileStatus RemoteStatusOf(const std::wstring& remotePath)
         status.modified = static_cast<std::time_t>(attributes->mtime);
         sftp_attributes_free(attributes);
     });
+    if (status.error != 0 && !connection->IsConnected())
+        status.error = ENOTCONN;  // the look broke the connection: the file may well be there
     if (status.error == 0) {
         const TSourceIdentity identity = RemoteIdentityOf(*connection, remote.path);
         status.identity = {identity.device, identity.inode};

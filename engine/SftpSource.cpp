@@ -114,7 +114,8 @@ bool CSftpSource::WithHandle(const std::function<void(sftp_file_struct*)>& work,
         }
         work(handle_);
     });
-    if (!used)
+    // A request that broke the connection says so, not how the broken request ended.
+    if (!used || (error != 0 && !connection_->IsConnected()))
         error = ENOTCONN;
     return error == 0;
 }

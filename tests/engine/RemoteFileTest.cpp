@@ -77,6 +77,29 @@ public:
         ++changes_;
         cv_.notify_all();
     }
+    void OnFileUnreachable(const File::TMonitor*, const std::wstring& text) override
+    {
+        std::lock_guard lock(mutex_);
+        unreachable_ = text;
+        cv_.notify_all();
+    }
+    void OnFileReachable(const File::TMonitor*) override
+    {
+        std::lock_guard lock(mutex_);
+        unreachable_.clear();
+        ++reachedAgain_;
+        cv_.notify_all();
+    }
+    std::wstring WaitUntilUnreachable()
+    {
+        WaitFor(mutex_, cv_, [&] { return !unreachable_.empty(); });
+        std::lock_guard lock(mutex_);
+        return unreachable_;
+    }
+    bool WaitUntilReachedAgain()
+    {
+        return WaitFor(mutex_, cv_, [&] { return reachedAgain_ > 0; });
+    }
     bool WaitForSize(TPosition size)
     {
         return WaitFor(mutex_, cv_, [&] { return lastSize_ == size; });
@@ -98,6 +121,8 @@ private:
     std::condition_variable cv_;
     TPosition lastSize_ = -1;
     int changes_ = 0;
+    std::wstring unreachable_;
+    int reachedAgain_ = 0;
 };
 
 class RemoteFile : public ::testing::Test {
@@ -286,15 +311,23 @@ TEST_F(RemoteFile, ADroppedConnectionIsReportedThenMadeAgainAndFollowingGoesOn)
     EXPECT_EQ(monitor.Changes(), 0) << "a lost connection is no change of the file";
 }
 
-TEST_F(RemoteFile, AServerRestartedMeanwhileIsConnectedAgain)
+TEST_F(RemoteFile, AServerRestartedMeanwhileIsConnectedAgainAndTheMonitorGoesOnFromItsLastSize)
 {
     WriteFile(dir / "app.log", "one\n");
     const auto source = OpenRemote(dir / "app.log");
     ASSERT_TRUE(source);
+    StartMonitor(dir / "app.log");
     server.Stop();
     EXPECT_EQ(WaitForAFailedRead(*source).error, ENOTCONN);
+    const std::wstring said = monitor.WaitUntilUnreachable();
+    EXPECT_NE(said.find(L"lost; reconnecting"), std::wstring::npos) << RemoteText(said);
+
+    AppendFile(dir / "app.log", "two\n");
     ASSERT_TRUE(server.Start());
-    EXPECT_TRUE(WaitFor([&] { return ReadRemote(*source, 0, 10) == "one\n"; }, PumpNothing));
+    EXPECT_TRUE(WaitFor([&] { return ReadRemote(*source, 0, 10) == "one\ntwo\n"; }, PumpNothing));
+    EXPECT_TRUE(monitor.WaitUntilReachedAgain());
+    EXPECT_TRUE(monitor.WaitForSize(8));
+    EXPECT_EQ(monitor.Changes(), 0) << "an unreachable host is no change of the file";
 }
 
 TEST_F(RemoteFile, NamesWithSpacesQuotesAndPercentSignsAreReadAndIdentified)
