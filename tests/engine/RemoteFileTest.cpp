@@ -131,7 +131,8 @@ protected:
     {
         CWorkerThreadPool::Instance().Activate();
         File::SetSshFolder(server.ClientFolder().string());
-        ASSERT_TRUE(server.Start());
+        std::string whyNot;
+        ASSERT_TRUE(server.Start(whyNot)) << whyNot;
     }
     void TearDown() override
     {
@@ -323,7 +324,8 @@ TEST_F(RemoteFile, AServerRestartedMeanwhileIsConnectedAgainAndTheMonitorGoesOnF
     EXPECT_NE(said.find(L"lost; reconnecting"), std::wstring::npos) << RemoteText(said);
 
     AppendFile(dir / "app.log", "two\n");
-    ASSERT_TRUE(server.Start());
+    std::string whyNot;
+    ASSERT_TRUE(server.Start(whyNot)) << whyNot;
     EXPECT_TRUE(WaitFor([&] { return ReadRemote(*source, 0, 10) == "one\ntwo\n"; }, PumpNothing));
     EXPECT_TRUE(monitor.WaitUntilReachedAgain());
     EXPECT_TRUE(monitor.WaitForSize(8));

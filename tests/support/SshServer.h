@@ -4,12 +4,11 @@
 // authorized one, SFTP inside sshd) and a client ssh folder with that user key, a config naming
 // the server and a known_hosts that knows its key. Start waits until sshd says it listens; the
 // destructor ends it. When sshd cannot run here the fixture says why and the test fails: a test of
-// remote files never passes without a server.
+// remote files never passes without a server. No GoogleTest in here: the remote benchmark starts
+// its server with it too.
 
 #include "TestFiles.h"
 #include "WaitFor.h"
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -81,8 +80,11 @@ public:
                       (folder_ / "authorized_keys").string() +
                       "\nUsePAM no\nStrictModes no\nPermitRootLogin prohibit-password\nPasswordAuthentication yes\n"
                       "KbdInteractiveAuthentication no\nSubsystem sftp internal-sftp\nLogLevel INFO\n");
-        WriteFile(ClientFolder() / "config", "Host ulka-test-host\n  HostName 127.0.0.1\n  Port " + std::to_string(port_) +
-                                                 "\n  User " + user_ + "\n");
+        // Complete for ssh -F too, which the benchmark runs as its peer.
+        WriteFile(ClientFolder() / "config",
+                  "Host ulka-test-host\n  HostName 127.0.0.1\n  Port " + std::to_string(port_) + "\n  User " + user_ +
+                      "\n  IdentityFile " + (ClientFolder() / "id_ed25519").string() + "\n  UserKnownHostsFile " +
+                      (ClientFolder() / "known_hosts").string() + "\n  BatchMode yes\n");
         WriteKnownHosts(ClientFolder() / "known_hosts", HostPublicKey());
         // The server's privilege separation needs its folder, which a container may lack.
         std::error_code ignored;
@@ -94,15 +96,15 @@ public:
     CSshServer(const CSshServer&) = delete;
     CSshServer& operator=(const CSshServer&) = delete;
 
-    // Starts sshd and returns once it listens; false (with a failure added) when it cannot.
-    bool Start()
+    // Starts sshd and returns once it listens; false, saying why in whyNot, when it cannot.
+    bool Start(std::string& whyNot)
     {
         if (!problem_.empty()) {
-            ADD_FAILURE() << "No SSH server for this test: " << problem_;
+            whyNot = "No SSH server: " + problem_;
             return false;
         }
         if (::access(kSshd, X_OK) != 0) {
-            ADD_FAILURE() << "No SSH server for this test: " << kSshd << " is missing (install openssh-server)";
+            whyNot = std::string("No SSH server: ") + kSshd + " is missing (install openssh-server)";
             return false;
         }
         const std::filesystem::path log = folder_ / ("sshd-" + std::to_string(++starts_) + ".log");
@@ -125,7 +127,7 @@ public:
             PumpNothing);
         if (exited) {
             pid_ = -1;
-            ADD_FAILURE() << "sshd could not start here:\n" << ReadText(log);
+            whyNot = "sshd could not start here:\n" + ReadText(log);
             return false;
         }
         return true;

@@ -20,7 +20,8 @@ protected:
         ViewFixture::SetUp();
         view->SetMessageBar(&bar);
         File::SetSshFolder(server.ClientFolder().string());
-        ASSERT_TRUE(server.Start());
+        std::string whyNot;
+        ASSERT_TRUE(server.Start(whyNot)) << whyNot;
     }
     void TearDown() override
     {
@@ -46,7 +47,8 @@ TEST_F(RemoteFollowTest, TheScreenKeepsItsLinesWhileTheHostIsAwayAndFollowsOnOnc
     EXPECT_EQ(Texts(), before) << "the lines stay while the host is away";
 
     AppendFile(path, "line 101\n");
-    ASSERT_TRUE(server.Start());
+    std::string whyNot;
+    ASSERT_TRUE(server.Start(whyNot)) << whyNot;
     EXPECT_TRUE(WaitForText(-1, L"line 101"));
     EXPECT_TRUE(window.WaitUntil([&] { return !bar.shown; }));
 }
