@@ -48,6 +48,10 @@ bool SetOptions(ssh_session session, const TRemotePath& target, const std::strin
         ssh_options_set(session, SSH_OPTIONS_SSH_DIR, sshFolder.c_str()) != SSH_OK ||
         ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK)
         return false;
+    // Requests are small and answered one after another: without this, each short write after
+    // another waits for the host's delayed acknowledgement (tens of milliseconds).
+    const int noDelay = 1;
+    ssh_options_set(session, SSH_OPTIONS_NODELAY, &noDelay);
     const std::string knownHosts = sshFolder + "/known_hosts";
     ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str());
     if (ssh_options_parse_config(session, nullptr) != SSH_OK)
