@@ -18,7 +18,9 @@ constexpr std::chrono::milliseconds kPollInterval{50};
 // A remote file is asked over its host's connection, which the readers share: once a second.
 constexpr std::chrono::milliseconds kRemotePollInterval{1000};
 
-enum class ELook { eFound, eMissing, eCannotTell };
+// eCannotTell: the host cannot be reached; eSkipped: a look that failed for a moment on a host
+// that is reached (its identity was not had this time).
+enum class ELook { eFound, eMissing, eCannotTell, eSkipped };
 
 // The size is asked of the source the readers would read, so that it counts the bytes they hand
 // out; opened afresh at every look, as no handle may be kept. A path that cannot be opened as a
@@ -31,6 +33,8 @@ ELook Query(const std::wstring& path, TPosition& size, TFileIdentity& identity)
     const TFileStatus status = StatusOf(path);
     if (status.error == ENOTCONN)
         return ELook::eCannotTell;
+    if (status.error == EAGAIN)
+        return ELook::eSkipped;
     if (!status.Exists())
         return ELook::eMissing;
     identity = status.identity;
@@ -92,7 +96,9 @@ void MonitorTask(std::shared_ptr<TMonitor> record)
         const bool exists = look == ELook::eFound;
         {
             CFrameworkLockGuard lock;
-            if (look == ELook::eCannotTell) {
+            if (look == ELook::eSkipped) {
+                // The next round looks again.
+            } else if (look == ELook::eCannotTell) {
                 // Nothing is known of the file until the connection is back.
                 if (!monitor->unreachable && !monitor->stop.load())
                     monitor->client->OnFileUnreachable(monitor, UnreachableText(*monitor));

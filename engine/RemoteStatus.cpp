@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 namespace File {
 
@@ -34,16 +35,23 @@ EFileKind KindOfSftpType(uint8_t type)
 
 TSourceIdentity RemoteIdentityOf(CSshConnection& connection, const std::wstring& path)
 {
+    // Without a shell's answer, the name itself stands for the file: a file put in its place is
+    // then told only by its being smaller.
+    const TSourceIdentity byName{std::hash<std::wstring>{}(connection.HostText() + L":" + path), 0, false, true};
     const std::optional<std::string> quoted = QuoteForRemoteShell(path);
     if (!quoted)
-        return {};
+        return byName;
     std::string output;
-    if (!RunOnHostForOutput(connection, "stat -L -c '%d %i' -- " + *quoted, output))
-        return {};
     unsigned long long device = 0, inode = 0;
-    if (std::sscanf(output.c_str(), "%llu %llu", &device, &inode) != 2)
-        return {};
-    return {device, inode, false, true};
+    if (RunOnHostForOutput(connection, "stat -L -c '%d %i' -- " + *quoted, output) &&
+        std::sscanf(output.c_str(), "%llu %llu", &device, &inode) == 2) {
+        connection.NoteCommands(CSshConnection::ECommands::eRun);
+        return {device, inode, false, true};
+    }
+    if (connection.Commands() == CSshConnection::ECommands::eRun)
+        return {};  // a passing failure (a missing file, a busy host): no identity this time
+    connection.NoteCommands(CSshConnection::ECommands::eRefused);
+    return byName;
 }
 
 TFileStatus RemoteStatusOf(const std::wstring& remotePath)
@@ -75,9 +83,9 @@ TFileStatus RemoteStatusOf(const std::wstring& remotePath)
     if (status.error == 0) {
         const TSourceIdentity identity = RemoteIdentityOf(*connection, remote.path);
         status.identity = {identity.device, identity.inode};
-        // An identity missed because the connection broke meanwhile would read as another file.
-        if (!identity.known && !connection->IsConnected())
-            status.error = ENOTCONN;
+        // An identity missed for a moment would read as another file: this look tells nothing.
+        if (!identity.known)
+            status.error = connection->IsConnected() ? EAGAIN : ENOTCONN;
     }
     return status;
 }

@@ -167,6 +167,9 @@ TReadResult CSftpSource::ReadAt(TPosition pos, void* buffer, std::size_t count)
                 bool cut = false;
                 for (const TRequest& request : requests) {
                     if (cut) {
+                        // libssh answers nothing more on a handle it saw end, and would leave
+                        // the rest of the answers queued for ever: take them.
+                        file->eof = 0;
                         std::string dropped(request.bytes, '\0');
                         sftp_async_read(file, dropped.data(), static_cast<uint32_t>(request.bytes), static_cast<uint32_t>(request.id));
                         continue;

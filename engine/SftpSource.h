@@ -7,8 +7,9 @@
 //
 // Identity: SFTP (version 3, which OpenSSH speaks) tells no device or inode. Where the host runs
 // commands, `stat -L -c '%d %i' -- PATH` over an exec channel tells them, asked once, when first
-// needed; a path QuoteForRemoteShell cannot quote, or a host without a shell, leaves the identity
-// unknown, and a file put in the path's place is then told only by its being smaller.
+// needed. A path QuoteForRemoteShell cannot quote, or a host that runs no command (an SFTP-only
+// account), gets an identity made from the host and the path: SourceIsAt holds while the name
+// exists, and a file put in the path's place is told only by its being smaller.
 
 #include "ByteSource.h"
 #include "SshConnection.h"

@@ -11,6 +11,7 @@
 
 #include "RemotePath.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -96,6 +97,12 @@ public:
     // Drops the connection as a lost one (tests; a window's "reconnect now").
     void MarkLost();
 
+    // Whether the host has run a command for us (RunOnHost): unknown until the first try; a host
+    // that has run one once is taken to run them, so a later failure is a passing one.
+    enum class ECommands { eUnknown, eRun, eRefused };
+    ECommands Commands() const { return commands_.load(); }
+    void NoteCommands(ECommands commands) { commands_.store(commands); }
+
 private:
     TConnectResult ConnectLocked(const TConnectAnswers& answers);
     void MarkLostLocked();
@@ -108,6 +115,7 @@ private:
     bool lost_ = false;       // connected once, then lost: reconnect on use
     std::chrono::milliseconds backOff_{0};
     std::chrono::steady_clock::time_point nextAttempt_{};
+    std::atomic<ECommands> commands_{ECommands::eUnknown};
 };
 
 }  // namespace File

@@ -127,6 +127,8 @@ private:
 
 class RemoteFile : public ::testing::Test {
 protected:
+    explicit RemoteFile(bool sftpOnly = false) : server(sftpOnly) {}
+
     void SetUp() override
     {
         CWorkerThreadPool::Instance().Activate();
@@ -172,6 +174,9 @@ TEST_F(RemoteFile, ReadsEqualTheLocalBytesAtEveryPositionAndSize)
     EXPECT_EQ(ReadRemote(*source, 0, text.size()), text) << "the whole file in one large read";
     EXPECT_EQ(ReadRemote(*source, size - 4000, 4000), text.substr(text.size() - 4000)) << "the last screen";
     EXPECT_EQ(ReadRemote(*source, size - 10, 100), text.substr(text.size() - 10)) << "a read over the end";
+    for (int again = 0; again < 3; ++again)  // the requests beyond the end are answered and dropped
+        EXPECT_EQ(ReadRemote(*source, size - 100000, 1 << 20), text.substr(text.size() - 100000))
+            << "a large read over the end";
     EXPECT_EQ(ReadRemote(*source, size, 100), "") << "a read at the end";
     EXPECT_EQ(ReadRemote(*source, size + 5, 100), "") << "a read beyond the end";
     EXPECT_EQ(ReadRemote(*source, 0, 1), "l");
@@ -367,6 +372,35 @@ TEST_F(RemoteFile, CommandsRunOnTheHostWithTheirInputOutputAndExitStatus)
         return seen < 100000;
     });
     EXPECT_TRUE(stopped.stopped);
+}
+
+}  // namespace
+
+namespace {
+
+class RemoteFileSftpOnly : public RemoteFile {
+protected:
+    RemoteFileSftpOnly() : RemoteFile(true) {}
+};
+
+TEST_F(RemoteFileSftpOnly, AnAccountWithoutCommandsIsReadAndFollowedByName)
+{
+    WriteFile(dir / "app.log", "first\n");
+    const auto source = OpenRemote(dir / "app.log");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(ReadRemote(*source, 0, 100), "first\n");
+    EXPECT_TRUE(source->Identity().known);
+    EXPECT_EQ(static_cast<File::CSftpSource&>(*source).Connection().Commands(),
+              File::CSshConnection::ECommands::eRefused);
+    EXPECT_TRUE(File::SourceIsAt(*source, server.RemoteName(dir / "app.log")));
+
+    StartMonitor(dir / "app.log");
+    AppendFile(dir / "app.log", "second\n");
+    EXPECT_TRUE(monitor.WaitForSize(13));
+    // Without inodes a new file under the name is told by its being smaller.
+    std::filesystem::rename(dir / "app.log", dir / "app.log.1");
+    WriteFile(dir / "app.log", "new\n");
+    EXPECT_TRUE(monitor.WaitForChanges(1));
 }
 
 }  // namespace

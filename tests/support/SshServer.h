@@ -62,7 +62,9 @@ inline int FreeLoopbackPort()
 
 class CSshServer {
 public:
-    CSshServer() : port_(FreeLoopbackPort())
+    // sftpOnly: the account runs no command, only SFTP (ForceCommand internal-sftp), as hosting
+    // accounts often do.
+    explicit CSshServer(bool sftpOnly = false) : port_(FreeLoopbackPort())
     {
         std::filesystem::create_directories(ClientFolder());
         const std::string keygen = "ssh-keygen -q -t ed25519 -N '' -C ulka-test -f ";
@@ -79,7 +81,8 @@ public:
                       "\nPidFile " + (folder_ / "sshd.pid").string() + "\nAuthorizedKeysFile " +
                       (folder_ / "authorized_keys").string() +
                       "\nUsePAM no\nStrictModes no\nPermitRootLogin prohibit-password\nPasswordAuthentication yes\n"
-                      "KbdInteractiveAuthentication no\nSubsystem sftp internal-sftp\nLogLevel INFO\n");
+                      "KbdInteractiveAuthentication no\nSubsystem sftp internal-sftp\nLogLevel INFO\n" +
+                      (sftpOnly ? "ForceCommand internal-sftp\n" : ""));
         // Complete for ssh -F too, which the benchmark runs as its peer.
         WriteFile(ClientFolder() / "config",
                   "Host ulka-test-host\n  HostName 127.0.0.1\n  Port " + std::to_string(port_) + "\n  User " + user_ +
