@@ -152,6 +152,17 @@ protected:
         CFrameworkLockGuard lock;
         monitor.handle = File::StartMonitor(server.RemoteName(path), monitor);
     }
+    // On app.log holding "first\n": the monitor sees a line added, then logrotate's move and
+    // create with newText in the new file.
+    void ExpectGrowthThenRotationSeen(const std::string& newText)
+    {
+        StartMonitor(dir / "app.log");
+        AppendFile(dir / "app.log", "second\n");
+        EXPECT_TRUE(monitor.WaitForSize(13));
+        std::filesystem::rename(dir / "app.log", dir / "app.log.1");
+        WriteFile(dir / "app.log", newText);
+        EXPECT_TRUE(monitor.WaitForChanges(1));
+    }
     std::shared_ptr<File::CSshConnection> Connection()
     {
         return File::ShareSshConnection({Wide(server.User()), L"127.0.0.1", static_cast<uint16_t>(server.Port()), L"/"});
@@ -226,14 +237,8 @@ TEST_F(RemoteFile, MissingFilesAndFoldersAreRefusedNamingTheHost)
 TEST_F(RemoteFile, TheMonitorSeesGrowthAndRotation)
 {
     WriteFile(dir / "app.log", "first\n");
-    StartMonitor(dir / "app.log");
-    AppendFile(dir / "app.log", "second\n");
-    EXPECT_TRUE(monitor.WaitForSize(13));
-
     // logrotate's move and create: a new, larger file under the name is another file.
-    std::filesystem::rename(dir / "app.log", dir / "app.log.1");
-    WriteFile(dir / "app.log", "a new file, longer than the old one\n");
-    EXPECT_TRUE(monitor.WaitForChanges(1));
+    ExpectGrowthThenRotationSeen("a new file, longer than the old one\n");
 }
 
 TEST_F(RemoteFile, CompressedRemoteFilesAreReadAsTheirText)
@@ -394,13 +399,8 @@ TEST_F(RemoteFileSftpOnly, AnAccountWithoutCommandsIsReadAndFollowedByName)
               File::CSshConnection::ECommands::eRefused);
     EXPECT_TRUE(File::SourceIsAt(*source, server.RemoteName(dir / "app.log")));
 
-    StartMonitor(dir / "app.log");
-    AppendFile(dir / "app.log", "second\n");
-    EXPECT_TRUE(monitor.WaitForSize(13));
     // Without inodes a new file under the name is told by its being smaller.
-    std::filesystem::rename(dir / "app.log", dir / "app.log.1");
-    WriteFile(dir / "app.log", "new\n");
-    EXPECT_TRUE(monitor.WaitForChanges(1));
+    ExpectGrowthThenRotationSeen("new\n");
 }
 
 }  // namespace
