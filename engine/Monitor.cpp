@@ -90,6 +90,10 @@ void MonitorTask(std::shared_ptr<TMonitor> record)
 
     monitor->stopEvent.Wait(interval);
     while (!monitor->stop.load()) {
+        // A lost connection is made again here, on the worker, as its back-off allows: the looks
+        // themselves never connect, since the window's thread makes them too.
+        if (monitor->connection)
+            monitor->connection->ReconnectIfDue();
         TPosition newSize = 0;
         TFileIdentity identity;
         const ELook look = Query(path, newSize, identity);

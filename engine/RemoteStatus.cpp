@@ -77,7 +77,7 @@ TFileStatus RemoteStatusOf(const std::wstring& remotePath)
         status.size = static_cast<TPosition>(attributes->size);
         status.modified = static_cast<std::time_t>(attributes->mtime);
         sftp_attributes_free(attributes);
-    });
+    }, CSshConnection::EReconnect::eNever);
     if (status.error != 0 && !connection->IsConnected())
         status.error = ENOTCONN;  // the look broke the connection: the file may well be there
     if (status.error == 0) {

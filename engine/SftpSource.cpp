@@ -58,7 +58,8 @@ TOpenedSource CSftpSource::Open(std::shared_ptr<CSshConnection> connection, cons
     std::unique_ptr<CSftpSource> source(new CSftpSource(connection, Qel::Ng::PathToBytes(remote.path)));
     int error = 0;
     sftp_attributes attributes = nullptr;
-    const bool opened = source->WithHandle([&](sftp_file_struct* handle) { attributes = sftp_fstat(handle); }, error);
+    const bool opened = source->WithHandle([&](sftp_file_struct* handle) { attributes = sftp_fstat(handle); }, error,
+                                           CSshConnection::EReconnect::eNever);
     if (!opened) {
         const std::wstring where = connection->HostText() + L":" + remote.path;
         if (error == ENOTCONN)
@@ -98,7 +99,8 @@ void CSftpSource::CloseHandleLocked() const
     handleSession_.reset();
 }
 
-bool CSftpSource::WithHandle(const std::function<void(sftp_file_struct*)>& work, int& error) const
+bool CSftpSource::WithHandle(const std::function<void(sftp_file_struct*)>& work, int& error,
+                             CSshConnection::EReconnect reconnect) const
 {
     error = 0;
     const bool used = connection_->Use([&](const TSshSessionRef& session) {
@@ -113,7 +115,7 @@ bool CSftpSource::WithHandle(const std::function<void(sftp_file_struct*)>& work,
             handleSession_ = session;
         }
         work(handle_);
-    });
+    }, reconnect);
     // A request that broke the connection says so, not how the broken request ended.
     if (!used || (error != 0 && !connection_->IsConnected()))
         error = ENOTCONN;

@@ -3,7 +3,8 @@
 // (SshConnections.h) by ranged SFTP reads: a large read keeps several requests in flight, a small
 // one asks once. Nothing is copied to this machine. Size and LastChange ask the open handle each
 // time, so a growing file's size is current. When the connection is lost, reads fail at once
-// (ENOTCONN) until it is made again; the file is then opened again by its name.
+// (ENOTCONN) until it is made again (by a read once its back-off has passed, or by the monitor;
+// never by Open, which the window's thread calls); the file is then opened again by its name.
 //
 // Identity: SFTP (version 3, which OpenSSH speaks) tells no device or inode. Where the host runs
 // commands, `stat -L -c '%d %i' -- PATH` over an exec channel tells them, asked once, when first
@@ -48,7 +49,8 @@ private:
 
     // Runs work with a handle open on the live session (opening the file again after a reconnect);
     // false when there is no connection or the file cannot be opened; error then says which.
-    bool WithHandle(const std::function<void(sftp_file_struct*)>& work, int& error) const;
+    bool WithHandle(const std::function<void(sftp_file_struct*)>& work, int& error,
+                    CSshConnection::EReconnect reconnect = CSshConnection::EReconnect::eWhenDue) const;
     void CloseHandleLocked() const;
 
     const std::shared_ptr<CSshConnection> connection_;

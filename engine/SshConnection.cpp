@@ -178,15 +178,27 @@ TConnectResult CSshConnection::ConnectLocked(const TConnectAnswers& answers)
     return {EConnectState::eConnected, {}, fingerprint};
 }
 
-bool CSshConnection::Use(const std::function<void(const TSshSessionRef&)>& work)
+void CSshConnection::ReconnectIfDueLocked()
+{
+    if (session_ || !lost_ || std::chrono::steady_clock::now() < nextAttempt_)
+        return;
+    if (!ConnectLocked({}).Ok()) {
+        backOff_ = std::min(backOff_ * 2, kLongestBackOff);
+        nextAttempt_ = std::chrono::steady_clock::now() + backOff_;
+    }
+}
+
+void CSshConnection::ReconnectIfDue()
 {
     std::lock_guard lock(mutex_);
-    if (!session_ && lost_ && std::chrono::steady_clock::now() >= nextAttempt_) {
-        if (!ConnectLocked({}).Ok()) {
-            backOff_ = std::min(backOff_ * 2, kLongestBackOff);
-            nextAttempt_ = std::chrono::steady_clock::now() + backOff_;
-        }
-    }
+    ReconnectIfDueLocked();
+}
+
+bool CSshConnection::Use(const std::function<void(const TSshSessionRef&)>& work, EReconnect reconnect)
+{
+    std::lock_guard lock(mutex_);
+    if (reconnect == EReconnect::eWhenDue)
+        ReconnectIfDueLocked();
     if (!session_)
         return false;
     work(session_);

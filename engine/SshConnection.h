@@ -81,9 +81,13 @@ public:
     TConnectResult Connect(const TConnectAnswers& answers = {});
 
     // Runs work with the live session under the mutex, connecting again first when the connection
-    // was lost and its back-off has passed; false (work not run) when there is no connection.
+    // was lost and its back-off has passed (unless told not to: the looks the window's thread
+    // makes never wait for a connection); false (work not run) when there is no connection.
     // After work, a session that broke is marked lost.
-    bool Use(const std::function<void(const TSshSessionRef&)>& work);
+    enum class EReconnect { eWhenDue, eNever };
+    bool Use(const std::function<void(const TSshSessionRef&)>& work, EReconnect reconnect = EReconnect::eWhenDue);
+    // Connects again if the connection was lost and its back-off has passed (a worker's call).
+    void ReconnectIfDue();
     // The mutex Use holds, for the handles made on a session that must be closed outside Use.
     std::mutex& Mutex() { return mutex_; }
 
@@ -106,6 +110,7 @@ public:
 private:
     TConnectResult ConnectLocked(const TConnectAnswers& answers);
     void MarkLostLocked();
+    void ReconnectIfDueLocked();
 
     const TRemotePath target_;
     const std::string sshFolder_;
