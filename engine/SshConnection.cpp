@@ -38,6 +38,14 @@ std::wstring HostKeyFingerprint(ssh_session session)
     return text;
 }
 
+// The host as known_hosts names it: "host", or "[host]:port" on another port than 22.
+std::wstring KnownHostsName(const TRemotePath& target)
+{
+    if (target.port == 0 || target.port == 22)
+        return target.host;
+    return L"[" + target.host + L"]:" + std::to_wstring(target.port);
+}
+
 // Options for the target, from the user's ssh configuration first; what the name itself says
 // (user, port) wins over the configuration.
 bool SetOptions(ssh_session session, const TRemotePath& target, const std::string& sshFolder)
@@ -129,7 +137,8 @@ TConnectResult CSshConnection::ConnectLocked(const TConnectAnswers& answers)
         return {EConnectState::eHostKeyChanged,
                 L"The host key of " + hostText_ + L" has changed (it now shows " + fingerprint +
                     L"). Someone may be intercepting the connection, so nothing was read. If the key was "
-                    L"changed on purpose, remove the old one from known_hosts (ssh-keygen -R HOST).",
+                    L"changed on purpose, remove the old one from known_hosts (ssh-keygen -R " +
+                    KnownHostsName(target_) + L").",
                 fingerprint};
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND:
@@ -138,7 +147,10 @@ TConnectResult CSshConnection::ConnectLocked(const TConnectAnswers& answers)
                     L"The authenticity of " + hostText_ + L" cannot be established: its key has the fingerprint " +
                         fingerprint + L" and is not yet known.",
                     fingerprint};
-        std::filesystem::create_directories(sshFolder_);
+        {
+            std::error_code ignored;  // a folder that cannot be made is said by the write below
+            std::filesystem::create_directories(sshFolder_, ignored);
+        }
         if (ssh_session_update_known_hosts(raw) != SSH_OK)
             return failed(L"The key of " + hostText_ + L" could not be written into known_hosts:");
         break;
@@ -182,7 +194,8 @@ void CSshConnection::ReconnectIfDueLocked()
 {
     if (session_ || !lost_ || std::chrono::steady_clock::now() < nextAttempt_)
         return;
-    if (!ConnectLocked({}).Ok()) {
+    lastAttempt_ = ConnectLocked({});
+    if (!lastAttempt_.Ok()) {
         backOff_ = std::min(backOff_ * 2, kLongestBackOff);
         nextAttempt_ = std::chrono::steady_clock::now() + backOff_;
     }
@@ -212,6 +225,12 @@ bool CSshConnection::IsConnected() const
 {
     std::lock_guard lock(mutex_);
     return session_ != nullptr;
+}
+
+TConnectResult CSshConnection::LastReconnectResult() const
+{
+    std::lock_guard lock(mutex_);
+    return lastAttempt_;
 }
 
 std::wstring CSshConnection::StatusText() const

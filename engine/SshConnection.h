@@ -94,6 +94,9 @@ public:
     bool IsConnected() const;
     // "Connection to HOST lost; reconnecting…" while lost; else empty.
     std::wstring StatusText() const;
+    // What the last attempt to connect again after a loss met (a changed host key, a password now
+    // needed, no route): a window may show it beside StatusText, or ask and call Connect.
+    TConnectResult LastReconnectResult() const;
     // "user@host:port" as typed, for sentences.
     const std::wstring& HostText() const { return hostText_; }
     const TRemotePath& Target() const { return target_; }
@@ -121,6 +124,7 @@ private:
     std::chrono::milliseconds backOff_{0};
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::atomic<ECommands> commands_{ECommands::eUnknown};
+    TConnectResult lastAttempt_;  // of ReconnectIfDueLocked
 };
 
 }  // namespace File

@@ -282,6 +282,8 @@ TEST_F(RemoteFile, AChangedHostKeyIsRefusedAndNothingIsRead)
     const File::TConnectResult result = Connection()->Connect({Wide(server.HostFingerprint()), {}});
     EXPECT_EQ(result.state, File::EConnectState::eHostKeyChanged) << "an answer never overrides a changed key";
     EXPECT_NE(result.text.find(L"changed"), std::wstring::npos) << RemoteText(result.text);
+    EXPECT_NE(result.text.find(L"ssh-keygen -R [127.0.0.1]:" + std::to_wstring(server.Port())), std::wstring::npos)
+        << RemoteText(result.text);
     const File::TOpenedSource opened = File::OpenByteSource(server.RemoteName(dir / "app.log"));
     EXPECT_FALSE(opened.source);
     EXPECT_NE(opened.failure.text.find(L"changed"), std::wstring::npos) << RemoteText(opened.failure.text);
