@@ -243,11 +243,19 @@ TEST_F(RemoteFile, TheMonitorSeesGrowthAndRotation)
 
 TEST_F(RemoteFile, CompressedRemoteFilesAreReadAsTheirText)
 {
-    WriteFile(dir / "app.log", NumberedLines(2000));
-    ASSERT_EQ(RunShell("gzip -k " + CSshServer::Quote(dir / "app.log")), 0);
-    const auto source = OpenRemote(dir / "app.log.gz");
-    ASSERT_TRUE(source);
-    ASSERT_NE(source->Compressed(), nullptr);
+    const std::string text = NumberedLines(20000);
+    WriteFile(dir / "app.log", text);
+    for (const char* compress : {"gzip -k", "xz -k", "zstd -q -k"}) {
+        ASSERT_EQ(RunShell(std::string(compress) + " " + CSshServer::Quote(dir / "app.log")), 0) << compress;
+    }
+    for (const char* name : {"app.log.gz", "app.log.xz", "app.log.zst"}) {
+        const auto source = OpenRemote(dir / name);
+        ASSERT_TRUE(source) << name;
+        ASSERT_NE(source->Compressed(), nullptr) << name;
+        EXPECT_EQ(source->Size(), static_cast<TPosition>(text.size())) << name;
+        EXPECT_EQ(ReadRemote(*source, static_cast<TPosition>(text.size()) - 5000, 5000), text.substr(text.size() - 5000))
+            << name;
+    }
 }
 
 TEST_F(RemoteFile, AnUnknownHostKeyIsReportedWithItsFingerprintAndTakenOnlyWhenAccepted)
