@@ -5,6 +5,7 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <strings.h>
@@ -190,15 +191,30 @@ TConnectResult CSshConnection::ConnectLocked(const TConnectAnswers& answers)
     return {EConnectState::eConnected, {}, fingerprint};
 }
 
-void CSshConnection::ReconnectIfDueLocked()
+TConnectResult CSshConnection::ConnectUnaskedLocked()
 {
-    if (session_ || !lost_ || std::chrono::steady_clock::now() < nextAttempt_)
-        return;
+    if (session_)
+        return {EConnectState::eConnected, {}, {}};
+    if (std::chrono::steady_clock::now() < nextAttempt_)
+        return lastAttempt_;
     lastAttempt_ = ConnectLocked({});
     if (!lastAttempt_.Ok()) {
-        backOff_ = std::min(backOff_ * 2, kLongestBackOff);
+        backOff_ = std::clamp(backOff_ * 2, kFirstBackOff, kLongestBackOff);
         nextAttempt_ = std::chrono::steady_clock::now() + backOff_;
     }
+    return lastAttempt_;
+}
+
+TConnectResult CSshConnection::ConnectUnasked()
+{
+    std::lock_guard lock(mutex_);
+    return ConnectUnaskedLocked();
+}
+
+void CSshConnection::ReconnectIfDueLocked()
+{
+    if (lost_)
+        ConnectUnaskedLocked();
 }
 
 void CSshConnection::ReconnectIfDue()
@@ -227,7 +243,7 @@ bool CSshConnection::IsConnected() const
     return session_ != nullptr;
 }
 
-TConnectResult CSshConnection::LastReconnectResult() const
+TConnectResult CSshConnection::LastUnaskedResult() const
 {
     std::lock_guard lock(mutex_);
     return lastAttempt_;

@@ -79,6 +79,10 @@ public:
 
     // Connects unless connected; the result says what is missing when it cannot.
     TConnectResult Connect(const TConnectAnswers& answers = {});
+    // Connects with nothing answered, as opening and looking at a file do: after a failure not
+    // again before its back-off has passed (the last result meanwhile), so that a host waiting
+    // for a question is not connected to at every look.
+    TConnectResult ConnectUnasked();
 
     // Runs work with the live session under the mutex, connecting again first when the connection
     // was lost and its back-off has passed (unless told not to: the looks the window's thread
@@ -94,9 +98,10 @@ public:
     bool IsConnected() const;
     // "Connection to HOST lost; reconnecting…" while lost; else empty.
     std::wstring StatusText() const;
-    // What the last attempt to connect again after a loss met (a changed host key, a password now
-    // needed, no route): a window may show it beside StatusText, or ask and call Connect.
-    TConnectResult LastReconnectResult() const;
+    // What the last unasked attempt met (on opening, or connecting again after a loss: a host key
+    // to ask about, a changed one, a password now needed, no route): a window may show it beside
+    // StatusText, or ask and call Connect.
+    TConnectResult LastUnaskedResult() const;
     // "user@host:port" as typed, for sentences.
     const std::wstring& HostText() const { return hostText_; }
     const TRemotePath& Target() const { return target_; }
@@ -114,6 +119,7 @@ private:
     TConnectResult ConnectLocked(const TConnectAnswers& answers);
     void MarkLostLocked();
     void ReconnectIfDueLocked();
+    TConnectResult ConnectUnaskedLocked();
 
     const TRemotePath target_;
     const std::string sshFolder_;
@@ -124,7 +130,7 @@ private:
     std::chrono::milliseconds backOff_{0};
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::atomic<ECommands> commands_{ECommands::eUnknown};
-    TConnectResult lastAttempt_;  // of ReconnectIfDueLocked
+    TConnectResult lastAttempt_;  // of ConnectUnaskedLocked
 };
 
 }  // namespace File

@@ -63,7 +63,7 @@ std::shared_ptr<CSshConnection> ConnectedSshConnection(const std::wstring& remot
     // A connection lost earlier is made again by its next use, after its back-off.
     if (connection->IsConnected() || !connection->StatusText().empty())
         return connection;
-    const TConnectResult connected = connection->Connect();
+    const TConnectResult connected = connection->ConnectUnasked();
     if (!connected.Ok()) {
         failure = connected.text;
         return nullptr;
