@@ -6,8 +6,9 @@
 // accept, a password) as a result, so that a window can ask on its own thread and call again; no
 // worker ever waits for the window. libssh sessions are not thread-safe: every use of the session
 // goes through Use, which holds the connection's mutex. A lost connection is connected again by
-// the next use once its back-off (0.5 s, doubling up to 30 s) has passed; until then uses fail
-// at once, and StatusText says that the connection is being made again.
+// a worker's use (a read, the monitor) once its back-off (0.5 s, doubling up to 30 s) has passed;
+// until then uses fail at once, and StatusText says that the connection is being made again.
+// Only Connect with answers connects at once whatever failed before.
 
 #include "RemotePath.h"
 
