@@ -34,7 +34,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ulka Viewer developers <ulka@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt needs a platform plugin to show a window; the xcb one comes with this package.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt needs a platform plugin to show a window; the xcb one comes with this package. libssh-4
+# (files on other machines) is linked and so found by dpkg-shlibdeps too; it is named here so the
+# package says it even where the build ran without shlibdeps' view of it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libssh-4 (>= 0.10)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, shared-mime-info, desktop-file-utils, fonts-noto-cjk, fonts-noto-color-emoji")
 include(CPack)

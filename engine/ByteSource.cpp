@@ -4,6 +4,9 @@
 #include "GzipSource.h"
 #include "PathString.h"
 #include "PlainFileSource.h"
+#include "FileStatus.h"
+#include "RemotePath.h"
+#include "SftpSource.h"
 #include "XzDecode.h"
 #include "ZstdDecode.h"
 
@@ -47,7 +50,7 @@ std::wstring ErrorText(int error)
 
 TOpenedSource OpenByteSource(const std::wstring& path)
 {
-    TOpenedSource opened = CPlainFileSource::Open(path);
+    TOpenedSource opened = IsSshUrl(path) ? CSftpSource::Open(path) : CPlainFileSource::Open(path);
     if (opened.source)
         opened.source = SourceOfItsText(std::move(opened.source));
     return opened;
@@ -58,6 +61,10 @@ bool SourceIsAt(const IByteSource& source, const std::wstring& path)
     const TSourceIdentity open = source.Identity();
     if (!open.known || open.removed)
         return false;
+    if (IsSshUrl(path)) {
+        const TFileStatus named = StatusOf(path);
+        return named.Exists() && open.device == named.identity.device && open.inode == named.identity.inode;
+    }
     struct stat named {};
     if (::stat(Qel::Ng::PathToBytes(path).c_str(), &named) != 0)
         return false;

@@ -57,6 +57,9 @@ public:
     // The source of a compressed file offers its one pass over the file (CompressedSource.h):
     // progress, Cancel and a note when the file is damaged. Null for a plain file.
     virtual ICompressedSource* Compressed() { return nullptr; }
+    // The sentence for the user about a failed read's error: the system's words, or what the
+    // source knows better (a remote file's lost connection, naming its host).
+    virtual std::wstring FailureText(int error) const { return ErrorText(error); }
 };
 
 struct TOpenedSource {
@@ -70,7 +73,8 @@ using TSourceOpener = std::function<std::unique_ptr<IByteSource>()>;
 // Opens path as the source of its kind, read-only, never blocking and never locking, so the
 // writer may append, truncate, rename or delete it at any time: a gzip, xz or zstd file (told by
 // its first bytes, not its name) as the source of its decompressed text, any other file as it is
-// stored.
+// stored. A remote path ("ssh://...", RemotePath.h) is read over SFTP (SftpSource.h), through
+// the same decoders when compressed; its failures name the host.
 // A folder, a FIFO, a device or a socket is refused with the matching error (EISDIR, or ENODEV
 // for the others).
 TOpenedSource OpenByteSource(const std::wstring& path);

@@ -1,5 +1,8 @@
 #include "FileStatus.h"
 
+#include "RemotePath.h"
+#include "RemoteStatus.h"
+
 #include "PathString.h"
 
 #include <cerrno>
@@ -43,6 +46,8 @@ TFileStatus FromStat(int result, const struct stat& st)
 
 TFileStatus StatusOf(const std::wstring& path)
 {
+    if (IsSshUrl(path))
+        return RemoteStatusOf(path);
     struct stat st {};
     const int result = ::stat(Qel::Ng::PathToBytes(path).c_str(), &st);
     return FromStat(result, st);
@@ -57,6 +62,8 @@ TFileStatus StatusOfOpenFile(int fd)
 
 bool EntryExists(const std::wstring& path)
 {
+    if (IsSshUrl(path))
+        return RemoteStatusOf(path).error != ENOENT;
     struct stat st {};
     return ::lstat(Qel::Ng::PathToBytes(path).c_str(), &st) == 0;
 }

@@ -72,7 +72,7 @@ std::size_t CLineFile::ReadAt(TPosition pos, char* buffer, std::size_t size)
 {
     const TReadResult read = source_->ReadAt(pos, buffer, size);
     if (!read.Ok() && failure_.error == 0)
-        failure_ = {read.error, ErrorText(read.error)};
+        failure_ = {read.error, source_->FailureText(read.error)};
     return read.bytes;
 }
 

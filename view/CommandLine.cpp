@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "RemotePath.h"
+
 #include "AsciiCase.h"
 #include "PathString.h"
 
@@ -82,8 +84,24 @@ std::wstring OptionValue(const std::vector<std::wstring>& arguments, const wchar
     return {};
 }
 
+// A file on another machine is carried in its canonical spelling. Of scp's spellings only
+// host:/absolute/path is taken on the command line: a bare "name:file.log" stays the local file
+// it has always named here.
+bool NamesRemoteFile(const std::wstring& typed)
+{
+    if (!File::IsRemotePath(typed))
+        return false;
+    return File::IsSshUrl(typed) || typed.find(L":/") != std::wstring::npos;
+}
+
 std::wstring Absolute(const std::string& argument)
 {
+    const std::wstring typed = Qel::Ng::PathFromBytes(argument);
+    if (NamesRemoteFile(typed)) {
+        const File::TRemotePathParse remote = File::ParseRemotePath(typed);
+        if (remote.ok)
+            return File::RemotePathText(remote.remote);
+    }
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(argument, error);
     if (error)

@@ -942,6 +942,20 @@ void CViewDocument::OnFileChanged(const File::TMonitor* monitor)
     m_Screen.FileChanged();
 }
 
+// A remote file's host that cannot be reached keeps the screen's lines; the monitor goes on from
+// the last size once it can again, and reports the growth meanwhile as growth.
+void CViewDocument::OnFileUnreachable(const File::TMonitor* monitor, const std::wstring& text)
+{
+    if (monitor == m_Monitor.Get())
+        m_FileProblem.OnUnreachable(m_Screen.MessageBar(), text);
+}
+
+void CViewDocument::OnFileReachable(const File::TMonitor* monitor)
+{
+    if (monitor == m_Monitor.Get())
+        m_FileProblem.OnReachable(m_Screen.MessageBar());
+}
+
 // ============================================================================ following and selection
 
 void CViewDocument::SetFollowing(bool follow)

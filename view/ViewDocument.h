@@ -167,6 +167,8 @@ private:
     // IMonitor
     void OnFileGrown(const File::TMonitor* monitor, File::TPosition oldSize, File::TPosition newSize) override;
     void OnFileChanged(const File::TMonitor* monitor) override;
+    void OnFileUnreachable(const File::TMonitor* monitor, const std::wstring& text) override;
+    void OnFileReachable(const File::TMonitor* monitor) override;
     // ICompressedPass
     void OnPassProgress(const File::TCompressedPass* pass, int percent) override;
     void OnPassEnd(const File::TCompressedPass* pass, const File::TEnd& end) override;

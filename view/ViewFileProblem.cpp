@@ -74,3 +74,16 @@ void CViewFileProblem::OnFileChanged(IMessageBar* bar, const std::wstring& path)
     else
         bar->Show(TMessage::Told(kProblemBitmap, Describe(path, why)));
 }
+
+void CViewFileProblem::OnUnreachable(IMessageBar* bar, const std::wstring& text)
+{
+    m_bUnreachableShown = bar != nullptr;
+    if (bar)
+        bar->Show(TMessage::Told(kWaitingBitmap, text));
+}
+
+void CViewFileProblem::OnReachable(IMessageBar* bar)
+{
+    if (std::exchange(m_bUnreachableShown, false) && bar)
+        bar->Hide();
+}

@@ -20,8 +20,16 @@ public:
     // The monitor saw the file vanish or shrink and the view starts over on the same path (its
     // worker): a file that is gone is said to be waited for, as a missing one is at opening.
     void OnFileChanged(IMessageBar* bar, const std::wstring& path);
+    // A remote file's host cannot be reached (text names it and says it is being reconnected); the
+    // lines on the screen stay. When it can again, the message goes if the bar still shows it.
+    void OnUnreachable(IMessageBar* bar, const std::wstring& text);
+    void OnReachable(IMessageBar* bar);
     // Another message took the bar's place.
-    void Forget() { m_eShown = File::EUnreadable::eNone; }
+    void Forget()
+    {
+        m_eShown = File::EUnreadable::eNone;
+        m_bUnreachableShown = false;
+    }
     // The user deleted the file: its disappearance, when the monitor sees it, goes unsaid.
     void ExpectDeletion() { m_bDeletionExpected = true; }
 
@@ -34,5 +42,6 @@ public:
 private:
     File::EUnreadable m_eShown = File::EUnreadable::eNone;  // the reason the bar shows now
     bool m_bDeletionExpected = false;
+    bool m_bUnreachableShown = false;  // the bar shows that the host cannot be reached
     std::wstring m_strDeletedPath;  // the waited-for file was deleted under the view
 };
