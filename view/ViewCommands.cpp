@@ -61,6 +61,7 @@ using D = CViewDocument;
 const TViewCommand kViewCommands[] = {
     // File and Edit
     {ID_FILE_OPEN, nullptr, nullptr, nullptr, &IViewDialogs::ChooseFileToOpen},
+    {ID_FILE_OPEN_REMOTE, nullptr, nullptr, nullptr, &IViewDialogs::ChooseRemoteFile},
     {ID_FILE_DELETE, [](V& v) { return CViewFileCommands::CanDelete(v.document); }, nullptr, nullptr, &IViewDialogs::ConfirmDelete},
     {ID_EDIT_COPY, [](V& v) { return CViewFileCommands::CanCopy(v.document); }, nullptr, nullptr, &IViewDialogs::CopySelection},
     // Marks
