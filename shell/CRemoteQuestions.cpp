@@ -31,10 +31,12 @@ CDlgSecret::CDlgSecret(const QString& host, bool refused, const QString& text, Q
     setObjectName(QStringLiteral("Secret"));
     KeepOnScreen(this);
     setWindowTitle(QStringLiteral("Password for %1").arg(host));
-    QString prompt = refused ? QStringLiteral("That was not accepted. ") : QString();
-    prompt += QStringLiteral("Type the password of %1, or the passphrase of your key:").arg(host);
-    if (!text.isEmpty())
-        prompt = text + QStringLiteral("\n\n") + prompt;
+    // The connection's own sentence says why and what was refused; without one, this says it.
+    QString prompt = text;
+    if (prompt.isEmpty())
+        prompt = (refused ? QStringLiteral("That was not accepted. ") : QString()) +
+                 QStringLiteral("%1 needs a password, or the passphrase of your key.").arg(host);
+    prompt += QStringLiteral("\n\nPassword or passphrase:");
     prompt_->setText(prompt);
     prompt_->setWordWrap(true);
     prompt_->setBuddy(field_);

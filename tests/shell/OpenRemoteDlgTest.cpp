@@ -112,6 +112,9 @@ TEST(RemoteQuestions, ThePasswordIsNotShownAndIsHandedOverOnce)
     CDlgSecret dialog("root@db1", true, "", nullptr);
     EXPECT_EQ(dialog.Field()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(dialog.Prompt()->text().startsWith("That was not accepted.")) << "asked again after a refusal";
+    CDlgSecret withSentence("root@db1", true, "root@db1 did not accept the password or passphrase.", nullptr);
+    EXPECT_EQ(withSentence.Prompt()->text(), "root@db1 did not accept the password or passphrase.\n\nPassword or passphrase:")
+        << "the connection's sentence, not a second one";
     dialog.open();
     QTest::keyClicks(dialog.Field(), "open sesame");
     QTest::keyClick(dialog.Field(), Qt::Key_Return);
