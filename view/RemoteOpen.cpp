@@ -60,6 +60,15 @@ void CRemoteOpen::GiveUp()
     m_pAttempt.reset();
 }
 
+void CRemoteOpen::Cancel()
+{
+    CFrameworkLockGuard lock;
+    if (!m_pAttempt)
+        return;
+    GiveUp();
+    m_Screen.HideMessage();
+}
+
 bool CRemoteOpen::IsConnecting() const
 {
     CFrameworkLockGuard lock;
@@ -86,8 +95,7 @@ void CRemoteOpen::Start(std::shared_ptr<TAttempt> attempt)
     attempt->owner = this;
     attempt->window = &m_Window;
     m_pAttempt = attempt;
-    m_Screen.ShowMessage(TMessage{TMessage::kInfoImage, ConnectingText(attempt->connection->HostText()),
-                                  TMessage::EButton::eNone, false});
+    m_Screen.ShowMessage(TMessage::Running(ConnectingText(attempt->connection->HostText())));
     if (!CWorkerThreadPool::Instance().StartShared<TAttempt, &CRemoteOpen::ConnectTask>(attempt, L"CRemoteOpen")) {
         m_pAttempt.reset();
         WipeSecret(attempt->answers.secret);

@@ -6,7 +6,8 @@
 // answer is held only for that one attempt: a secret is wiped once it was tried, and never
 // stored, logged or traced. A refused changed key and a connection that cannot be made are told
 // in the message bar and open nothing. A host connected to goes to the top of the recent hosts.
-// One attempt at a time: a new Open (or GiveUp) leaves the earlier one's result unheard.
+// One attempt at a time: a new Open (or GiveUp, or Cancel) leaves the earlier one's result
+// unheard; a worker still waiting for a host that does not answer ends on its own.
 
 #include "GuiThreadWindow.h"
 #include "RemoteAsker.h"
@@ -35,6 +36,9 @@ public:
     void Open(const std::wstring& path);
     // The running attempt's result, when it comes, is not acted on.
     void GiveUp();
+    // The user stopped the attempt (the message bar's Cancel): given up, and the bar's
+    // "Connecting" goes.
+    void Cancel();
     bool IsConnecting() const;
 
     // "Connecting to HOST…"

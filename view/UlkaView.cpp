@@ -53,7 +53,8 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_pInput(std::make_unique<CViewInput>(m_Document, *this, window)),
       m_pRemoteOpen(std::make_unique<CRemoteOpen>(m_Document, *this, window, settings)),
       m_pCommands(std::make_unique<CViewCommands>(
-          TViewCommandParts{m_Document, *this, *m_pSearch, *m_pHighlights, *m_pFilters, *m_pTimeJump, *m_pMarks}))
+          TViewCommandParts{m_Document, *this, *m_pSearch, *m_pHighlights, *m_pFilters, *m_pTimeJump, *m_pMarks,
+                            *m_pRemoteOpen}))
 {
     CFrameworkLockGuard lock;
     m_DisplayOptions = TDisplayOptions::Read(m_Settings);

@@ -3,6 +3,7 @@
 #include "CommandIds.h"
 #include "Filters.h"
 #include "FrameworkLock.h"
+#include "RemoteOpen.h"
 #include "ViewDialogs.h"
 #include "ViewDocument.h"
 #include "ViewFileCommands.h"
@@ -45,7 +46,9 @@ void ChooseEncoding(TViewCommandParts& view, EEncodingChoice encoding)
 // The message bar's Cancel stops whichever task it speaks of.
 void CancelRunningTask(TViewCommandParts& view)
 {
-    if (view.document.IsDecompressing())
+    if (view.remoteOpen.IsConnecting())
+        view.remoteOpen.Cancel();
+    else if (view.document.IsDecompressing())
         view.document.CancelDecompressing();
     else if (view.timeJump.Running())
         view.timeJump.Cancel();
