@@ -124,6 +124,15 @@ void CRemoteOpen::ConnectTask(std::shared_ptr<TAttempt> attempt)
     });
 }
 
+// The same file on the same connection, with answers still to be given.
+std::shared_ptr<CRemoteOpen::TAttempt> CRemoteOpen::NextAttempt(const TAttempt& previous)
+{
+    auto next = std::make_shared<TAttempt>();
+    next->path = previous.path;
+    next->connection = previous.connection;
+    return next;
+}
+
 void CRemoteOpen::OnResult(const std::shared_ptr<TAttempt>& attempt)
 {
     const File::TConnectResult& result = attempt->result;
@@ -152,9 +161,7 @@ void CRemoteOpen::OnResult(const std::shared_ptr<TAttempt>& attempt)
             Tell(KeyNotAcceptedText(host));
             return;
         }
-        auto next = std::make_shared<TAttempt>();
-        next->path = attempt->path;
-        next->connection = attempt->connection;
+        auto next = NextAttempt(*attempt);
         next->answers.acceptFingerprint = result.fingerprint;
         GiveUp();
         Start(std::move(next));
@@ -162,7 +169,8 @@ void CRemoteOpen::OnResult(const std::shared_ptr<TAttempt>& attempt)
     }
     case File::EConnectState::eSecretNeeded:
     case File::EConnectState::eSecretRefused: {
-        auto next = std::make_shared<TAttempt>();
+        // Asked straight into the next attempt's answers, so that the secret is never copied.
+        auto next = NextAttempt(*attempt);
         const bool given = m_pAsker && m_pAsker->AskSecret(host, result.state == File::EConnectState::eSecretRefused,
                                                              result.text, next->answers.secret);
         if (!stillWanted() || !given) {
@@ -174,8 +182,6 @@ void CRemoteOpen::OnResult(const std::shared_ptr<TAttempt>& attempt)
             return;
         }
         CFrameworkLockGuard lock;
-        next->path = attempt->path;
-        next->connection = attempt->connection;
         GiveUp();
         Start(std::move(next));
         return;

@@ -52,6 +52,7 @@ public:
 
 private:
     static void ConnectTask(std::shared_ptr<TAttempt> attempt);
+    static std::shared_ptr<TAttempt> NextAttempt(const TAttempt& previous);
     void Start(std::shared_ptr<TAttempt> attempt);
     void OnResult(const std::shared_ptr<TAttempt>& attempt);
     void Tell(const std::wstring& text);
