@@ -16,6 +16,7 @@ enum : unsigned {
     ID_FILE_MRU_LAST = 57631,
     ID_APP_EXIT = 57665,
     ID_FILE_DELETE = 32778,
+    ID_FILE_OPEN_REMOTE = 32896,
     ID_NETWORK_TRACE = 32839,
     // Edit
     ID_EDIT_UNDO = 57643,

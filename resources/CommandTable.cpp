@@ -16,6 +16,7 @@ using K = EMenuItem;
 const TMenuItem kMainMenu[] = {
     {K::ePopup, 0, "&File"},
     {K::eCommand, ID_FILE_OPEN, nullptr},
+    {K::eCommand, ID_FILE_OPEN_REMOTE, nullptr},
     {K::eCommand, ID_NETWORK_TRACE, nullptr},
     {K::eCommand, ID_FILE_SAVE_AS, nullptr},
     {K::eCommand, ID_FILE_DELETE, nullptr},
@@ -141,6 +142,8 @@ const TCommandString kMessageBarBitmaps[] = {
 const TCommand kCommands[] = {
     {COMMAND(ID_FILE_OPEN), "&Open...\tCtrl+O", {"Ctrl+O"}, ":/icons/open.png",
      "Open an existing file\nOpen"},
+    {COMMAND(ID_FILE_OPEN_REMOTE), "Open &Remote...", {}, nullptr,
+     "Open a file on another machine over SSH\nOpen Remote"},
     {COMMAND(ID_FILE_SAVE_AS), "Save &As...", {}, ":/icons/saveas.png",
      "Save the file under a new name\nSave As"},
     {COMMAND(ID_FILE_PRINT_SETUP), "P&rint Setup...", {}, nullptr,

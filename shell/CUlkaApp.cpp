@@ -100,7 +100,7 @@ int CUlkaApp::ExitInstance()
 void CUlkaApp::OpenDocumentFile(const std::wstring& path)
 {
     if (frame_)
-        frame_->View()->View().Document().OpenFile(path);  // takes the framework lock
+        frame_->View()->View().OpenPath(path);  // takes the framework lock; a remote one connects first
 }
 
 void CUlkaApp::AddCommands(CCommandRouter& router)

@@ -9,6 +9,7 @@
 #include "CFindComboButton.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
+#include "ShownPath.h"
 #include "CNetworkTraceErrors.h"
 #include "CUlkaViewWnd.h"
 #include "CUpdateCheck.h"
@@ -393,7 +394,7 @@ void CUlkaFrame::RebuildRecentFileMenu()
     recentMenu_->menuAction()->setEnabled(!entries.empty());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         // A '&' in a file name is part of the name, not a mnemonic.
-        QString name = PathToQString(entries[i]);
+        QString name = PathToQString(ShownPath(entries[i]));
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), recentMenu_);
         action->setStatusTip(tr("Open this document"));

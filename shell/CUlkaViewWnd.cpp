@@ -1,6 +1,7 @@
 #include "CUlkaViewWnd.h"
 
 #include "CDlgCopy.h"
+#include "CDlgOpenRemote.h"
 #include "CGoToTimeDlg.h"
 #include "CMarksDlg.h"
 #include "CQtDrawing.h"
@@ -10,6 +11,7 @@
 #include "FrameworkLock.h"
 #include "GuiThread.h"
 #include "QtPath.h"
+#include "RemoteOpen.h"
 #include "ScreenPlacement.h"
 #include "ViewCommands.h"
 #include "ViewFileCommands.h"
@@ -50,7 +52,7 @@ bool IsArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Up || key =
 }  // namespace
 
 CUlkaViewWnd::CUlkaViewWnd(IViewSettings& settings, QWidget* parent)
-    : QAbstractScrollArea(parent)
+    : QAbstractScrollArea(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("UlkaView"));
     setFrameShape(QFrame::NoFrame);
@@ -70,6 +72,7 @@ CUlkaViewWnd::CUlkaViewWnd(IViewSettings& settings, QWidget* parent)
     view_ = std::make_unique<CUlkaView>(*this, settings);
     selection_ = std::make_unique<CViewSelection>(view_->Document(), *view_, view_->Input(), *this);
     view_->Commands().SetDialogs(this);
+    view_->RemoteOpen().SetAsker(&remoteQuestions_);
 }
 
 CUlkaViewWnd::~CUlkaViewWnd()
@@ -180,6 +183,14 @@ void CUlkaViewWnd::ChooseFileToOpen()
     if (path.isEmpty())
         return;
     view_->Document().OpenFile(PathFromQString(path));  // takes the framework lock
+}
+
+void CUlkaViewWnd::ChooseRemoteFile()
+{
+    CDlgOpenRemote dialog(settings_, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    view_->OpenPath(dialog.Path());  // takes the framework lock; connects on a worker
 }
 
 void CUlkaViewWnd::AskForTime()

@@ -5,6 +5,7 @@
 // what the view asks through IViewWindow. It shows the dialogs of the view's commands that ask
 // the user first (IViewDialogs); Delete asks before it removes a file.
 
+#include "CRemoteQuestions.h"
 #include "UlkaView.h"
 #include "ViewDialogs.h"
 #include "ViewSelection.h"
@@ -73,6 +74,7 @@ protected:
 private:
     // IViewDialogs
     void ChooseFileToOpen() override;
+    void ChooseRemoteFile() override;
     void ConfirmDelete() override;
     void CopySelection() override;
     void AskForTime() override;
@@ -82,6 +84,8 @@ private:
     void OnScrollAction(EScrollBar bar, int action);
     void ReportFirstFullPaint();
 
+    IViewSettings& settings_;
+    CRemoteQuestions remoteQuestions_{this};  // declared before the view, which asks through it
     std::unique_ptr<CUlkaView> view_;
     std::unique_ptr<CViewSelection> selection_;
     TScrollInfo bars_[2];           // as the view set them (the platform's max, not Qt's)

@@ -3,7 +3,10 @@
 #include "ApplicationInfo.h"
 #include "FrameworkLock.h"
 #include "MessageBar.h"
+#include "RemoteOpen.h"
+#include "RemotePath.h"
 #include "ScreenSnapshot.h"
+#include "ShownPath.h"
 #include "ViewCommands.h"
 #include "ViewFilters.h"
 #include "ViewFindBox.h"
@@ -48,8 +51,10 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
       m_pMarks(std::make_unique<CViewMarks>(m_Document, *this, settings)),
       m_pOverviewStrip(std::make_unique<CViewOverviewStrip>(m_Document, *this, *m_pSearch, *m_pHighlights)),
       m_pInput(std::make_unique<CViewInput>(m_Document, *this, window)),
+      m_pRemoteOpen(std::make_unique<CRemoteOpen>(m_Document, *this, window, settings)),
       m_pCommands(std::make_unique<CViewCommands>(
-          TViewCommandParts{m_Document, *this, *m_pSearch, *m_pHighlights, *m_pFilters, *m_pTimeJump, *m_pMarks}))
+          TViewCommandParts{m_Document, *this, *m_pSearch, *m_pHighlights, *m_pFilters, *m_pTimeJump, *m_pMarks,
+                            *m_pRemoteOpen}))
 {
     CFrameworkLockGuard lock;
     m_DisplayOptions = TDisplayOptions::Read(m_Settings);
@@ -63,7 +68,20 @@ CUlkaView::CUlkaView(IViewWindow& window, IViewSettings& settings)
 CUlkaView::~CUlkaView()
 {
     CFrameworkLockGuard lock;
+    m_pRemoteOpen->GiveUp();
     StopAll();
+}
+
+void CUlkaView::OpenPath(const std::wstring& path)
+{
+    CFrameworkLockGuard lock;
+    if (File::IsSshUrl(path)) {
+        m_pRemoteOpen->Open(path);
+        return;
+    }
+    // A local file chosen meanwhile wins over a host still being connected to.
+    m_pRemoteOpen->GiveUp();
+    m_Document.OpenFile(path);
 }
 
 void CUlkaView::SetApplicationInfo(std::wstring displayName, std::wstring versionText)
@@ -103,7 +121,7 @@ void CUlkaView::OnCreate(const TCommandLine& commandLine)
     m_szClient = m_Window.GetClientSize();
     UpdateTitle();
     if (!commandLine.fileToOpen.empty())
-        m_Document.OpenFile(commandLine.fileToOpen);
+        OpenPath(commandLine.fileToOpen);
     if (commandLine.liveUpdate)
         m_Window.StartTimer(eTimerLiveUpdate, 200);
     // The trace file it opens takes the place of the command line's file.
@@ -175,7 +193,7 @@ void CUlkaView::UpdateTitle()
     }
     std::wstring title;
     if (!m_Document.FileName().empty())
-        title = m_Document.FileName() + L" - " + m_strDisplayName + L" " + m_strVersionText;
+        title = ShownPath(m_Document.FileName()) + L" - " + m_strDisplayName + L" " + m_strVersionText;
     else
         title = m_strDisplayName + L" " + m_strVersionText;
     if (m_pShell)

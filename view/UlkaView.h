@@ -33,6 +33,7 @@ class CViewHighlight;
 class CViewInput;
 class CViewMarks;
 class CViewOverviewStrip;
+class CRemoteOpen;
 class CViewSearch;
 class CViewTimeJump;
 class IFindBox;
@@ -69,6 +70,12 @@ public:
     CViewTimeJump& TimeJump() { return *m_pTimeJump; }
     CViewMarks& Marks() { return *m_pMarks; }
     CViewOverviewStrip& OverviewStrip() { return *m_pOverviewStrip; }
+    // Connects to a remote file's host, asking what that needs, before the file is opened.
+    CRemoteOpen& RemoteOpen() { return *m_pRemoteOpen; }
+
+    // Opens a path the user chose (command line, recent files, a dialog): a local one at once, a
+    // remote one (its canonical text) once its host is connected. GUI thread.
+    void OpenPath(const std::wstring& path);
 
     // ---- Window events (GUI thread) ----
     // Opens the command line's file and starts what its switches ask for; the search waits for
@@ -169,5 +176,6 @@ private:
     std::unique_ptr<CViewMarks> m_pMarks;
     std::unique_ptr<CViewOverviewStrip> m_pOverviewStrip;
     std::unique_ptr<CViewInput> m_pInput;
+    std::unique_ptr<CRemoteOpen> m_pRemoteOpen;
     std::unique_ptr<CViewCommands> m_pCommands;
 };

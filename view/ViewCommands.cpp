@@ -3,6 +3,7 @@
 #include "CommandIds.h"
 #include "Filters.h"
 #include "FrameworkLock.h"
+#include "RemoteOpen.h"
 #include "ViewDialogs.h"
 #include "ViewDocument.h"
 #include "ViewFileCommands.h"
@@ -45,7 +46,9 @@ void ChooseEncoding(TViewCommandParts& view, EEncodingChoice encoding)
 // The message bar's Cancel stops whichever task it speaks of.
 void CancelRunningTask(TViewCommandParts& view)
 {
-    if (view.document.IsDecompressing())
+    if (view.remoteOpen.IsConnecting())
+        view.remoteOpen.Cancel();
+    else if (view.document.IsDecompressing())
         view.document.CancelDecompressing();
     else if (view.timeJump.Running())
         view.timeJump.Cancel();
@@ -61,6 +64,7 @@ using D = CViewDocument;
 const TViewCommand kViewCommands[] = {
     // File and Edit
     {ID_FILE_OPEN, nullptr, nullptr, nullptr, &IViewDialogs::ChooseFileToOpen},
+    {ID_FILE_OPEN_REMOTE, nullptr, nullptr, nullptr, &IViewDialogs::ChooseRemoteFile},
     {ID_FILE_DELETE, [](V& v) { return CViewFileCommands::CanDelete(v.document); }, nullptr, nullptr, &IViewDialogs::ConfirmDelete},
     {ID_EDIT_COPY, [](V& v) { return CViewFileCommands::CanCopy(v.document); }, nullptr, nullptr, &IViewDialogs::CopySelection},
     // Marks

@@ -8,6 +8,7 @@
 
 #include "CommandRouter.h"
 
+class CRemoteOpen;
 class CViewDocument;
 class CViewFilters;
 class CViewHighlight;
@@ -26,6 +27,7 @@ struct TViewCommandParts {
     CViewFilters& filters;
     CViewTimeJump& timeJump;
     CViewMarks& marks;
+    CRemoteOpen& remoteOpen;
 };
 
 class CViewCommands : public CCommandRouter {

@@ -2,6 +2,7 @@
 
 #include "FrameworkLock.h"
 #include "PathString.h"
+#include "RemotePath.h"
 #include "ViewDocument.h"
 
 #include <unistd.h>
@@ -13,7 +14,8 @@
 bool CViewFileCommands::CanDelete(CViewDocument& document)
 {
     CFrameworkLockGuard lock;
-    return document.KnownFileSize() > 0;
+    // Delete unlinks a local file; a file on another machine is only read, never removed.
+    return document.KnownFileSize() > 0 && !File::IsSshUrl(document.FileName());
 }
 
 bool CViewFileCommands::CanCopy(CViewDocument& document)

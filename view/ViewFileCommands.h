@@ -12,7 +12,7 @@ class CViewDocument;
 
 class CViewFileCommands {
 public:
-    // A monitor is held and the file it last saw is not empty.
+    // A monitor is held, the file it last saw is not empty and is on this machine.
     static bool CanDelete(CViewDocument& document);
     // A selection exists.
     static bool CanCopy(CViewDocument& document);

@@ -1,15 +1,53 @@
 #include "ViewFileProblem.h"
 
+#include "FileStatus.h"
 #include "MessageBar.h"
 #include "PathString.h"
+#include "RemotePath.h"
+#include "ShownPath.h"
+
+#include <cerrno>
 
 #include <system_error>
 #include <utility>
 
 using File::EUnreadable;
 
-std::wstring CViewFileProblem::Describe(const std::wstring& path, File::TUnreadable why)
+namespace {
+
+// A remote file is looked at through its host: a local look at its canonical text would find
+// nothing there and call it missing. A host that cannot tell now is no problem of the file (the
+// monitor says that the connection is being made again).
+File::TUnreadable WhyPathUnreadable(const std::wstring& path)
 {
+    if (!File::IsSshUrl(path))
+        return File::WhyUnreadable(path);
+    const File::TFileStatus status = File::StatusOf(path);
+    switch (status.error) {
+    case 0: break;
+    case ENOENT: return {EUnreadable::eMissing, 0};
+    case EACCES:
+    case EPERM: return {EUnreadable::eDenied, 0};
+    case ENOTCONN:
+    case EAGAIN: return {};
+    default: return {EUnreadable::eError, status.error};
+    }
+    switch (status.kind) {
+    case File::EFileKind::eRegular: return {};
+    case File::EFileKind::eFolder: return {EUnreadable::eFolder, 0};
+    case File::EFileKind::eFifo: return {EUnreadable::eFifo, 0};
+    case File::EFileKind::eDevice: return {EUnreadable::eDevice, 0};
+    case File::EFileKind::eSocket: return {EUnreadable::eSocket, 0};
+    case File::EFileKind::eOther: break;
+    }
+    return {EUnreadable::eOtherKind, 0};
+}
+
+}  // namespace
+
+std::wstring CViewFileProblem::Describe(const std::wstring& carriedPath, File::TUnreadable why)
+{
+    const std::wstring path = ShownPath(carriedPath);
     switch (why.reason) {
     case EUnreadable::eNone: return {};
     case EUnreadable::eMissing: return L"Waiting for " + path + L" to appear";
@@ -27,7 +65,7 @@ std::wstring CViewFileProblem::Describe(const std::wstring& path, File::TUnreada
 
 void CViewFileProblem::OnOpen(IMessageBar* bar, const std::wstring& path)
 {
-    const File::TUnreadable why = File::WhyUnreadable(path);
+    const File::TUnreadable why = WhyPathUnreadable(path);
     const bool told = m_eShown != EUnreadable::eNone;
     m_bDeletionExpected = false;
     m_strDeletedPath.clear();
@@ -59,7 +97,7 @@ void CViewFileProblem::OnFileGrown(IMessageBar* bar)
 
 void CViewFileProblem::OnFileChanged(IMessageBar* bar, const std::wstring& path)
 {
-    const File::TUnreadable why = File::WhyUnreadable(path);
+    const File::TUnreadable why = WhyPathUnreadable(path);
     const bool deletedByUser = std::exchange(m_bDeletionExpected, false);
     // A file that only shrank is read again from its end without a word.
     if (why.reason == EUnreadable::eNone || (deletedByUser && why.reason == EUnreadable::eMissing))

@@ -121,7 +121,7 @@ TEST_F(Frame, MenuBarHoldsThePopupsAndEntriesOfTheTableWithoutTheRemovedOnes)
         tops << a->text();
     EXPECT_EQ(tops, (QStringList{"&File", "&Edit", "&View", "Filter", "Highlight", "Tools", "&Help"}));
     EXPECT_EQ(MenuTexts(TopMenu("&File")),
-              (QStringList{"&Open...\tCtrl+O", "Network Trace...", "Save &As...", "&Delete", "-", "&Print...\tCtrl+P",
+              (QStringList{"&Open...\tCtrl+O", "Open &Remote...", "Network Trace...", "Save &As...", "&Delete", "-", "&Print...\tCtrl+P",
                            "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(MenuTexts(TopMenu("&Edit")),
               (QStringList{"&Undo", "-", "&Copy", "Find &Next", "Find &Previous", "Find Next across files",

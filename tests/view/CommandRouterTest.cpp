@@ -81,6 +81,7 @@ public:
         bool lockHeld;
     };
     void ChooseFileToOpen() override { Record(ID_FILE_OPEN); }
+    void ChooseRemoteFile() override { Record(ID_FILE_OPEN_REMOTE); }
     void ConfirmDelete() override { Record(ID_FILE_DELETE); }
     void CopySelection() override { Record(ID_EDIT_COPY); }
     void AskForTime() override { Record(ID_VIEW_GO_TO_TIME); }
@@ -106,6 +107,7 @@ TEST_F(ViewCommandsTest, DialogCommandsAskTheWindowOnlyWhileEnabledAndWithoutThe
         bool asks;
     } rows[] = {
         {"no file", [] {}, ID_FILE_OPEN, true},
+        {"no file", [] {}, ID_FILE_OPEN_REMOTE, true},
         {"no file", [] {}, ID_FILE_DELETE, false},
         {"no file", [] {}, ID_VIEW_GO_TO_TIME, false},
         {"no file", [] {}, ID_EDIT_COPY, false},

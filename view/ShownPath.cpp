@@ -1,0 +1,13 @@
+#include "ShownPath.h"
+
+#include "RemotePath.h"
+
+std::wstring ShownPath(const std::wstring& path)
+{
+    if (!File::IsSshUrl(path))
+        return path;
+    const File::TRemotePathParse parsed = File::ParseRemotePath(path);
+    if (!parsed.ok)
+        return path;
+    return File::RemoteHostText(parsed.remote) + L":" + parsed.remote.path;
+}
