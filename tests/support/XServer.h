@@ -68,7 +68,11 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"}, {});
+        // -noreset: by default the server starts over whenever its last client leaves, and a
+        // client that connects meanwhile (the next viewer, after the looks of xwininfo) is refused.
+        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                      "-noreset"},
+                     {});
         ::close(fds[1]);
         std::string number;
         pollfd reading{fds[0], POLLIN, 0};
