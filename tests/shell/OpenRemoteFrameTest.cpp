@@ -77,7 +77,8 @@ TEST_F(OpenRemoteFrame, TheDialogAndTheHostKeyQuestionLeadToTheFilesEndWithTheHo
 
     frame->RouteCommand(Ulka::Commands::ID_FILE_OPEN_REMOTE);
     const QString host = QString::fromStdString(server.User()) + "@127.0.0.1:" + QString::number(server.Port());
-    const QString title = host + ":" + QString::fromStdString((dir / "app.log").string()) + " - ";
+    // A port was given: the title shows the file's ssh:// text, which opens it again as typed.
+    const QString title = "ssh://" + host + QString::fromStdString((dir / "app.log").string()) + " - ";
     ASSERT_TRUE(TestSupport::WaitFor([&] { return frame->windowTitle().startsWith(title); }))
         << frame->windowTitle().toStdString();
     ASSERT_TRUE(TestSupport::WaitFor([&] {
