@@ -3,6 +3,9 @@
 #include "PathString.h"
 
 #include <libssh/libssh.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace File {
 
@@ -17,6 +20,16 @@ struct TExecChannel {
     ssh_channel channel = nullptr;
 };
 
+// sshd writes a command's answers (the exec's reply, the output, its end and exit status) as
+// small packets held back by Nagle's rule until the last one is acknowledged, and Linux delays
+// acknowledgements for up to 40 ms each: a short command took 180 ms. Quick acknowledgements
+// are a state the kernel leaves again, so they are asked for before every wait.
+void QuickAcknowledgements(ssh_session session)
+{
+    const int one = 1;
+    ::setsockopt(ssh_get_fd(session), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+}
+
 }  // namespace
 
 TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std::string_view stdinText,
@@ -26,6 +39,7 @@ TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std
     TExecChannel exec;
     std::wstring opening;
     const bool used = connection.Use([&](const TSshSessionRef& session) {
+        QuickAcknowledgements(session->Ssh());
         ssh_channel channel = ssh_channel_new(session->Ssh());
         if (!channel)
             return;
@@ -55,6 +69,7 @@ TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std
                 lost = true;
                 return;
             }
+            QuickAcknowledgements(session->Ssh());
             for (const int stream : {0, 1}) {
                 const int got = ssh_channel_read_nonblocking(exec.channel, piece.data(), kPiece, stream);
                 if (got > 0)
@@ -77,13 +92,21 @@ TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std
             result.stopped = true;
         if (!err.empty() && !onOutput(err, true))
             result.stopped = true;
+        // A command that says nothing for long (a search) is asked about between polls too.
+        if (out.empty() && err.empty() && !done && !onOutput({}, false))
+            result.stopped = true;
     }
     {
         std::lock_guard lock(connection.Mutex());
         if (done)
             result.exitStatus = ssh_channel_get_exit_status(exec.channel);
-        if (exec.session == nullptr || ssh_is_connected(exec.session->Ssh()))
+        if (exec.session == nullptr || ssh_is_connected(exec.session->Ssh())) {
+            // Closing the channel alone leaves a command that writes nothing running to its end;
+            // sshd hands the signal to the command's whole process group.
+            if (result.stopped)
+                ssh_channel_request_send_signal(exec.channel, "TERM");
             ssh_channel_close(exec.channel);
+        }
         ssh_channel_free(exec.channel);
         exec.session.reset();
     }
