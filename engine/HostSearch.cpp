@@ -31,15 +31,12 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
            });
 }
 
-// The bytes of the file the command reads: from `from` up to `to`, by head and tail, which seek
-// in a regular file; the whole file from its start needs neither.
-std::string RangeCommand(const std::string& quotedPath, TPosition from, TPosition to, bool toEnd)
+// The file as grep's standard input from `from` on: dd moves the shared offset without reading
+// (a pipe from tail would cost a copy of every byte and more than the search itself), and
+// grep's -b then counts from there. Up to `to`, head cuts the range.
+std::string RangeInput(TPosition from, TPosition to, bool toEnd)
 {
-    if (from == 0 && toEnd)
-        return {};
-    if (from == 0)
-        return "head -c " + std::to_string(to) + " -- " + quotedPath + " | ";
-    std::string command = "tail -c +" + std::to_string(from + 1) + " -- " + quotedPath + " | ";
+    std::string command = from > 0 ? "dd bs=1 skip=" + std::to_string(from) + " count=0 2>/dev/null; " : std::string();
     if (!toEnd)
         command += "head -c " + std::to_string(to - from) + " | ";
     return command;
@@ -114,15 +111,14 @@ THostAnswer CHostSearch::Run(TPosition from, TPosition to, bool last, const std:
     // Forward the range may run on to the end of the file, which can only have grown since the
     // caller's look: the first match after `from` is the same.
     const bool toEnd = !last;
-    const std::string input = RangeCommand(quotedPath_, from, to, toEnd);
-    // The text is the first line of standard input, read into a variable before the file's bytes
-    // take grep's standard input; an expanded variable is never read as code.
-    const std::string grep = std::string("LC_ALL=C grep -a -b -o -F -i ") + (last ? "" : "-m 1 ") + "-e \"$t\"" +
-                             (input.empty() ? " -- " + quotedPath_ : std::string());
-    std::string command = input + grep + "; echo \"end $?\"";
+    // { [dd; ][head -c N |] grep; echo "end $?"; } < PATH, after the text was read.
+    std::string command = "{ " + RangeInput(from, to, toEnd) + "LC_ALL=C grep -a -b -o -F -i " +
+                          (last ? "" : "-m 1 ") + "-e \"$t\"; echo \"end $?\"; } < " + quotedPath_;
     if (last)
-        command = "{ " + command + "; } | tail -n 2";
-    command = "IFS= read -r t && " + (last ? command : "{ " + command + "; }");
+        command += " | tail -n 2";
+    // The text is the first line of standard input, read into a variable before the file takes
+    // grep's standard input; an expanded variable is never read as code.
+    command = "IFS= read -r t && " + command;
 
     std::string output;
     const TRunResult run = RunOnHost(*connection_, command, textLine_, [&](std::string_view bytes, bool fromStderr) {

@@ -3,9 +3,6 @@
 #include "PathString.h"
 
 #include <libssh/libssh.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 namespace File {
 
@@ -20,16 +17,6 @@ struct TExecChannel {
     ssh_channel channel = nullptr;
 };
 
-// sshd writes a command's answers (the exec's reply, the output, its end and exit status) as
-// small packets held back by Nagle's rule until the last one is acknowledged, and Linux delays
-// acknowledgements for up to 40 ms each: a short command took 180 ms. Quick acknowledgements
-// are a state the kernel leaves again, so they are asked for before every wait.
-void QuickAcknowledgements(ssh_session session)
-{
-    const int one = 1;
-    ::setsockopt(ssh_get_fd(session), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
-}
-
 }  // namespace
 
 TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std::string_view stdinText,
@@ -39,7 +26,6 @@ TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std
     TExecChannel exec;
     std::wstring opening;
     const bool used = connection.Use([&](const TSshSessionRef& session) {
-        QuickAcknowledgements(session->Ssh());
         ssh_channel channel = ssh_channel_new(session->Ssh());
         if (!channel)
             return;
@@ -69,7 +55,6 @@ TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std
                 lost = true;
                 return;
             }
-            QuickAcknowledgements(session->Ssh());
             for (const int stream : {0, 1}) {
                 const int got = ssh_channel_read_nonblocking(exec.channel, piece.data(), kPiece, stream);
                 if (got > 0)
