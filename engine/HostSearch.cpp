@@ -1,5 +1,6 @@
 #include "HostSearch.h"
 
+#include "AsciiCase.h"
 #include "ByteSource.h"
 #include "RemotePath.h"
 #include "RemoteShellQuote.h"
@@ -19,16 +20,10 @@ namespace {
 // a few more commands, and one close by costs no scan of the whole file.
 constexpr TPosition kFirstBackwardRange = 16 * 1024 * 1024;
 
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 // The file as grep's standard input from `from` on: dd moves the shared offset without reading

@@ -7,6 +7,7 @@
 
 #include "FindClient.h"
 #include "FrameworkLock.h"
+#include "HostProcesses.h"
 #include "HostSearch.h"
 #include "SshConnections.h"
 #include "SshServer.h"
@@ -103,17 +104,6 @@ protected:
             out += c < 0x80 ? static_cast<char>(c) : '?';
         return out;
     }
-    // The processes of this user whose command line holds word (the host's grep).
-    static bool ProcessRunsWith(const std::string& word)
-    {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-            std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (line.find(word) != std::string::npos && line.find("grep") != std::string::npos)
-                return true;
-        }
-        return false;
-    }
     // A file the host's grep takes a while over: no match, many lines.
     std::filesystem::path LongFile()
     {
@@ -136,7 +126,7 @@ protected:
             CFrameworkLockGuard lock;
             client.handle = File::FindForward(server.RemoteName(local), L"absent text", 0, false, client.encoding, client);
         }
-        ASSERT_TRUE(PollUntil([&] { return ProcessRunsWith("long-search.log") || client.Ends() > 0; }));
+        ASSERT_TRUE(PollUntil([&] { return GrepRunsWith("long-search.log") || client.Ends() > 0; }));
     }
 
     CSshServer server;
@@ -176,7 +166,7 @@ TEST_F(RemoteSearch, ACancelledSearchStopsTheHostsGrep)
         CFrameworkLockGuard lock;
         client.handle.Reset();
     }
-    EXPECT_TRUE(PollUntil([&] { return !ProcessRunsWith("long-search.log"); }));
+    EXPECT_TRUE(PollUntil([&] { return !GrepRunsWith("long-search.log"); }));
     EXPECT_EQ(client.Ends(), 0);
 }
 
