@@ -4,14 +4,17 @@
 #include "FindLineBlock.h"
 #include "FindPattern.h"
 #include "FindReadAhead.h"
+#include "HostSearch.h"
 #include "FrameworkLock.h"
 #include "PathLookup.h"
 #include "RegexPattern.h"
 #include "RegexSearch.h"
 #include "SeriesNeighbour.h"
+#include "TestHooks.h"
 #include "WorkerThreadPool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -84,6 +87,19 @@ private:
                 TPosition& matchLength);
     bool SearchRegex(const unsigned char* block, std::size_t count, TPosition blockStart, std::size_t& at,
                      TPosition& matchLength);
+    // Where the host says the blocks may go on from: forward to the first match in [pos, to) (or
+    // to where none can start any more), backward down to just above the last one in [from, pos).
+    // The blocks then find the match themselves. False when the search ended here (stopped, or
+    // the connection lost, with OnNotFound); a host that cannot search leaves pos as it was and
+    // is not asked again.
+    bool AskHostForward(TPosition& pos, TPosition to);
+    // Whether to ask the host now, once per part of the file searched (before and after the
+    // wrap): starting a command on the host costs as much as reading megabytes, so the bytes
+    // nearest the start are read here first, where the next match usually is.
+    bool AskHostNow(bool& asked, TPosition searchedHere, TPosition left) const;
+    bool AskHostBackward(TPosition& pos, TPosition from);
+    // False, with OnNotFound, when the answer ends the search; eCannot drops the host search.
+    bool TakeHostAnswer(const THostAnswer& answer);
 
     TFind* find_;
     const bool forward_;
@@ -98,6 +114,8 @@ private:
     std::optional<CRegexSearch> regex_;  // set for a regular expression
     CFindFile lineFile_;                 // the regular expression's reads around a block
     CFindLineBlock lines_;               // the whole lines around the current block
+    // The search by the host of the first file, when it is remote and the text fits (HostSearch.h).
+    std::unique_ptr<CHostSearch> host_;
     std::wstring currentPath_;  // the file being searched: the first one or a series file
     TPosition lastSize_ = 0;    // the current file's size at the previous look
     int lastPercent_ = 0;  // of the current file
@@ -150,6 +168,8 @@ bool CFindTask::OpenFirst()
     currentPath_ = find_->path;
     if (!Open(currentPath_))
         return false;
+    if (!regex_)
+        host_ = CHostSearch::For(currentPath_, find_->text, find_->encoding);
     if ((lastSize_ = reader_.Size()) < 0) {
         ReportNotFound(TEnd::Of(EEndReason::eFileChanged));
         return false;
@@ -166,6 +186,7 @@ bool CFindTask::OpenNeighbour(const TSeriesStep& step)
         ReportNotFound(step.problem.empty() ? TEnd{} : TEnd{EEndReason::eFailed, 0, step.problem});
         return false;
     }
+    host_.reset();  // only the first file is searched by its host
     if (!Open(*onDisk))
         return false;
     if ((lastSize_ = reader_.Size()) < 0) {
@@ -180,11 +201,71 @@ bool CFindTask::OpenNeighbour(const TSeriesStep& step)
 bool CFindTask::RefreshSize(TPosition& sizeNow)
 {
     sizeNow = reader_.Size();
-    if (sizeNow < 0 || sizeNow < lastSize_) {
+    if (sizeNow < 0) {
+        // A file that can no longer be asked may still be readable (deleted, but open); one that
+        // cannot be read either (its host unreachable) says why.
+        if (!reader_.Read(0, lastSize_ > 0 ? 1 : 0) && reader_.LastReadError() != 0) {
+            const int error = reader_.LastReadError();
+            ReportNotFound(TEnd{EEndReason::eCannotRead, error, reader_.FailureText(error)});
+        } else {
+            ReportNotFound(TEnd::Of(EEndReason::eFileChanged));
+        }
+        return false;
+    }
+    if (sizeNow < lastSize_) {
         ReportNotFound(TEnd::Of(EEndReason::eFileChanged));
         return false;
     }
     lastSize_ = sizeNow;
+    return true;
+}
+
+bool CFindTask::TakeHostAnswer(const THostAnswer& answer)
+{
+    switch (answer.kind) {
+    case THostAnswer::EKind::eStopped:
+        return false;
+    case THostAnswer::EKind::eLost:
+        ReportNotFound(TEnd{EEndReason::eCannotRead, ENOTCONN, answer.text});
+        return false;
+    case THostAnswer::EKind::eCannot:
+        host_.reset();
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool CFindTask::AskHostNow(bool& asked, TPosition searchedHere, TPosition left) const
+{
+    const TPosition near = TestHooks::g_nearBytesSearchedHere.load(std::memory_order_relaxed);
+    if (!host_ || asked || searchedHere < near || left <= near)
+        return false;
+    asked = true;
+    return true;
+}
+
+bool CFindTask::AskHostForward(TPosition& pos, TPosition to)
+{
+    const THostAnswer answer = host_->First(pos, to, find_->stop);
+    if (!TakeHostAnswer(answer))
+        return false;
+    if (answer.kind == THostAnswer::EKind::eFound)
+        pos = std::max(pos, answer.at);
+    else if (answer.kind == THostAnswer::EKind::eNone)
+        pos = std::max(pos, to - length_ + 1);
+    return true;
+}
+
+bool CFindTask::AskHostBackward(TPosition& pos, TPosition from)
+{
+    const THostAnswer answer = host_->Last(from, pos, length_, find_->stop);
+    if (!TakeHostAnswer(answer))
+        return false;
+    if (answer.kind == THostAnswer::EKind::eFound)
+        pos = std::min(pos, std::max(from, answer.at) + 2 * length_ - 1);
+    else if (answer.kind == THostAnswer::EKind::eNone)
+        pos = std::min(pos, from + length_ - 1);
     return true;
 }
 
@@ -193,7 +274,8 @@ const unsigned char* CFindTask::ReadBlock(TPosition filePos, std::size_t count)
     const unsigned char* block = reader_.Read(filePos, count);
     if (!block) {
         const int error = reader_.LastReadError();
-        ReportNotFound(error != 0 ? TEnd::CannotRead(error) : TEnd::Of(EEndReason::eFileChanged));
+        ReportNotFound(error != 0 ? TEnd{EEndReason::eCannotRead, error, reader_.FailureText(error)}
+                                  : TEnd::Of(EEndReason::eFileChanged));
     }
     return block;
 }
@@ -214,6 +296,8 @@ void CFindTask::RunForward()
     bool wrapped = false;
     TPosition searched = 0;  // bytes of this file behind us, each counted once
     TPosition searchedTo = pos;
+    TPosition passStart = pos;  // where the search of this part of the file began
+    bool hostAsked = false;     // in this part
     for (;;) {
         TPosition sizeNow = 0;
         if (!RefreshSize(sizeNow))
@@ -225,6 +309,13 @@ void CFindTask::RunForward()
             return;
 
         const TPosition limit = wrapped ? stopPos : sizeNow;
+        if (AskHostNow(hostAsked, pos - passStart, limit - pos)) {
+            const TPosition from = pos;
+            if (!AskHostForward(pos, limit))
+                return;
+            searched += pos - from;
+            searchedTo = pos;
+        }
         const std::size_t count = static_cast<std::size_t>(
             std::clamp<TPosition>(limit - pos, 0, static_cast<TPosition>(blockSize_)));
         const TPosition blockStart = pos;
@@ -272,7 +363,8 @@ void CFindTask::RunForward()
             } else {
                 wrapped = true;
             }
-            pos = searchedTo = 0;
+            pos = searchedTo = passStart = 0;
+            hostAsked = false;
             if (StopSeen())
                 return;
             continue;
@@ -351,6 +443,8 @@ void CFindTask::RunBackward()
     bool wrapped = false;
     TPosition searched = 0;  // bytes of this file behind us, each counted once
     TPosition searchedFrom = pos;
+    TPosition passStart = pos;  // where the search of this part of the file began
+    bool hostAsked = false;     // in this part
     for (;;) {
         TPosition sizeNow = 0;
         if (!RefreshSize(sizeNow))
@@ -362,6 +456,13 @@ void CFindTask::RunBackward()
             return;
 
         const TPosition floor = wrapped ? stopPos : 0;
+        if (AskHostNow(hostAsked, passStart - pos, pos - floor)) {
+            const TPosition from = pos;
+            if (!AskHostBackward(pos, floor))
+                return;
+            searched += from - pos;
+            searchedFrom = pos;
+        }
         const std::size_t count = static_cast<std::size_t>(
             std::clamp<TPosition>(pos - floor, 0, static_cast<TPosition>(blockSize_)));
         const TPosition blockStart = pos - static_cast<TPosition>(count);
@@ -411,6 +512,8 @@ void CFindTask::RunBackward()
                 ReportNotFound();  // the whole file lay below the start
                 return;
             }
+            passStart = pos;
+            hostAsked = false;
             if (StopSeen())
                 return;
             continue;

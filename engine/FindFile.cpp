@@ -24,4 +24,9 @@ TReadResult CFindFile::ReadAt(TPosition filePos, unsigned char* buffer, std::siz
     return source_->ReadAt(filePos, buffer, count);
 }
 
+std::wstring CFindFile::FailureText(int error) const
+{
+    return source_ ? source_->FailureText(error) : ErrorText(error);
+}
+
 }  // namespace File

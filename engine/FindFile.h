@@ -27,6 +27,8 @@ public:
     TPosition Size() const;
     // Up to count bytes at filePos into buffer; fewer only at the end of the file or on an error.
     TReadResult ReadAt(TPosition filePos, unsigned char* buffer, std::size_t count) const;
+    // A read's errno in the source's words (a remote file's names its host).
+    std::wstring FailureText(int error) const;
 
 private:
     std::unique_ptr<IByteSource> source_;

@@ -141,6 +141,11 @@ TPosition CFindReadAhead::Size() const
     return file_ ? file_->Size() : -1;
 }
 
+std::wstring CFindReadAhead::FailureText(int error) const
+{
+    return file_ ? file_->FailureText(error) : ErrorText(error);
+}
+
 const unsigned char* CFindReadAhead::Read(TPosition filePos, std::size_t count)
 {
     TShared& shared = *shared_;

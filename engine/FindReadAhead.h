@@ -37,6 +37,8 @@ public:
     // LastReadError() holds its errno; 0 for a file that just has fewer bytes now).
     const unsigned char* Read(TPosition filePos, std::size_t count);
     int LastReadError() const { return lastReadError_; }
+    // The end of a search whose read failed with error, in the file's words.
+    std::wstring FailureText(int error) const;
     // The blocks expected after the one just read: [firstPos + j * step, + count) for j < blocks
     // (step is negative backward). Nothing changes when that is already the plan.
     void Plan(TPosition firstPos, TPosition step, std::size_t count, std::size_t blocks);

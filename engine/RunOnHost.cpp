@@ -77,13 +77,21 @@ TRunResult RunOnHost(CSshConnection& connection, const std::string& command, std
             result.stopped = true;
         if (!err.empty() && !onOutput(err, true))
             result.stopped = true;
+        // A command that says nothing for long (a search) is asked about between polls too.
+        if (out.empty() && err.empty() && !done && !onOutput({}, false))
+            result.stopped = true;
     }
     {
         std::lock_guard lock(connection.Mutex());
         if (done)
             result.exitStatus = ssh_channel_get_exit_status(exec.channel);
-        if (exec.session == nullptr || ssh_is_connected(exec.session->Ssh()))
+        if (exec.session == nullptr || ssh_is_connected(exec.session->Ssh())) {
+            // Closing the channel alone leaves a command that writes nothing running to its end;
+            // sshd hands the signal to the command's whole process group.
+            if (result.stopped)
+                ssh_channel_request_send_signal(exec.channel, "TERM");
             ssh_channel_close(exec.channel);
+        }
         ssh_channel_free(exec.channel);
         exec.session.reset();
     }

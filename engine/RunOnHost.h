@@ -14,7 +14,8 @@
 namespace File {
 
 // A piece of the command's standard output (or its standard error when fromStderr); return false
-// to stop the command.
+// to stop the command. An empty piece comes while the command says nothing, so that a sink can
+// stop a silent command too.
 using TRemoteOutputSink = std::function<bool(std::string_view bytes, bool fromStderr)>;
 
 struct TRunResult {

@@ -38,4 +38,10 @@ inline void BeforePassEnd()
         g_holdPassEnds.wait(true);
 }
 
+// Answers that hosts gave to searches (HostSearch.h): a test tells by it that the host searched.
+inline std::atomic<int> g_hostSearchAnswers{0};
+// How far a remote search reads over SFTP before asking the host for the rest (Find.cpp);
+// tests make it 0 so that the host answers for every search.
+inline std::atomic<long long> g_nearBytesSearchedHere{8LL * 1024 * 1024};
+
 }  // namespace File::TestHooks

@@ -34,6 +34,7 @@ public:
     void OnNotFound(const File::TFind* find, const File::TEnd& why) override
     {
         endReason = why.reason;
+        endText = why.text;
         End(find, false, L"", -1, -1);
     }
     void OnFound(const File::TFind* find, const std::wstring& path, TPosition start, TPosition end) override
@@ -53,6 +54,11 @@ public:
     bool WaitForEnd()
     {
         return TestSupport::WaitFor(mutex_, cv_, [&] { return ends > 0; });
+    }
+    int Ends()
+    {
+        std::lock_guard lock(mutex_);
+        return ends;
     }
     bool WaitForProgress()
     {
@@ -109,6 +115,7 @@ public:
     TPosition start = -1, end = -1;
     std::vector<TProgress> progress;
     File::EEndReason endReason = File::EEndReason::eEndReached;  // of the last OnNotFound
+    std::wstring endText;                                        // the sentence of the last OnNotFound
     bool afterEnd = false;  // a callback came after the end or for a stranger
 
 private:
