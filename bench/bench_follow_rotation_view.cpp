@@ -9,6 +9,7 @@
 #include "BenchFiles.h"
 #include "BenchFilter.h"
 #include "BenchReport.h"
+#include "LinePeer.h"
 #include "../tests/support/ViewHarness.h"
 
 #include "FrameworkLock.h"
@@ -16,13 +17,7 @@
 #include "UlkaView.h"
 #include "WorkerThreadPool.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +25,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -57,68 +51,6 @@ void Append(const fs::path& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << bytes;
 }
-
-// `tail -F -n 0 FILE`, its output read on a thread that notes when each line arrives.
-class CTailPeer {
-public:
-    explicit CTailPeer(const fs::path& file)
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            // Its "has been replaced; following new file" notes would mix with the figures.
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execlp("tail", "tail", "-F", "-n", "0", file.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        reader_ = std::thread([this, fd = out[0]] {
-            std::string pending;
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-                pending.append(buffer, size_t(n));
-                for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1)) {
-                    const std::string line = pending.substr(0, eol);
-                    if (line.rfind("fresh ", 0) == 0) {
-                        lastAt_.store(Clock::now().time_since_epoch().count());
-                        lastRound_.store(std::atoi(line.c_str() + 6));
-                    }
-                }
-            }
-            ::close(fd);
-        });
-    }
-    ~CTailPeer()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (reader_.joinable())
-            reader_.join();
-    }
-    bool Running() const { return pid_ > 0; }
-    // When the line of that round came out; nothing while it has not.
-    std::optional<Clock::time_point> SawRound(int round) const
-    {
-        if (lastRound_.load() != round)
-            return std::nullopt;
-        return Clock::time_point(Clock::duration(lastAt_.load()));
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::thread reader_;
-    std::atomic<int> lastRound_{0};
-    std::atomic<Clock::rep> lastAt_{0};
-};
 
 struct TViewRig {
     TestSupport::CFakeViewWindow window{TSize{1000, kRows * kRowHeight}};
@@ -153,12 +85,17 @@ void BenchRotations(const std::string& program, const fs::path& folder)
     if (!rig.window.WaitUntil([&] { return ShowsLastLine(rig.view, L"2026-12-13 12:00:00.000 app started worker 10000"); },
                               kTimeout))
         return Bench::PrintNote(kName, "the view did not show the log");
-    CTailPeer tail(log);
+    const Bench::CLinePeer tail({"tail", "-F", "-n", "0", log.string()});
     if (!tail.Running())
         return Bench::PrintNote(kName, "tail does not start");
-    // tail prints nothing for the lines there at its start; one line shows it is watching.
-    Append(log, "fresh 0\n");
-    if (!rig.window.WaitUntil([&] { return tail.SawRound(0).has_value(); }, kTimeout))
+    // tail prints nothing for the lines there at its start, and may not have started yet: a line
+    // it prints shows it is watching.
+    bool watching = false;
+    for (int attempt = 0; attempt < 10 && !watching; ++attempt) {
+        Append(log, "fresh 0\n");
+        watching = rig.window.WaitUntil([&] { return tail.SawRound(0).has_value(); }, std::chrono::seconds(1));
+    }
+    if (!watching)
         return Bench::PrintNote(kName, "tail -F printed nothing");
 
     std::vector<double> ours, peers;
