@@ -1,10 +1,12 @@
 // A remote log's rotated set, listed on its host through a real sshd on 127.0.0.1: its copies by
-// their canonical texts, the copy a rename on the host made found by its identity, and a host
-// not connected giving no members with the reason.
+// their canonical texts, the copy a rename on the host made found by its identity, a search
+// across the set going on into a copy, and a host not connected giving no members with the reason.
 
 #include "FileStatus.h"
+#include "FindClient.h"
 #include "RotatedCopy.h"
 #include "RotatedSet.h"
+#include "SeriesNeighbour.h"
 #include "SshConnections.h"
 #include "SshServer.h"
 #include "TestFiles.h"
@@ -52,6 +54,10 @@ TEST_F(RemoteRotatedSet, ListsTheCopiesOnTheHostByTheirCanonicalTexts)
     EXPECT_EQ(File::NextRotatedFile(Name("app.log.1")), Name("app.log.2.gz"));
     EXPECT_EQ(File::PreviousRotatedFile(Name("app.log.1")), Name("app.log"));
     EXPECT_EQ(File::NewestUncompressedCopiesOf(Name("app.log"), 2), std::vector<std::wstring>{Name("app.log.1")});
+    // The steps a search across the set takes.
+    EXPECT_EQ(File::NextFileOfSeries(Name("app.log")).path, Name("app.log.1"));
+    EXPECT_EQ(File::EarlierFileOfSeries(Name("app.log")).path, Name("app.log.1"));
+    EXPECT_EQ(File::LaterFileOfSeries(Name("app.log.2.gz")).path, Name("app.log.1"));
 }
 
 TEST_F(RemoteRotatedSet, NamesWithSpacesKeepTheirCanonicalSpelling)
@@ -72,6 +78,18 @@ TEST_F(RemoteRotatedSet, MovedMemberOfFindsTheFileRenamedOnTheHost)
     std::filesystem::rename(dir / "app.log", dir / "app.log.1");
     WriteFile(dir / "app.log", "new\n");
     EXPECT_EQ(File::MovedMemberOf(Name("app.log"), before.identity), Name("app.log.1"));
+}
+
+TEST_F(RemoteRotatedSet, CtrlF3SearchesOnIntoACopyOnTheHost)
+{
+    WriteFile(dir / "app.log.1", "one\nthe needle\n");
+    Connect();
+    TestSupport::CRecordingClient client;
+    client.Forward(std::filesystem::path(Name("app.log")), L"needle", 0, true);
+    ASSERT_TRUE(client.WaitForEnd());
+    EXPECT_TRUE(client.found);
+    EXPECT_EQ(client.foundPath, Name("app.log.1"));
+    EXPECT_EQ(client.start, 8);  // "one\n" then "the "
 }
 
 TEST_F(RemoteRotatedSet, AHostNotConnectedGivesNoMembersAndSaysWhy)
