@@ -2,15 +2,13 @@
 
 #include "ByteSource.h"
 #include "FileStatus.h"
-#include "PathString.h"
+#include "FolderListing.h"
+#include "RemotePath.h"
 #include "RotatedName.h"
 #include "RotationFolders.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <tuple>
 
 namespace File {
@@ -32,12 +30,10 @@ bool Before(const TMember& a, const TMember& b)
     return std::tie(a.name.compressed, a.path) < std::tie(b.name.compressed, b.path);
 }
 
-bool IsRegularEntry(const std::wstring& path, unsigned char type)
+bool IsRegularEntry(const std::wstring& path, EListedKind kind)
 {
-    if (type == DT_REG)
-        return true;
-    if (type != DT_LNK && type != DT_UNKNOWN)
-        return false;
+    if (kind != EListedKind::eAskStatus)
+        return kind == EListedKind::eRegular;
     return StatusOf(path).kind == EFileKind::eRegular;  // follows a link
 }
 
@@ -46,22 +42,20 @@ bool IsRegularEntry(const std::wstring& path, unsigned char type)
 void AddMembers(const std::wstring& folder, const std::wstring& live, bool liveFolder,
                 std::vector<TMember>& members, std::wstring& unlisted)
 {
-    const std::string bytes = folder.empty() ? "." : Qel::Ng::PathToBytes(folder);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(bytes.c_str()), ::closedir);
-    if (!dir) {
-        if (errno != ENOENT && unlisted.empty())
+    TFolderListing listing = ListFolder(folder);
+    if (listing.error != 0) {
+        if (listing.error != ENOENT && unlisted.empty())
             unlisted = L"The folder " + (folder.empty() ? L"." : folder) + L" of " + live +
-                       L"'s rotated copies could not be listed: " + ErrorText(errno);
+                       L"'s rotated copies could not be listed: " + ErrorText(listing.error);
         return;
     }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::wstring fileName = Qel::Ng::PathFromBytes(entry->d_name);
-        TRotatedName name = ParseRotatedName(fileName);
+    for (TListedEntry& entry : listing.entries) {
+        TRotatedName name = ParseRotatedName(entry.name);
         if (name.live != live || (name.kind == ERotatedKind::eLive && !liveFolder))
             continue;
-        const std::wstring path = folder + fileName;
-        if (IsRegularEntry(path, entry->d_type))
-            members.push_back({path, std::move(name)});
+        std::wstring path = PathInFolder(folder, entry.name);
+        if (IsRegularEntry(path, entry.kind))
+            members.push_back({std::move(path), std::move(name)});
     }
 }
 
@@ -74,9 +68,12 @@ struct TPlacedSet {
 TPlacedSet PlaceInSet(const std::wstring& path, const std::wstring& logrotateConfig)
 {
     TPlacedSet set;
-    set.self = {path, ParseRotatedName(NameOf(path))};
-    const TRotationFolders folders =
-        RotationFoldersOf(FolderOf(path), set.self.name, ReadLogrotateConfig(logrotateConfig));
+    // A remote log is rotated by its host's logrotate, whose configuration is not read from here:
+    // its copies are looked for beside it only.
+    const bool remote = IsSshUrl(path);
+    set.self = {path, ParseRotatedName(NameOf(remote ? ParseRemotePath(path).remote.path : path))};
+    const TRotationFolders folders = RotationFoldersOf(
+        FolderOf(path), set.self.name, remote ? TLogrotateConfig{} : ReadLogrotateConfig(logrotateConfig));
     AddMembers(folders.live, set.self.name.live, true, set.members, set.unlisted);
     if (!folders.old.empty())
         AddMembers(folders.old, set.self.name.live, false, set.members, set.unlisted);

@@ -5,7 +5,9 @@
 // opened, and only a listed name that could be a member is asked whether it is a regular file.
 // "Next" is the older neighbour and "Previous" the newer one, so going on with "next" from the
 // live file walks back in time through its copies. A path need not exist: its neighbours are
-// those its name would have, so a copy renamed away under the viewer still has them.
+// those its name would have, so a copy renamed away under the viewer still has them. A remote
+// log's set is listed on its host (FolderListing.h), its members named by their canonical texts;
+// the host's logrotate configuration is not read, so its copies are looked for beside it only.
 
 #include "LogrotateConfig.h"
 

@@ -1,6 +1,8 @@
 #include "SeriesNeighbour.h"
 
+#include "FileStatus.h"
 #include "PathLookup.h"
+#include "RemotePath.h"
 #include "RotatedSet.h"
 #include "SeriesFile.h"
 
@@ -25,7 +27,10 @@ TSeriesStep Step(const std::wstring& path, EStep step, const std::wstring& logro
 TSeriesStep ExistingStep(const std::wstring& path, EStep step, const std::wstring& logrotateConfig)
 {
     TSeriesStep found = Step(path, step, logrotateConfig);
-    if (found.path)
+    // A remote name is not looked up by case: the host is asked whether it is there as spelled.
+    if (found.path && IsSshUrl(*found.path))
+        found.path = StatusOf(*found.path).Exists() ? found.path : std::nullopt;
+    else if (found.path)
         found.path = FindPathIgnoringCase(*found.path);
     return found;
 }

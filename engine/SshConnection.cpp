@@ -6,6 +6,7 @@
 #include <libssh/sftp.h>
 
 #include <algorithm>
+#include <cstring>  // explicit_bzero
 #include <filesystem>
 
 #include <strings.h>

@@ -5,6 +5,7 @@
 #include "CompressedPass.h"
 #include "MovedFileFinder.h"
 #include "RotatedCopy.h"
+#include "ShownPath.h"
 #include "ViewDocument.h"
 #include "ViewScreen.h"
 #include "ViewSearch.h"
@@ -160,8 +161,8 @@ void CViewFollow::OnFileChanged(CViewDocument& document, IViewScreen& screen, CV
         // The lines written before the rotation are read from the copy, and the new file takes
         // the screen once it has something to show.
         screen.ShowMessage(TMessage::Told(
-            kMovedFileBitmap, truncated ? L"The file was truncated; showing it from its start. Its earlier lines are in " + *copy
-                                        : L"The file was rotated to " + *copy + L"; showing the new file from its start"));
+            kMovedFileBitmap, truncated ? L"The file was truncated; showing it from its start. Its earlier lines are in " + ShownPath(*copy)
+                                        : L"The file was rotated to " + ShownPath(*copy) + L"; showing the new file from its start"));
         document.WaitInCopyForNewFile(*copy);
         return;
     }

@@ -1,9 +1,10 @@
 // A remote file in the view, through a real sshd on 127.0.0.1: its last lines shown and followed;
 // while its host cannot be reached the screen keeps its lines and the message bar says that the
 // connection is being made again, and once it is, the lines written meanwhile follow and the
-// message goes.
+// message goes. A rotation on the host (a rename and a new file) is told with the copy's name.
 
 #include "SearchFakes.h"
+#include "ShownPath.h"
 #include "SshConnections.h"
 #include "SshServer.h"
 #include "ViewFileProblem.h"
@@ -12,6 +13,7 @@
 using SearchTesting::CFakeMessageBar;
 using TestSupport::AppendFile;
 using TestSupport::CSshServer;
+using TestSupport::WriteFile;
 
 class RemoteFollowTest : public ViewFixture {
 protected:
@@ -51,4 +53,20 @@ TEST_F(RemoteFollowTest, TheScreenKeepsItsLinesWhileTheHostIsAwayAndFollowsOnOnc
     ASSERT_TRUE(server.Start(whyNot)) << whyNot;
     EXPECT_TRUE(WaitForText(-1, L"line 101"));
     EXPECT_TRUE(window.WaitUntil([&] { return !bar.shown; }));
+}
+
+TEST_F(RemoteFollowTest, ARotationOnTheHostIsToldWithTheCopysName)
+{
+    const auto path = MakeLineFile("app.log", 100);
+    const auto copy = path.parent_path() / "app.log.1";
+    view->Document().OpenFile(server.RemoteName(path));
+    ASSERT_TRUE(WaitForText(-1, L"line 100"));
+    ASSERT_TRUE(WaitSettled());
+
+    std::filesystem::rename(path, copy);
+    WriteFile(path, "new line 1\n");
+    const std::wstring told =
+        L"The file was rotated to " + ShownPath(server.RemoteName(copy)) + L"; showing the new file from its start";
+    EXPECT_TRUE(window.WaitUntil([&] { return bar.Text() == told; })) << bar.Text();
+    EXPECT_TRUE(WaitForText(-1, L"new line 1"));
 }
