@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 namespace File {
@@ -94,6 +96,14 @@ CSshSession::~CSshSession()
         ssh_disconnect(session_);
         ssh_free(session_);
     }
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void CSshSession::SetSocket(int fd)
+{
+    if (fd >= 0 && fd_ < 0)
+        fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 void CSshSession::Cut() const

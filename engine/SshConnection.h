@@ -64,8 +64,10 @@ public:
     sftp_session_struct* Sftp() const { return sftp_; }
     // The SFTP session made on this session, freed with it.
     void AdoptSftp(sftp_session_struct* sftp) { sftp_ = sftp; }
-    // The connected socket, set once before the session is shared; the watchdog cuts it.
-    void SetSocket(int fd) { fd_ = fd; }
+    // The connected socket, set once before the session is shared; the watchdog cuts it. A copy
+    // of it is held, so that a cut never reaches a descriptor that libssh closed and the system
+    // gave to another file.
+    void SetSocket(int fd);
 
     // The host answered (or a request began): a long wait counts from here (SshWatchdog.h).
     void NoteAnswered() { lastAnswer_.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
