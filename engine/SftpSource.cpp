@@ -3,6 +3,7 @@
 #include "PathString.h"
 #include "RemoteStatus.h"
 #include "SshConnections.h"
+#include "SshWatchdog.h"
 
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -93,6 +94,8 @@ void CSftpSource::CloseHandleLocked() const
 {
     if (handle_) {
         // On a session that was lost the close cannot be sent; libssh then only frees the handle.
+        // The close waits for the host's answer, which a silent host must not make endless.
+        const CSshWatch watch(handleSession_);
         sftp_close(handle_);
         handle_ = nullptr;
     }
@@ -142,6 +145,7 @@ TReadResult CSftpSource::ReadAt(TPosition pos, void* buffer, std::size_t count)
                         result.error = ErrnoOfSftpStatus(sftp_get_error(handleSession_->Sftp()));
                     if (got <= 0)
                         return;
+                    handleSession_->NoteAnswered();
                     result.bytes += static_cast<std::size_t>(got);
                     continue;
                 }
@@ -182,6 +186,7 @@ TReadResult CSftpSource::ReadAt(TPosition pos, void* buffer, std::size_t count)
                         result.error = ErrnoOfSftpStatus(sftp_get_error(handleSession_->Sftp()));
                         return;
                     }
+                    handleSession_->NoteAnswered();  // a long read that goes on is no silent host
                     result.bytes += static_cast<std::size_t>(got);
                     if (static_cast<std::size_t>(got) < request.bytes)
                         cut = true;

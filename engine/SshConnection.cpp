@@ -1,6 +1,7 @@
 #include "SshConnection.h"
 
 #include "PathString.h"
+#include "SshWatchdog.h"
 
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -9,7 +10,10 @@
 #include <cstring>  // explicit_bzero
 #include <filesystem>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
+#include <sys/socket.h>
 
 namespace File {
 
@@ -93,6 +97,20 @@ CSshSession::~CSshSession()
         ssh_disconnect(session_);
         ssh_free(session_);
     }
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void CSshSession::SetSocket(int fd)
+{
+    if (fd >= 0 && fd_ < 0)
+        fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void CSshSession::Cut() const
+{
+    if (fd_ >= 0)
+        shutdown(fd_, SHUT_RDWR);
 }
 
 CSshConnection::CSshConnection(TRemotePath target, std::string sshFolder)
@@ -129,6 +147,11 @@ TConnectResult CSshConnection::ConnectLocked(const TConnectAnswers& answers)
         return failed(L"The ssh configuration for " + hostText_ + L" could not be used:");
     if (ssh_connect(raw) != SSH_OK)
         return failed(L"Could not connect to " + hostText_ + L":");
+    session->SetSocket(ssh_get_fd(raw));
+    WatchSocket(ssh_get_fd(raw));
+    // The connect timeout ends with the connect: a host that stops answering while keys are
+    // checked or SFTP starts is cut as one that stops answering a read.
+    const CSshWatch watch(session);
 
     const std::wstring fingerprint = HostKeyFingerprint(raw);
     switch (ssh_session_is_known_server(raw)) {
@@ -231,7 +254,10 @@ bool CSshConnection::Use(const std::function<void(const TSshSessionRef&)>& work,
         ReconnectIfDueLocked();
     if (!session_)
         return false;
-    work(session_);
+    {
+        const CSshWatch watch(session_);
+        work(session_);
+    }
     ssh_session raw = session_->Ssh();
     if (!ssh_is_connected(raw) || ssh_get_error_code(raw) == SSH_FATAL)
         MarkLostLocked();

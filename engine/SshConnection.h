@@ -64,10 +64,25 @@ public:
     sftp_session_struct* Sftp() const { return sftp_; }
     // The SFTP session made on this session, freed with it.
     void AdoptSftp(sftp_session_struct* sftp) { sftp_ = sftp; }
+    // The connected socket, set once before the session is shared; the watchdog cuts it. A copy
+    // of it is held, so that a cut never reaches a descriptor that libssh closed and the system
+    // gave to another file.
+    void SetSocket(int fd);
+
+    // The host answered (or a request began): a long wait counts from here (SshWatchdog.h).
+    void NoteAnswered() { lastAnswer_.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    std::chrono::steady_clock::time_point LastAnswer() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastAnswer_.load()));
+    }
+    // Shuts the socket down so that a wait on it returns an error: the host left it unanswered.
+    void Cut() const;
 
 private:
     ssh_session_struct* session_;
     sftp_session_struct* sftp_;
+    int fd_ = -1;
+    std::atomic<std::chrono::steady_clock::rep> lastAnswer_{0};
 };
 
 class CSshConnection {

@@ -44,4 +44,7 @@ inline std::atomic<int> g_hostSearchAnswers{0};
 // tests make it 0 so that the host answers for every search.
 inline std::atomic<long long> g_nearBytesSearchedHere{8LL * 1024 * 1024};
 
+// How long a host may leave a request unanswered (SshWatchdog.h), when above 0; tests shorten it.
+inline std::atomic<long long> g_sshSilenceLimitMs{0};
+
 }  // namespace File::TestHooks

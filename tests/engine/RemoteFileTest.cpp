@@ -13,6 +13,7 @@
 #include "SshConnections.h"
 #include "SshServer.h"
 #include "TestFiles.h"
+#include "TestHooks.h"
 #include "WorkerThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,39 @@ TEST_F(RemoteFile, ADroppedConnectionIsReportedThenMadeAgainAndFollowingGoesOn)
     EXPECT_EQ(connection.StatusText(), L"");
     EXPECT_TRUE(monitor.WaitForSize(13));
     EXPECT_EQ(monitor.Changes(), 0) << "a lost connection is no change of the file";
+}
+
+TEST_F(RemoteFile, AHostThatStopsAnsweringLosesTheConnectionInsteadOfHangingTheReadThenIsConnectedAgain)
+{
+    WriteFile(dir / "app.log", "before\n");
+    const auto source = OpenRemote(dir / "app.log");
+    ASSERT_TRUE(source);
+    ASSERT_EQ(ReadRemote(*source, 0, 100), "before\n");
+    auto& connection = static_cast<File::CSftpSource&>(*source).Connection();
+
+    File::TestHooks::g_sshSilenceLimitMs.store(300);
+    struct TResume {
+        const CSshServer& server;
+        ~TResume()
+        {
+            File::TestHooks::g_sshSilenceLimitMs.store(0);
+            server.SignalSessions(SIGCONT);
+        }
+    } resume{server};
+    server.SignalSessions(SIGSTOP);  // the connection stays open; nothing answers on it
+
+    File::TReadResult read;
+    ReadRemote(*source, 0, 100, &read);
+    EXPECT_EQ(read.error, ENOTCONN) << "the read that the host left unanswered fails";
+    const std::string lost = "Connection to " + server.User() + "@127.0.0.1:" + std::to_string(server.Port()) +
+                             " lost; reconnecting?";
+    EXPECT_EQ(RemoteText(source->FailureText(read.error)), lost);
+    EXPECT_EQ(RemoteText(connection.StatusText()), lost);
+
+    server.SignalSessions(SIGKILL);
+    AppendFile(dir / "app.log", "after\n");
+    ASSERT_TRUE(WaitFor([&] { return ReadRemote(*source, 0, 100) == "before\nafter\n"; }, PumpNothing));
+    EXPECT_EQ(connection.StatusText(), L"");
 }
 
 TEST_F(RemoteFile, AServerRestartedMeanwhileIsConnectedAgainAndTheMonitorGoesOnFromItsLastSize)

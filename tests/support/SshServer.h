@@ -153,6 +153,18 @@ public:
             ::kill(child, SIGKILL);
     }
 
+    // Sends signal to every process serving a connection (and the commands they run), not to the
+    // listener: SIGSTOP makes a host that keeps its connections open and answers nothing.
+    void SignalSessions(int signal) const
+    {
+        std::vector<int> serving = ChildrenOf(pid_);
+        for (std::size_t next = 0; next < serving.size(); ++next)
+            for (const int child : ChildrenOf(serving[next]))
+                serving.push_back(child);
+        for (const int process : serving)
+            ::kill(process, signal);
+    }
+
     int Port() const { return port_; }
     const std::string& User() const { return user_; }
     std::filesystem::path ClientFolder() const { return folder_ / "client"; }
