@@ -63,6 +63,7 @@ TFolderListing ListRemoteFolder(const TRemotePath& remote)
         }
         listing.error = 0;
         while (sftp_attributes attributes = sftp_readdir(session->Sftp(), dir)) {
+            session->NoteAnswered();  // a large folder over a slow link is no silent host
             listing.entries.push_back({Qel::Ng::PathFromBytes(attributes->name), KindOfSftpEntry(attributes->type)});
             sftp_attributes_free(attributes);
         }

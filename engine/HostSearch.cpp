@@ -28,10 +28,13 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 // The file as grep's standard input from `from` on: dd moves the shared offset without reading
 // (a pipe from tail would cost a copy of every byte and more than the search itself), and
-// grep's -b then counts from there. Up to `to`, head cuts the range.
+// grep's -b then counts from there. Up to `to`, head cuts the range. A dd that fails ends the
+// command as a failed grep would ("end 2"), since grep would count from the file's start: the
+// search then reads that part itself.
 std::string RangeInput(TPosition from, TPosition to, bool toEnd)
 {
-    std::string command = from > 0 ? "dd bs=1 skip=" + std::to_string(from) + " count=0 2>/dev/null; " : std::string();
+    std::string command =
+        from > 0 ? "dd bs=1 skip=" + std::to_string(from) + " count=0 2>/dev/null || { echo \"end 2\"; exit 0; }; " : std::string();
     if (!toEnd)
         command += "head -c " + std::to_string(to - from) + " | ";
     return command;

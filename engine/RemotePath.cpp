@@ -74,6 +74,12 @@ bool SplitUserHost(std::wstring_view authority, TRemotePath& remote, std::wstrin
             error = L"The user name before \"@\" is empty.";
             return false;
         }
+        if (remote.user.find(L':') != std::wstring::npos) {
+            // "user:password@host": the password would be kept in titles, the recent files and the
+            // settings. It is refused without being repeated; the program asks for it instead.
+            error = L"A password cannot be given in the name; leave it out and it will be asked for.";
+            return false;
+        }
         authority.remove_prefix(at + 1);
     }
     if (StartsWith(authority, L"[")) {
@@ -136,10 +142,12 @@ TRemotePathParse ParseUrl(std::wstring_view rest)
     if (slash == std::wstring_view::npos || slash + 1 == rest.size())
         return Failure(L"The address names a host but no file: it needs a path after the host, as ssh://host/var/log/syslog.");
     std::wstring_view authority = rest.substr(0, slash);
-    // The port follows the last colon that is not inside brackets.
+    // The port follows the last colon that is neither inside brackets nor in the user part.
     const std::size_t close = authority.rfind(L']');
+    const std::size_t at = authority.rfind(L'@');
     const std::size_t colon = authority.rfind(L':');
-    if (colon != std::wstring_view::npos && (close == std::wstring_view::npos || colon > close)) {
+    if (colon != std::wstring_view::npos && (close == std::wstring_view::npos || colon > close) &&
+        (at == std::wstring_view::npos || colon > at)) {
         if (!ParsePort(authority.substr(colon + 1), remote.port, error))
             return Failure(error);
         authority = authority.substr(0, colon);

@@ -170,6 +170,7 @@ TReadResult CSftpSource::ReadAt(TPosition pos, void* buffer, std::size_t count)
                     result.error = EIO;
                     return;
                 }
+                const std::size_t batchStart = result.bytes;
                 bool cut = false;
                 for (const TRequest& request : requests) {
                     if (cut) {
@@ -191,6 +192,8 @@ TReadResult CSftpSource::ReadAt(TPosition pos, void* buffer, std::size_t count)
                     if (static_cast<std::size_t>(got) < request.bytes)
                         cut = true;
                 }
+                if (result.bytes == batchStart)
+                    return;  // nothing came: a size that cannot be read (as /proc's files say) ends it
                 if (cut && result.bytes < count) {
                     // A short answer at the end of the file ends the read; elsewhere go on.
                     sftp_attributes attributes = sftp_fstat(file);

@@ -104,6 +104,9 @@ void CDlgOpenRemote::accept()
     remote.path = file_->text().trimmed().toStdWString();
     if (remote.host.empty())
         return ShowError(QStringLiteral("Name the host the file is on."), host_);
+    // The validator lets "0" or "99999" stand while typing; they would be taken as 22 or cut short.
+    if (!port_->text().trimmed().isEmpty() && !port_->hasAcceptableInput())
+        return ShowError(QStringLiteral("The port is a number from 1 to 65535; leave it empty for the one the ssh configuration names, or 22."), port_);
     if (remote.path.empty())
         return ShowError(QStringLiteral("Name the file on the host, such as /var/log/syslog."), file_);
     // Read back as the view will read it, so that a bad name is said here, by its field.

@@ -182,7 +182,7 @@ void CUlkaViewWnd::ChooseFileToOpen()
         window(), QString(), QString(), tr("Log/Trace (*.log *.trc *.act);;All Files (*)"));
     if (path.isEmpty())
         return;
-    view_->Document().OpenFile(PathFromQString(path));  // takes the framework lock
+    view_->OpenPath(PathFromQString(path));  // gives up a remote open still connecting
 }
 
 void CUlkaViewWnd::ChooseRemoteFile()

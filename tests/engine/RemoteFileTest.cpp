@@ -20,6 +20,11 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 using namespace TestSupport;
 using File::TPosition;
 
@@ -174,6 +179,20 @@ protected:
     CRemoteMonitorClient monitor;
 };
 
+// The kernel's files say 4096 bytes and hold a few: a large read ends with what there is, where
+// it asked for the rest again and again before.
+TEST_F(RemoteFile, ALargeReadOfAFileThatHoldsLessThanItsSizeEndsWithWhatThereIs)
+{
+    const std::filesystem::path kernelFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::ifstream in(kernelFile);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty() || std::filesystem::file_size(kernelFile) <= text.size())
+        GTEST_SKIP() << kernelFile << " does not state more than it holds here";
+    const auto source = OpenRemote(kernelFile);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(ReadRemote(*source, 0, 1 << 20), text);
+}
+
 TEST_F(RemoteFile, ReadsEqualTheLocalBytesAtEveryPositionAndSize)
 {
     const std::string text = NumberedLines(40000);  // some MiB: several batches of requests
@@ -323,7 +342,8 @@ TEST_F(RemoteFile, ADroppedConnectionIsReportedThenMadeAgainAndFollowingGoesOn)
     EXPECT_EQ(read.error, ENOTCONN);
     const std::string lost = "Connection to " + server.User() + "@127.0.0.1:" + std::to_string(server.Port()) +
                              " lost; reconnecting?";
-    EXPECT_EQ(RemoteText(connection.StatusText()), lost);
+    // The monitor may have made the connection again already (its back-off is half a second), so
+    // only the failed read's own sentence is certain here.
     EXPECT_EQ(RemoteText(source->FailureText(read.error)), lost) << "the sentence the readers hand on";
 
     AppendFile(dir / "app.log", "after\n");

@@ -85,6 +85,17 @@ TEST(RemotePath, BadNamesAreRefusedWithAReason)
     }
 }
 
+// A password typed into the name would be kept in titles, the recent files and the settings.
+TEST(RemotePath, APasswordInTheNameIsRefusedWithoutBeingRepeated)
+{
+    for (const wchar_t* typed : {L"ssh://me:secret@host/x", L"ssh://me:secret@host:2222/x", L"me:secret@host:/x"}) {
+        const File::TRemotePathParse parsed = File::ParseRemotePath(typed);
+        EXPECT_FALSE(parsed.ok) << std::wstring(typed).size();
+        EXPECT_NE(parsed.error.find(L"password"), std::wstring::npos);
+        EXPECT_EQ(parsed.error.find(L"secret"), std::wstring::npos);
+    }
+}
+
 TEST(RemotePath, HostTextForSentences)
 {
     EXPECT_EQ(File::RemoteHostText({L"u", L"h", 0, L"/p"}), L"u@h");
