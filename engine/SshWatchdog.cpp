@@ -23,13 +23,15 @@ std::chrono::milliseconds SilenceLimit()
     return shortened > 0 ? std::chrono::milliseconds{shortened} : kSilenceLimit;
 }
 
-// The one thread that cuts sessions left unanswered; started by the first watch, ended at exit.
+// The one thread that cuts sessions left unanswered; started by the first watch. It is never
+// destroyed: workers of the pool, which are never joined, may still read a remote file while the
+// process exits, and would find the watchdog's lists freed under them.
 class CWatchdog {
 public:
     static CWatchdog& Instance()
     {
-        static CWatchdog watchdog;
-        return watchdog;
+        static CWatchdog* const watchdog = new CWatchdog;
+        return *watchdog;
     }
 
     void Add(const std::shared_ptr<CSshSession>& session)
@@ -49,28 +51,18 @@ public:
             watched_.erase(found);
     }
 
-    ~CWatchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
-
 private:
     struct TWatched {
         std::shared_ptr<CSshSession> session;  // keeps its socket open while the watchdog may cut it
         int count = 0;
     };
 
-    CWatchdog() : thread_([this] { Run(); }) {}
+    CWatchdog() : thread_([this] { Run(); }) { thread_.detach(); }
 
     void Run()
     {
         std::unique_lock lock(mutex_);
-        while (!stop_) {
+        for (;;) {
             const auto limit = SilenceLimit();
             const auto now = std::chrono::steady_clock::now();
             auto nextLook = now + limit;
@@ -88,7 +80,6 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::map<CSshSession*, TWatched> watched_;
-    bool stop_ = false;
     std::thread thread_;  // last: starts once the members above are made
 };
 
