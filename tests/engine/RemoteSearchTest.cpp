@@ -60,7 +60,14 @@ protected:
         ASSERT_TRUE(server.Start(whyNot)) << whyNot;
         nearBytes_ = File::TestHooks::g_nearBytesSearchedHere.exchange(0);
     }
-    void TearDown() override { File::TestHooks::g_nearBytesSearchedHere.store(nearBytes_); }
+    void TearDown() override
+    {
+        // A search's read-ahead helper may still let go of its remote file after the search
+        // ended; it must not do so while the process exits, when OpenSSL is gone.
+        auto& pool = CWorkerThreadPool::Instance();
+        EXPECT_TRUE(TestSupport::PollUntil([&] { return pool.IdleCount() == pool.ThreadCount(); }));
+        File::TestHooks::g_nearBytesSearchedHere.store(nearBytes_);
+    }
 
     struct THit {
         bool found = false;
